@@ -1,0 +1,209 @@
+// The session: library-wide state, the command buffer, settings and trace log, the
+// exchange of one command, and the exported open, close and abort functions.
+#include "session.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "crypto/wipe.h"
+#include "link.h"
+#include "platform/clock.h"
+#include "platform/settings.h"
+#include "platform/text_file.h"
+
+namespace bravik {
+
+const char kCommandCodeTable[kCodeTableRows][4] = {
+    "ERR", "NTM", "OPN", "CLO", "DSP", "DEX", "GKY", "GPN", "ENB", "CKE", "TLI", "TLR", "TLE",
+    "GIN", "RMC", "GCR", "GOC", "FNC", "GTS", "GDU", "GEN", "CHP", "CNG", "DWK", "KLD",
+};
+
+Session gSession = {SessionState::Closed, kNoCommand, 0, 0, false, {}, nullptr, "", 0, {}, 0,
+                    kNoCommand,           {}};
+
+void StartCommand(int index) {
+  std::memcpy(gSession.commandBuffer, kCommandCodeTable[index], 3);
+  gSession.commandLength = 3;
+  gSession.expectedIndex = index;
+}
+
+void StartRawCommand(const char* code) {
+  std::memcpy(gSession.commandBuffer, code, 3);
+  std::memcpy(gSession.rawCommandCode, code, 3);
+  gSession.commandLength = 3;
+  gSession.expectedIndex = kRawCode;
+}
+
+int AddField(const void* data, int length) {
+  if (length < 0) length = static_cast<int>(std::strlen(static_cast<const char*>(data)));
+  if (length > kMaxFieldLength) return PP_ERR_OVERFLOW;
+  if (gSession.commandLength + 3 > kCommandBufferSize) return PP_ERR_OVERFLOW;
+  FormatDecimal(static_cast<unsigned>(length), 3,
+                reinterpret_cast<char*>(gSession.commandBuffer + gSession.commandLength));
+  gSession.commandLength += 3;
+  int room = kCommandBufferSize - gSession.commandLength;
+  int copied = length < room ? length : room;
+  std::memcpy(gSession.commandBuffer + gSession.commandLength, data, copied);
+  gSession.commandLength += copied;
+  return copied == length ? PP_OK : PP_ERR_OVERFLOW;
+}
+
+int GetResponseField(int n, const uint8_t** data) {
+  const int length = gSession.commandLength;
+  if (length < 9) return -1;
+  int offset = 6;
+  for (;;) {
+    int fieldLength = ParseDecimal(gSession.commandBuffer + offset, 3);
+    if (offset + 3 + fieldLength > length) return -1;
+    *data = gSession.commandBuffer + offset + 3;
+    if (n <= 0) return fieldLength;
+    --n;
+    offset += 3 + fieldLength;
+    if (offset + 3 > length) return -1;
+  }
+}
+
+int SendAndReceive(uint32_t firstByteWaitMs) {
+  int result = SendPacket();
+  if (result != PP_OK) return result;
+  int index = -1;
+  result = ReceivePacket(firstByteWaitMs, &index);
+  if (result == PP_OK) return index == gSession.expectedIndex ? PP_OK : PP_ERR_RESPONSE;
+  if (result == PP_PROCESSING) return PP_ERR_TIMEOUT;
+  return result;
+}
+
+int ParseDecimal(const void* text, int n) {
+  const uint8_t* p = static_cast<const uint8_t*>(text);
+  unsigned value = 0;
+  for (int i = 0; i < n; ++i) {
+    value *= 10;
+    if (p[i] >= '0' && p[i] <= '9') value += p[i] - '0';
+  }
+  return static_cast<int>(value);
+}
+
+void FormatDecimal(unsigned value, int n, char* out) {
+  for (int i = n - 1; i >= 0; --i) {
+    out[i] = static_cast<char>('0' + value % 10);
+    value /= 10;
+  }
+}
+
+void ResetCommandState() {
+  gSession.pendingCommand = kNoCommand;
+  gSession.abecsParamLength = 0;
+  gSession.abecsCmdState = 0;
+}
+
+int OpenPortFromSettings(int portNumber) {
+  LinkReset();
+  gSession.commandLength = 0;
+  gSession.expectedIndex = kNoCommand;
+  std::memset(gSession.rawCommandCode, 0, sizeof gSession.rawCommandCode);
+  SettingsReadString("Debug", "LogFile", "", gSession.traceFileName, kTraceFileNameSize);
+  int bitRate = SettingsReadInt("Config", "Baudrate", 19200);
+  PortHandle handle = 0;
+  if (PortOpen(portNumber, static_cast<uint32_t>(bitRate), kLineFlags8N1, &handle) != PORT_OK)
+    return PP_ERR_PORTOPEN;
+  gSession.portHandle = handle;
+  return PP_OK;
+}
+
+void ClosePort() {
+  gSession.secureMode = false;
+  WipeSecret(gSession.sessionKey, sizeof gSession.sessionKey);
+  PortClose(gSession.portHandle);
+  gSession.portHandle = 0;
+}
+
+void WriteTrace(const char* tag, const uint8_t* bytes, int length) {
+  if (gSession.traceFileName[0] == '\0') return;
+  FILE* file = std::fopen(gSession.traceFileName, kAppendTextMode);
+  if (!file) return;
+  LocalTime now;
+  LocalTimeNow(&now);
+  std::fprintf(file, "%02u/%02u-%02u:%02u:%02u:%03u[%s]", now.day, now.month, now.hour, now.minute,
+               now.second, now.millisecond, tag);
+  char line[kReceiveBufferSize + 1];
+  if (length > kReceiveBufferSize) length = kReceiveBufferSize;
+  for (int i = 0; i < length; ++i) line[i] = (bytes[i] < 0x20 || bytes[i] > 0x7F) ? '~' : bytes[i];
+  line[length] = '\n';
+  std::fwrite(line, 1, length + 1, file);
+  std::fclose(file);
+}
+
+namespace {
+
+// Open by port text (handleVariable null) or by the caller's handle.
+int Open(const char* portText, const void* handleVariable, int tries, int waitMs) {
+  if (gSession.state != SessionState::Closed) return PP_ERR_ALREADYOPEN;
+  ResetCommandState();
+  const bool byName = portText != nullptr;
+  if (byName) {
+    int result = OpenPortFromSettings(ParseDecimal(portText, 2));
+    if (result != PP_OK) return result;
+  } else {
+    PortHandle handle = 0;
+    if (handleVariable) std::memcpy(&handle, handleVariable, sizeof handle);
+    if (handle <= 0) return PP_ERR_PORTOPEN;
+    PortSelectSerial();
+    gSession.portHandle = handle;
+  }
+  int result = AbortHandshake(tries, waitMs);
+  if (result == PP_OK) {
+    StartCommand(kOpn);
+    result = SendAndReceive(kBlockingWaitMs);
+  }
+  if (result != PP_OK) {
+    if (byName) ClosePort();
+    return result;
+  }
+  gSession.state = byName ? SessionState::OpenByName : SessionState::OpenByHandle;
+  return PP_OK;
+}
+
+}  // namespace
+}  // namespace bravik
+
+using namespace bravik;
+
+extern "C" {
+
+BRAVIK_API int BRAVIK_CALL PP_Open(const char* port) {
+  return Open(port, nullptr, kAbortTries, kAbortWaitMs);
+}
+
+BRAVIK_API int BRAVIK_CALL PP_OpenFast(const char* port) {
+  return Open(port, nullptr, kFastAbortTries, kFastAbortWaitMs);
+}
+
+BRAVIK_API int BRAVIK_CALL PP_OpenHandle(const void* handleVariable) {
+  return Open(nullptr, handleVariable, kAbortTries, kAbortWaitMs);
+}
+
+BRAVIK_API int BRAVIK_CALL PP_Close(const char* message) {
+  if (gSession.state == SessionState::Closed) return PP_ERR_NOTOPEN;
+  if (gSession.pendingCommand != kNoCommand) return PP_ERR_INVCALL;
+  if (!message) return PP_ERR_INVPARM;
+  StartCommand(kClo);
+  AddField(message, 32);
+  int result = SendAndReceive(kBlockingWaitMs);
+  if (gSession.state == SessionState::OpenByName) ClosePort();
+  gSession.state = SessionState::Closed;
+  return result;
+}
+
+BRAVIK_API int BRAVIK_CALL PP_Abort(void) {
+  if (gSession.state == SessionState::Closed) return PP_ERR_NOTOPEN;
+  gSession.pendingCommand = kNoCommand;
+  gSession.abecsCmdState = 0;
+  return AbortHandshake(kAbortTries, kAbortWaitMs);
+}
+
+BRAVIK_API int BRAVIK_CALL PP_SetDebugFunc(PP_DebugFunc callback) {
+  gSession.debugCallback = callback;
+  return PP_OK;
+}
+
+}  // extern "C"

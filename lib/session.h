@@ -1,0 +1,112 @@
+// The one PIN-pad session of the process: its state, the command buffer in which every
+// command is built and every response parsed, and the exchange of one command.
+#pragma once
+
+#include <cstdint>
+
+#include "bravik.h"
+#include "port.h"
+
+namespace bravik {
+
+constexpr int kCommandBufferSize = 2044;
+constexpr int kTraceFileNameSize = 260;
+constexpr int kSessionKeySize = 16;
+constexpr int kMaxFieldLength = 999;  // what three length digits can announce
+
+constexpr uint32_t kBlockingWaitMs = 10000;    // first-byte wait of blocking commands
+constexpr uint32_t kFinishChipWaitMs = 20000;  // first-byte wait of FNC
+constexpr int kAbortTries = 3;
+constexpr int kAbortWaitMs = 2000;
+constexpr int kFastAbortTries = 1;
+constexpr int kFastAbortWaitMs = 800;
+
+// Rows of the command code table; kRawCode stands for the caller's own code.
+enum CommandIndex {
+  kErr = 0,
+  kNtm,
+  kOpn,
+  kClo,
+  kDsp,
+  kDex,
+  kGky,
+  kGpn,
+  kEnb,
+  kCke,
+  kTli,
+  kTlr,
+  kTle,
+  kGin,
+  kRmc,
+  kGcr,
+  kGoc,
+  kFnc,
+  kGts,
+  kGdu,
+  kGen,
+  kChp,
+  kCng,
+  kDwk,
+  kKld,
+  kCodeTableRows,
+  kRawCode = kCodeTableRows,
+};
+constexpr int kNoCommand = -1;
+
+extern const char kCommandCodeTable[kCodeTableRows][4];
+
+enum class SessionState { Closed = 0, OpenByName = 1, OpenByHandle = 2 };
+
+struct Session {
+  SessionState state;
+  int pendingCommand;    // row of the started command whose response is still due, or -1
+  int abecsCmdState;     // generic command sequence: 0 none, 1 started, 2 response readable
+  int abecsParamLength;  // bytes collected for the generic command's next field
+  bool secureMode;       // packets are enciphered under sessionKey
+  uint8_t sessionKey[kSessionKeySize];
+  PP_DebugFunc debugCallback;
+  char traceFileName[kTraceFileNameSize];  // empty: no trace
+  PortHandle portHandle;
+  uint8_t commandBuffer[kCommandBufferSize];
+  int commandLength;
+  int expectedIndex;  // row of the command last begun, kRawCode for a raw code, or -1
+  uint8_t rawCommandCode[3];
+};
+
+extern Session gSession;
+
+// Begins a command with a row of the code table / with the caller's three-letter code.
+void StartCommand(int index);
+void StartRawCommand(const char* code);
+
+// Appends one field: three length digits, then the data. A negative length means the data
+// up to its NUL. Returns PP_ERR_OVERFLOW, appending nothing, for a length above 999 (three
+// digits cannot announce it); PP_ERR_OVERFLOW when the field does not fit the buffer (what
+// was appended stays until the next command begins); else PP_OK.
+int AddField(const void* data, int length);
+
+// Length of response field n (0 = first after the status) with *data at its first byte,
+// or -1 when there is no such field.
+int GetResponseField(int n, const uint8_t** data);
+
+// Sends the command in the buffer and collects its response: PP_OK when the status is 0
+// and the code is the command's; PP_ERR_TIMEOUT when nothing began within the wait;
+// otherwise PP_ERR_COMM, PP_ERR_RESPONSE, the PIN pad's status or 1000 + an ERR status.
+int SendAndReceive(uint32_t firstByteWaitMs);
+
+// Fixed-width decimal text. ParseDecimal reads exactly n characters; a non-digit counts
+// as 0 but still shifts the value. FormatDecimal writes the n lowest digits, zero-filled.
+int ParseDecimal(const void* text, int n);
+void FormatDecimal(unsigned value, int n, char* out);
+
+// Sets the command state of a fresh open: nothing pending, no generic command.
+void ResetCommandState();
+// Reads the settings and opens the port: PP_OK or PP_ERR_PORTOPEN.
+int OpenPortFromSettings(int portNumber);
+// Leaves secure mode, forgets the session key and closes the port.
+void ClosePort();
+
+// Appends one time-stamped line to the trace file, when one is set.
+void WriteTrace(const char* tag, const uint8_t* bytes, int length);
+
+}  // namespace bravik
