@@ -1,0 +1,116 @@
+// One command round trip (OPN, ACK, response) over a pseudo-terminal with a PIN pad that
+// answers at once, beside the floor: the same bytes ping-ponged over the same kind of
+// pseudo-terminal with no protocol logic. Also the CPU that a silent 2-second first-byte
+// wait burns.
+#include <benchmark/benchmark.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <memory>
+#include <thread>
+
+#include "link.h"
+#include "peer.h"
+#include "ratio_reporter.h"
+#include "session.h"
+
+namespace {
+
+using namespace bravik_test;
+
+const Bytes kOpnFrame = EncodeFrame(ToBytes("OPN"), true);
+Bytes AckAndResponse() {
+  Bytes reply{kAck};
+  Bytes response = EncodeFrame(ToBytes("OPN000"));
+  reply.insert(reply.end(), response.begin(), response.end());
+  return reply;
+}
+
+// A PIN pad that answers every frame it reads with ACK and the response, until stopped.
+class InstantPeer {
+ public:
+  explicit InstantPeer(int fd)
+      : thread_([this, fd] {
+          PeerLink link(fd);
+          const Bytes reply = AckAndResponse();
+          while (!stop_) {
+            if (link.Read(kOpnFrame.size(), 100).size() == kOpnFrame.size()) link.Write(reply);
+          }
+        }) {}
+  ~InstantPeer() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+struct PtySession {
+  PseudoTerminal pty;
+  SettingsFile settings{SettingsForPort7(pty, "")};
+  PtySession() {
+    if (bravik::OpenPortFromSettings(7) != PP_OK) std::abort();
+  }
+  ~PtySession() { bravik::ClosePort(); }
+};
+
+void BM_CommandRoundTrip(benchmark::State& state) {
+  PtySession session;
+  InstantPeer peer(session.pty.master());
+  for (auto _ : state) {
+    bravik::StartCommand(bravik::kOpn);
+    if (bravik::SendAndReceive(2000) != PP_OK) state.SkipWithError("exchange failed");
+  }
+}
+BENCHMARK(BM_CommandRoundTrip)->UseRealTime();
+
+void BM_RawPingPong(benchmark::State& state) {
+  PtySession session;
+  InstantPeer peer(session.pty.master());
+  const int fd = static_cast<int>(bravik::gSession.portHandle);
+  const size_t replySize = AckAndResponse().size();
+  PeerLink host(fd);
+  for (auto _ : state) {
+    host.Write(kOpnFrame);
+    if (host.Read(replySize, 2000).size() != replySize) state.SkipWithError("no reply");
+  }
+}
+BENCHMARK(BM_RawPingPong)->UseRealTime();
+
+double ProcessCpuMs() {
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// The whole process's CPU time while the library waits 2 s for a first byte that never
+// comes, as a share of the wait.
+void BM_SilentFirstByteWait(benchmark::State& state) {
+  PtySession session;
+  double cpuMs = 0;
+  for (auto _ : state) {
+    double before = ProcessCpuMs();
+    int index;
+    if (bravik::ReceivePacket(2000, &index) != PP_PROCESSING) state.SkipWithError("not silent");
+    cpuMs += ProcessCpuMs() - before;
+  }
+  state.counters["cpu_ms_per_wait"] = cpuMs / static_cast<double>(state.iterations());
+  state.counters["cpu_share_pct"] =
+      100.0 * cpuMs / (2000.0 * static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_SilentFirstByteWait)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bravik_bench::RatioReporter reporter(
+      {std::make_pair("BM_CommandRoundTrip/real_time", "BM_RawPingPong/real_time")});
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,234 @@
+// The session functions of the shared library against a scripted PIN pad on a pty.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <memory>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "bravik.h"
+#include "peer.h"
+
+namespace {
+
+using namespace bravik_test;
+using Clock = std::chrono::steady_clock;
+
+const char kMessage[] = "  SESSION TEST    GOODBYE       ";  // 32 characters
+
+class SessionTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    settings_ = std::make_unique<SettingsFile>(SettingsForPort7(pty_, TracePath()));
+  }
+  void TearDown() override { PP_SetDebugFunc(nullptr); }
+
+  std::string TracePath() const { return "/tmp/bravik-trace-" + std::to_string(getpid()) + ".txt"; }
+  std::vector<std::string> TraceLines() const {
+    std::vector<std::string> lines;
+    std::string text = ReadFile(TracePath());
+    size_t start = 0, end;
+    while ((end = text.find('\n', start)) != std::string::npos) {
+      lines.push_back(text.substr(start, end - start));
+      start = end + 1;
+    }
+    return lines;
+  }
+
+  // Opens on port 7 with a cooperative PIN pad.
+  void Open() {
+    PeerThread device(pty_.master(), [](PeerLink& p) { p.ServeOpen(); });
+    ASSERT_EQ(PP_Open("07"), PP_OK);
+  }
+  void Close() {
+    PeerThread device(pty_.master(), [](PeerLink& p) {
+      p.ServeCommand(std::string("CLO032") + kMessage, "CLO000");
+    });
+    ASSERT_EQ(PP_Close(kMessage), PP_OK);
+  }
+
+  PseudoTerminal pty_;
+  std::unique_ptr<SettingsFile> settings_;
+  PeerLink peer_{pty_.master()};
+};
+
+TEST_F(SessionTest, OpenAndCloseExchangeExactlyTheseBytes) {
+  PeerThread device(pty_.master(), [](PeerLink& p) {
+    EXPECT_EQ(Hex(p.Read(1)), "18");
+    p.Write(kEot);
+    EXPECT_EQ(Hex(p.Read(7)), "16 4F 50 4E 17 A8 A9");
+    p.Write(kAck);
+    p.SendResponse("OPN000");
+    PeerLink::Frame close = p.ReadFrame();
+    EXPECT_EQ(close.wire, EncodeFrame(ToBytes(std::string("CLO032") + kMessage)));
+    p.Write(kAck);
+    p.SendResponse("CLO000");
+  });
+  EXPECT_EQ(PP_Open("07"), PP_OK);
+  EXPECT_EQ(PP_Close(kMessage), PP_OK);
+}
+
+TEST_F(SessionTest, TheTraceHasOneTimeStampedLinePerPayload) {
+  std::remove(TracePath().c_str());
+  Open();
+  PeerThread device(pty_.master(), [](PeerLink& p) {
+    p.ReceiveCommand();
+    p.SendResponse(Bytes{'C', 'L', 'O', '0', '0', '0', '0', '0', '2', 0x02, 0xC8});
+  });
+  std::string message(kMessage);
+  message[0] = '\x7F';  // printable in the trace
+  message[1] = '\x1F';  // not printable
+  time_t now = time(nullptr);
+  EXPECT_EQ(PP_Close(message.c_str()), PP_OK);
+  device.Join();
+
+  std::vector<std::string> lines = TraceLines();
+  ASSERT_EQ(lines.size(), 4u);
+  const std::regex stamp(R"(^(\d\d)/(\d\d)-(\d\d):(\d\d):(\d\d):(\d\d\d)\[(TX|RX)\](.*)$)");
+  const char* expected[] = {"OPN", "OPN000", "CLO032\x7F~SESSION TEST    GOODBYE       ",
+                            "CLO000002~~"};
+  const char* tags[] = {"TX", "RX", "TX", "RX"};
+  tm local;
+  localtime_r(&now, &local);
+  for (size_t i = 0; i < lines.size(); ++i) {
+    std::smatch match;
+    ASSERT_TRUE(std::regex_match(lines[i], match, stamp)) << lines[i];
+    EXPECT_EQ(std::stoi(match[1]), local.tm_mday);
+    EXPECT_EQ(std::stoi(match[2]), local.tm_mon + 1);
+    EXPECT_EQ(match[7], tags[i]);
+    EXPECT_EQ(match[8], expected[i]);
+  }
+  std::remove(TracePath().c_str());
+}
+
+TEST_F(SessionTest, StateRulesRefuseWithoutSendingAnything) {
+  EXPECT_EQ(PP_Close(kMessage), PP_ERR_NOTOPEN);
+  EXPECT_EQ(PP_Abort(), PP_ERR_NOTOPEN);
+  EXPECT_EQ(PP_Open(nullptr), PP_ERR_PORTOPEN);
+  EXPECT_EQ(PP_OpenFast(nullptr), PP_ERR_PORTOPEN);
+  intptr_t none = 0, negative = -1;
+  EXPECT_EQ(PP_OpenHandle(&none), PP_ERR_PORTOPEN);
+  EXPECT_EQ(PP_OpenHandle(&negative), PP_ERR_PORTOPEN);
+  EXPECT_EQ(PP_OpenHandle(nullptr), PP_ERR_PORTOPEN);
+  settings_->Rewrite("[Ports]\nCOM8=/nonexistent/tty\n");
+  EXPECT_EQ(PP_Open("08"), PP_ERR_PORTOPEN);
+  settings_->Rewrite(SettingsForPort7(pty_, TracePath()));
+  EXPECT_TRUE(peer_.ReadUntilQuiet(100).empty());
+
+  Open();
+  EXPECT_EQ(PP_Open("07"), PP_ERR_ALREADYOPEN);
+  EXPECT_EQ(PP_OpenFast("07"), PP_ERR_ALREADYOPEN);
+  int fd = 5;
+  EXPECT_EQ(PP_OpenHandle(&fd), PP_ERR_ALREADYOPEN);
+  EXPECT_TRUE(peer_.ReadUntilQuiet(100).empty());
+  Close();
+  EXPECT_EQ(PP_Close(kMessage), PP_ERR_NOTOPEN);
+}
+
+TEST_F(SessionTest, PortTextOfOneCharacterReadsItsTerminatorAsADigit) {
+  settings_->Rewrite("[Ports]\nCOM10=" + pty_.slavePath() + "\n");
+  PeerThread device(pty_.master(), [](PeerLink& p) { p.ServeOpen(); });
+  EXPECT_EQ(PP_Open("1"), PP_OK);
+  device.Join();
+  Close();
+}
+
+TEST_F(SessionTest, AFailedOpenClosesThePortSoThatTheNextOneWorks) {
+  auto start = Clock::now();
+  EXPECT_EQ(PP_OpenFast("07"), PP_ERR_COMM) << "nobody answers the CAN";
+  EXPECT_GE(MillisecondsSince(start), 800);
+  EXPECT_LT(MillisecondsSince(start), 2000) << "one try of 800 ms";
+  EXPECT_EQ(Hex(peer_.ReadUntilQuiet(100)), "18");
+
+  PeerThread refuses(pty_.master(), [](PeerLink& p) {
+    p.Read(1);
+    p.Write(kEot);
+    p.ServeCommand("OPN", "OPN040");
+  });
+  EXPECT_EQ(PP_Open("07"), 40) << "the PIN pad's status";
+  refuses.Join();
+
+  Open();
+  Close();
+}
+
+TEST_F(SessionTest, OpenTriesTheAbortThreeTimes) {
+  PeerThread device(pty_.master(), [](PeerLink& p) {
+    for (int i = 0; i < 2; ++i) EXPECT_EQ(Hex(p.Read(1, 3000)), "18");
+    EXPECT_EQ(Hex(p.Read(1, 3000)), "18");
+    p.Write(kEot);
+    p.ServeCommand("OPN", "OPN000");
+  });
+  auto start = Clock::now();
+  EXPECT_EQ(PP_Open("07"), PP_OK);
+  EXPECT_GE(MillisecondsSince(start), 4000) << "two unanswered tries of 2000 ms";
+  device.Join();
+  Close();
+}
+
+TEST_F(SessionTest, AbortKeepsTheSessionOpen) {
+  Open();
+  PeerThread device(pty_.master(), [](PeerLink& p) {
+    EXPECT_EQ(Hex(p.Read(1)), "18");
+    p.Write(kEot);
+  });
+  EXPECT_EQ(PP_Abort(), PP_OK);
+  device.Join();
+  Close();
+}
+
+TEST_F(SessionTest, ACloseThatFailsStillEndsTheSession) {
+  Open();
+  PeerThread device(pty_.master(), [](PeerLink& p) {
+    p.ServeCommand(std::string("CLO032") + kMessage, "ERR005");
+  });
+  EXPECT_EQ(PP_Close(kMessage), PP_ERR_PINPAD_BASE + 5);
+  device.Join();
+  EXPECT_EQ(PP_Close(kMessage), PP_ERR_NOTOPEN);
+  Open();
+  Close();
+}
+
+TEST_F(SessionTest, ASessionOnTheCallersHandleLeavesTheHandleOpen) {
+  int fd = open(pty_.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  intptr_t handle = fd;
+  {
+    PeerThread device(pty_.master(), [](PeerLink& p) { p.ServeOpen(); });
+    EXPECT_EQ(PP_OpenHandle(&handle), PP_OK);
+  }
+  Close();
+  EXPECT_EQ(write(fd, "x", 1), 1) << "the caller's handle is still open";
+  EXPECT_EQ(Hex(peer_.Read(1)), "78");
+  close(fd);
+}
+
+std::vector<uint8_t> strayBytes;
+void BRAVIK_CALL RecordStrayByte(uint32_t byte) {
+  strayBytes.push_back(static_cast<uint8_t>(byte));
+}
+
+TEST_F(SessionTest, StrayBytesBeforeAResponseReachTheDebugCallback) {
+  strayBytes.clear();
+  PP_SetDebugFunc(RecordStrayByte);
+  PeerThread device(pty_.master(), [](PeerLink& p) {
+    p.Read(1);
+    p.Write(kEot);
+    p.ReceiveCommand();
+    p.Write(ToBytes("hi"));
+    p.SendResponse("OPN000");
+  });
+  EXPECT_EQ(PP_Open("07"), PP_OK);
+  device.Join();
+  EXPECT_EQ(ToText(strayBytes), "hi");
+  PP_SetDebugFunc(nullptr);
+  Close();
+  EXPECT_EQ(strayBytes.size(), 2u);
+}
+
+}  // namespace
