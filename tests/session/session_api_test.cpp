@@ -7,7 +7,6 @@
 #include <cstdio>
 #include <ctime>
 #include <memory>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -29,17 +28,6 @@ class SessionTest : public ::testing::Test {
   void TearDown() override { PP_SetDebugFunc(nullptr); }
 
   std::string TracePath() const { return "/tmp/bravik-trace-" + std::to_string(getpid()) + ".txt"; }
-  std::vector<std::string> TraceLines() const {
-    std::vector<std::string> lines;
-    std::string text = ReadFile(TracePath());
-    size_t start = 0, end;
-    while ((end = text.find('\n', start)) != std::string::npos) {
-      lines.push_back(text.substr(start, end - start));
-      start = end + 1;
-    }
-    return lines;
-  }
-
   // Opens on port 7 with a cooperative PIN pad.
   void Open() {
     PeerThread device(pty_.master(), [](PeerLink& p) { p.ServeOpen(); });
@@ -87,21 +75,19 @@ TEST_F(SessionTest, TheTraceHasOneTimeStampedLinePerPayload) {
   EXPECT_EQ(PP_Close(message.c_str()), PP_OK);
   device.Join();
 
-  std::vector<std::string> lines = TraceLines();
+  std::vector<TraceLine> lines;
+  ASSERT_TRUE(ParseTrace(ReadFile(TracePath()), &lines)) << ReadFile(TracePath());
   ASSERT_EQ(lines.size(), 4u);
-  const std::regex stamp(R"(^(\d\d)/(\d\d)-(\d\d):(\d\d):(\d\d):(\d\d\d)\[(TX|RX)\](.*)$)");
   const char* expected[] = {"OPN", "OPN000", "CLO032\x7F~SESSION TEST    GOODBYE       ",
                             "CLO000002~~"};
   const char* tags[] = {"TX", "RX", "TX", "RX"};
   tm local;
   localtime_r(&now, &local);
   for (size_t i = 0; i < lines.size(); ++i) {
-    std::smatch match;
-    ASSERT_TRUE(std::regex_match(lines[i], match, stamp)) << lines[i];
-    EXPECT_EQ(std::stoi(match[1]), local.tm_mday);
-    EXPECT_EQ(std::stoi(match[2]), local.tm_mon + 1);
-    EXPECT_EQ(match[7], tags[i]);
-    EXPECT_EQ(match[8], expected[i]);
+    EXPECT_EQ(lines[i].day, local.tm_mday);
+    EXPECT_EQ(lines[i].month, local.tm_mon + 1);
+    EXPECT_EQ(lines[i].tag, tags[i]);
+    EXPECT_EQ(lines[i].payload, expected[i]);
   }
   std::remove(TracePath().c_str());
 }

@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdio>
 #include <fstream>
-#include <regex>
 #include <string>
 #include <vector>
 
@@ -18,16 +18,16 @@ using namespace bravik_test;
 const char kDriver[] = "tests/session/bravik_driver.exe";
 const char kMessage[] = "   WINE TEST        GOODBYE     ";
 
-// "NAME@ORDINAL" pairs of the export definition, as NAME:ORDINAL.
+// The entries "NAME@BYTES @ORDINAL" of the export definition, as NAME:ORDINAL.
 std::vector<std::string> ExportedOrdinals() {
   std::ifstream def(std::string(BRAVIK_SOURCE_DIR) + "/lib/bravik.def");
   std::vector<std::string> pairs;
   std::string line;
-  const std::regex entry(R"(^\s*(PP_\w+)@\d+\s+@(\d+)\s*$)");
   while (std::getline(def, line)) {
-    std::smatch match;
-    if (std::regex_match(line, match, entry))
-      pairs.push_back(match[1].str() + ":" + match[2].str());
+    char name[64];
+    int bytes, ordinal;
+    if (std::sscanf(line.c_str(), " %63[A-Za-z0-9_]@%d @%d", name, &bytes, &ordinal) == 3)
+      pairs.push_back(std::string(name) + ":" + std::to_string(ordinal));
   }
   return pairs;
 }
@@ -49,8 +49,10 @@ TEST(WineSession, OpenRetransmitsANakedFrameAndCloseEndsTheSession) {
   PseudoTerminal pty;
   prefix.MapComPort(7, pty.slavePath());
   const std::string trace = "/tmp/bravik-wine-trace-" + std::to_string(getpid()) + ".txt";
-  prefix.WriteSettings(
-      "[Debug]\r\nLogFile=Z:" + std::regex_replace(trace, std::regex("/"), "\\\\") + "\r\n");
+  std::string windowsPath = "Z:" + trace;
+  for (char& c : windowsPath)
+    if (c == '/') c = '\\';
+  prefix.WriteSettings("[Debug]\r\nLogFile=" + windowsPath + "\r\n");
   unlink(trace.c_str());
 
   WineProgram driver(kDriver, {"open", "07", "close", kMessage});
@@ -72,13 +74,14 @@ TEST(WineSession, OpenRetransmitsANakedFrameAndCloseEndsTheSession) {
   EXPECT_EQ(driver.Wait(&output), 0);
   EXPECT_EQ(WithoutCarriageReturns(output), "PP_Open 0\nPP_Close 0\n");
 
-  std::string lines = ReadFile(trace);
-  const std::regex expected(
-      R"(\d\d/\d\d-\d\d:\d\d:\d\d:\d\d\d\[TX\]OPN\r\n)"
-      R"(\d\d/\d\d-\d\d:\d\d:\d\d:\d\d\d\[RX\]OPN000\r\n)"
-      R"(\d\d/\d\d-\d\d:\d\d:\d\d:\d\d\d\[TX\]CLO032   WINE TEST        GOODBYE     \r\n)"
-      R"(\d\d/\d\d-\d\d:\d\d:\d\d:\d\d\d\[RX\]CLO000\r\n)");
-  EXPECT_TRUE(std::regex_match(lines, expected)) << lines;
+  std::vector<TraceLine> lines;
+  ASSERT_TRUE(ParseTrace(ReadFile(trace), &lines, "\r\n")) << ReadFile(trace);
+  ASSERT_EQ(lines.size(), 4u);
+  const char* expected[] = {"OPN", "OPN000", "CLO032   WINE TEST        GOODBYE     ", "CLO000"};
+  for (size_t i = 0; i < lines.size(); ++i) {
+    EXPECT_EQ(lines[i].tag, i % 2 ? "RX" : "TX");
+    EXPECT_EQ(lines[i].payload, expected[i]);
+  }
   unlink(trace.c_str());
 }
 

@@ -196,6 +196,25 @@ std::string SettingsForPort7(const PseudoTerminal& pty, const std::string& trace
   return "[Ports]\nCOM7=" + pty.slavePath() + "\n[Debug]\nLogFile=" + tracePath + "\n";
 }
 
+bool ParseTrace(const std::string& text, std::vector<TraceLine>* lines, std::string lineEnd) {
+  size_t start = 0, end;
+  while ((end = text.find(lineEnd, start)) != std::string::npos) {
+    std::string line = text.substr(start, end - start);
+    start = end + lineEnd.size();
+    TraceLine parsed;
+    int hour, minute, second, millisecond, consumed = 0;
+    char tag[3] = {};
+    if (std::sscanf(line.c_str(), "%2d/%2d-%2d:%2d:%2d:%3d[%2[A-Z]]%n", &parsed.day, &parsed.month,
+                    &hour, &minute, &second, &millisecond, tag, &consumed) != 7 ||
+        consumed != 22 || hour > 23 || minute > 59 || second > 59)
+      return false;
+    parsed.tag = tag;
+    parsed.payload = line.substr(22);
+    lines->push_back(parsed);
+  }
+  return start == text.size();
+}
+
 int64_t MillisecondsSince(const std::chrono::steady_clock::time_point& start) {
   return std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() -
                                                                start)

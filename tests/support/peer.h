@@ -113,6 +113,15 @@ class PeerThread {
 // Settings that map serial port 7 to the pseudo-terminal and write a trace.
 std::string SettingsForPort7(const PseudoTerminal& pty, const std::string& tracePath);
 
+// One line of the library's trace: "DD/MM-hh:mm:ss:mmm[TAG]payload".
+struct TraceLine {
+  int day = 0, month = 0;
+  std::string tag;
+  std::string payload;
+};
+// Splits a trace file into its lines; false when a line is not in the trace format.
+bool ParseTrace(const std::string& text, std::vector<TraceLine>* lines, std::string lineEnd = "\n");
+
 // Milliseconds elapsed since `start` (steady clock).
 int64_t MillisecondsSince(const std::chrono::steady_clock::time_point& start);
 

@@ -33,12 +33,32 @@ int CheckExports(int argc, char** argv, int next) {
 
 void Print(const char* function, int result) { std::printf("%s %d\n", function, result); }
 
+// Prints the result and, on success, the text the call wrote to a zeroed buffer.
+void PrintWithOutput(const char* function, int result, const char* output) {
+  if (result == PP_OK)
+    std::printf("%s %d [%s]\n", function, result, output);
+  else
+    Print(function, result);
+}
+
+// Polls until the command is no longer pending (PP_PROCESSING) or 20 s have passed.
+template <typename Poll>
+int PollUntilDone(Poll poll) {
+  DWORD start = GetTickCount();
+  int result;
+  while ((result = poll()) == PP_PROCESSING && GetTickCount() - start < 20000) Sleep(1);
+  return result;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  static char output[2100];
   for (int i = 1; i < argc;) {
     std::string step = argv[i++];
     const char* arg = i < argc ? argv[i] : "";
+    const char* arg2 = i + 1 < argc ? argv[i + 1] : "";
+    std::memset(output, 0, sizeof output);
     if (step == "open") {
       Print("PP_Open", PP_Open(arg));
       ++i;
@@ -50,6 +70,49 @@ int main(int argc, char** argv) {
       ++i;
     } else if (step == "abort") {
       Print("PP_Abort", PP_Abort());
+    } else if (step == "getinfo") {
+      PrintWithOutput("PP_GetInfo", PP_GetInfo(arg, output), output);
+      ++i;
+    } else if (step == "display") {
+      Print("PP_Display", PP_Display(arg));
+      ++i;
+    } else if (step == "sendprop") {
+      PrintWithOutput("PP_SendPropCmd", PP_SendPropCmd(arg, arg2, output), output);
+      i += 2;
+    } else if (step == "finishchip") {
+      PrintWithOutput("PP_FinishChip", PP_FinishChip(arg, arg2, output), output);
+      i += 2;
+    } else if (step == "getkey") {
+      Print("PP_StartGetKey", PP_StartGetKey());
+      Print("PP_GetKey", PollUntilDone([] { return PP_GetKey(); }));
+    } else if (step == "getcard") {
+      Print("PP_StartGetCard", PP_StartGetCard(arg));
+      char message[33] = {};
+      int result;
+      while ((result = PollUntilDone([&] { return PP_GetCard(output, message); })) == PP_NOTIFY)
+        std::printf("message [%s]\n", message);
+      PrintWithOutput("PP_GetCard", result, output);
+      ++i;
+    } else if (step == "abecs") {  // abecs CODE: start a generic command
+      Print("PP_AbecsStartCmd", PP_AbecsStartCmd(arg));
+      ++i;
+    } else if (step == "param") {  // param HEXID VALUE
+      Print("PP_AbecsSetParam", PP_AbecsSetParam(static_cast<int>(std::strtol(arg, nullptr, 16)),
+                                                 static_cast<unsigned>(std::strlen(arg2)), arg2));
+      i += 2;
+    } else if (step == "exec") {
+      Print("PP_AbecsExecNBlk", PP_AbecsExecNBlk());
+    } else if (step == "getresp") {  // getresp HEXID MAX
+      int length = -1;
+      int result = PP_AbecsGetResp(static_cast<int>(std::strtol(arg, nullptr, 16)), std::atoi(arg2),
+                                   &length, output);
+      std::printf("PP_AbecsGetResp %d %d [%s]\n", result, length, output);
+      i += 2;
+    } else if (step == "lookresp") {  // lookresp POSITION MAX
+      int identifier = -1, length = -1;
+      int result = PP_AbecsLookResp(std::atoi(arg), std::atoi(arg2), &identifier, &length, output);
+      std::printf("PP_AbecsLookResp %d %04X %d [%s]\n", result, identifier, length, output);
+      i += 2;
     } else if (step == "exports") {
       i = CheckExports(argc, argv, i);
     } else {

@@ -7,6 +7,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <fstream>
@@ -73,20 +74,31 @@ WineProgram::~WineProgram() {
 }
 
 int WineProgram::Wait(std::string* output, int timeoutMs) {
-  // Wine's own background processes may keep the output pipe open, so the end of the
-  // program, not the end of its output, ends the wait.
+  // Wine's own background processes may keep the output pipe open, and a closed pipe polls
+  // as ready at once: the end of the program, not of its output, ends the wait.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
   char buffer[4096];
   int status = 0;
   bool exited = false;
-  for (int waited = 0; !exited && waited < timeoutMs; waited += 50) {
+  bool pipeOpen = true;
+  while (!exited && std::chrono::steady_clock::now() < deadline) {
     exited = waitpid(pid_, &status, WNOHANG) == pid_;
     pollfd entry = {output_, POLLIN, 0};
-    while (poll(&entry, 1, exited ? 0 : 50) > 0 && (entry.revents & POLLIN)) {
-      ssize_t n = read(output_, buffer, sizeof buffer);
-      if (n <= 0) break;
-      output->append(buffer, static_cast<size_t>(n));
+    if (!pipeOpen || poll(&entry, 1, exited ? 0 : 50) <= 0) {
+      if (!exited) poll(nullptr, 0, 50);
+      continue;
     }
+    ssize_t n = read(output_, buffer, sizeof buffer);
+    if (n > 0)
+      output->append(buffer, static_cast<size_t>(n));
+    else
+      pipeOpen = false;
   }
+  // What the program wrote just before it ended.
+  pollfd entry = {output_, POLLIN, 0};
+  ssize_t n;
+  while (pipeOpen && poll(&entry, 1, 0) > 0 && (n = read(output_, buffer, sizeof buffer)) > 0)
+    output->append(buffer, static_cast<size_t>(n));
   if (!exited) {
     kill(pid_, SIGKILL);
     waitpid(pid_, &status, 0);
