@@ -90,12 +90,6 @@ std::string Network(int samCount, size_t extra) {
   return Repeat('N', 40) + digits + Repeat('s', extra);
 }
 
-std::string Field(const std::string& data) {
-  char digits[4];
-  std::snprintf(digits, sizeof digits, "%03zu", data.size());
-  return digits + data;
-}
-
 TEST_F(BlockingTest, ResponseDataIsCheckedBeforeAnythingIsCopied) {
   // 1 character, a = 2, 4 characters, k = 1, 2 characters, d = 3, 3 characters.
   const std::string chip =

@@ -11,21 +11,6 @@ namespace {
 
 using namespace bravik_test;
 
-std::string Field(const std::string& data) {
-  char digits[4];
-  std::snprintf(digits, sizeof digits, "%03zu", data.size());
-  return digits + data;
-}
-
-std::string Record(int identifier, const std::string& value) {
-  std::string record;
-  record += static_cast<char>(identifier >> 8);
-  record += static_cast<char>(identifier);
-  record += static_cast<char>(value.size() >> 8);
-  record += static_cast<char>(value.size());
-  return record + value;
-}
-
 TEST(WineCommands, BlockingPollAndGenericCommandsThroughTheDll) {
   WinePrefix prefix;
   PseudoTerminal pty;

@@ -19,21 +19,6 @@ class GenericTest : public PinpadSessionTest {
   }
 };
 
-std::string Record(int identifier, const std::string& value) {
-  std::string record;
-  record += static_cast<char>(identifier >> 8);
-  record += static_cast<char>(identifier);
-  record += static_cast<char>(value.size() >> 8);
-  record += static_cast<char>(value.size());
-  return record + value;
-}
-
-std::string Field(const std::string& data) {
-  char digits[4];
-  std::snprintf(digits, sizeof digits, "%03zu", data.size());
-  return digits + data;
-}
-
 TEST_F(GenericTest, ARecordIsIdentifierLengthAndValueMostSignificantByteFirst) {
   ASSERT_EQ(PP_AbecsStartCmd("ZZZtrailing"), PP_OK);
   ASSERT_EQ(PP_AbecsSetParam(27, 2, "AB"), PP_OK);

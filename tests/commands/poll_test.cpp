@@ -28,12 +28,6 @@ class PollTest : public PinpadSessionTest {
 
 std::string Repeat(char c, size_t n) { return std::string(n, c); }
 
-std::string Field(const std::string& data) {
-  char digits[4];
-  std::snprintf(digits, sizeof digits, "%03zu", data.size());
-  return digits + data;
-}
-
 // PIN entry input with `entries` entries (or the given character at offset 56).
 std::string PinInput(char count) {
   std::string input = "112" + Repeat('W', 32) + "19" + Repeat('1', 19) + count;

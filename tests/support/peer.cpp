@@ -29,6 +29,21 @@ std::string Hex(const Bytes& bytes) {
   return out;
 }
 
+std::string Field(const std::string& data) {
+  char digits[8];
+  std::snprintf(digits, sizeof digits, "%03zu", data.size() % 1000);
+  return digits + data;
+}
+
+std::string Record(int identifier, const std::string& value) {
+  std::string record;
+  record += static_cast<char>(identifier >> 8);
+  record += static_cast<char>(identifier);
+  record += static_cast<char>(value.size() >> 8);
+  record += static_cast<char>(value.size());
+  return record + value;
+}
+
 uint16_t Crc16(const Bytes& bytes) {
   uint16_t crc = 0;
   for (uint8_t byte : bytes) {

@@ -21,6 +21,12 @@ std::string Hex(const Bytes& bytes);
 constexpr uint8_t kSyn = 0x16, kEtb = 0x17, kDc3 = 0x13, kAck = 0x06, kNak = 0x15, kCan = 0x18,
                   kEot = 0x04;
 
+// A field of a payload: three length digits, then the data.
+std::string Field(const std::string& data);
+// A record of a generic command: identifier and value length as two bytes each, most
+// significant first, then the value.
+std::string Record(int identifier, const std::string& value);
+
 // CRC-16/XMODEM, written independently of the library's.
 uint16_t Crc16(const Bytes& bytes);
 
