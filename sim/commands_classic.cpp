@@ -1,0 +1,611 @@
+// The classic ABECS commands. Each handler checks its fields, answers at once or describes the
+// wait for the person at the PIN pad; field layouts are those hosts send and read.
+#include <cstring>
+
+#include "commands.h"
+#include "crypto.h"
+#include "keys.h"
+#include "text.h"
+
+namespace sim {
+namespace {
+
+bool OneField(const Command& c, int minLength, int maxLength) {
+  return c.wellFormed && c.fieldCount == 1 && c.fields[0].length >= minLength &&
+         c.fields[0].length <= maxLength;
+}
+
+bool NoField(const Command& c) { return c.wellFormed && c.fieldCount == 0; }
+
+void Invalid(Reply* r) { r->status = kStInvalidParam; }
+
+std::string Padded(const std::string& text, int width) {
+  std::string out(width, ' ');
+  PutPadded(&out[0], width, text);
+  return out;
+}
+
+std::string Digits(unsigned value, int width) {
+  std::string out(width, '0');
+  FormatDigits(value, width, &out[0]);
+  return out;
+}
+
+// --- Session and display ---
+
+void DoOpen(const Command& c, Session* s, Reply* r, Wait*) {
+  s->open = false;
+  s->secure = false;
+  if (!c.wellFormed || c.fieldCount > 1) return Invalid(r);
+  s->open = true;
+  if (c.fieldCount == 0 || s->config->profile == Profile::kClassic) return;
+  // Public key text: mode (1), L (3), modulus (2L hex), E (1), exponent (2E hex).
+  std::string text = FieldText(c, 0);
+  int size = static_cast<int>(text.size());
+  int modulusLength = size >= 4 ? ParseDigits(text.data() + 1, 3) : -1;
+  int exponentAt = 4 + 2 * modulusLength;
+  int exponentLength =
+      modulusLength > 0 && exponentAt < size ? ParseDigits(&text[exponentAt], 1) : -1;
+  uint8_t modulus[kRsaMaxBytes], exponent[9], block[kRsaMaxBytes];
+  if (modulusLength < kRsaMinBytes || modulusLength > kRsaMaxBytes || exponentLength < 1 ||
+      size != 5 + 2 * modulusLength + 2 * exponentLength ||
+      !HexToBytes(text.data() + 4, modulusLength, modulus) ||
+      !HexToBytes(text.data() + exponentAt + 1, exponentLength, exponent) ||
+      !RandomBytes(s->key, kSessionKeySize) ||
+      !RsaPublicEncrypt(modulus, modulusLength, exponent, exponentLength, s->key, kSessionKeySize,
+                        block)) {
+    s->open = false;
+    return Invalid(r);
+  }
+  r->fields.push_back(Digits(modulusLength, 3) + BytesToHex(block, modulusLength));
+  r->startsSecure = true;
+}
+
+void DoClose(const Command& c, Session* s, Reply* r, Wait*) {
+  if (!NoField(c) && !OneField(c, 0, 32)) return Invalid(r);
+  s->display = FieldText(c, 0);
+  r->closesSession = true;
+}
+
+void DoDisplay(const Command& c, Session* s, Reply* r, Wait*) {
+  if (!NoField(c) && !OneField(c, 0, 32)) return Invalid(r);
+  s->display = FieldText(c, 0);
+}
+
+void DoDisplayEx(const Command& c, Session* s, Reply* r, Wait*) {
+  if (!OneField(c, 3, 999)) return Invalid(r);
+  std::string field = FieldText(c, 0);
+  if (ParseDigits(field.data(), 3) != static_cast<int>(field.size()) - 3) return Invalid(r);
+  s->display = field.substr(3);
+}
+
+// --- Identity ---
+
+std::string IdentityField(const Config& config) {
+  const Identity& id = config.identity;
+  std::string model = Padded(id.model, 20);
+  if (config.contactless) model[19] = 'C';  // hosts read a final C as a contactless reader
+  return Padded(id.manufacturer, 20) + model + Padded(id.firmware, 20) +
+         Padded(id.abecsVersion, 4) + Padded(id.appVersion, 16) + Padded(id.serial, 20);
+}
+
+void DoGetInfo(const Command& c, Session* s, Reply* r, Wait*) {
+  if (!OneField(c, 2, 2)) return Invalid(r);
+  std::string index = FieldText(c, 0);
+  int n = ParseDigits(index.data(), 2);
+  if (n < 0) return Invalid(r);
+  if (n == 0) {
+    r->fields.push_back(IdentityField(*s->config));
+    return;
+  }
+  auto network = s->config->networks.find(n);
+  if (network == s->config->networks.end()) {
+    r->status = kStNoApplication;
+    return;
+  }
+  const Network& net = network->second;
+  int sams = static_cast<int>(net.samData.size()) / 2;
+  r->fields.push_back(Padded(net.name, 20) + Padded(net.appVersion, 13) +
+                      Padded(net.proprietary, 7) + Digits(sams, 2) + net.samData);
+}
+
+// --- Keys ---
+
+WaitResult OnKey(Wait*, const Action& a, Session*, Reply* r) {
+  if (a.kind != ActionKind::kKey || KeyStatus(a.key) < 0) return WaitResult::kContinue;
+  r->status = KeyStatus(a.key);
+  return WaitResult::kDone;
+}
+
+void DoGetKey(const Command& c, Session* s, Reply* r, Wait* w) {
+  if (!NoField(c)) return Invalid(r);
+  r->waits = true;
+  w->kind = WaitKind::kKey;
+  w->keys = true;
+  w->prompt = s->display;
+  w->notice = s->display;
+  w->onAction = OnKey;
+}
+
+struct PinInput {
+  char method;
+  int slot;
+  std::string workingKey, pan;
+};
+
+PinInput ParsePinInput(const std::string& input) {
+  PinInput p;
+  p.method = input[0];
+  p.slot = ParseDigits(input.data() + 1, 2);
+  p.workingKey = input.substr(3, 32);
+  int panLength = ParseDigits(input.data() + 35, 2);
+  p.pan = panLength >= 0 && panLength <= 19 ? input.substr(37, panLength) : std::string();
+  return p;
+}
+
+WaitResult OnPinKey(Wait* w, const Action& a, Session* s, Reply* r) {
+  if (a.kind != ActionKind::kKey) return WaitResult::kContinue;
+  WaitResult result = TypeDigit(w, a.key, true, r);
+  if (result != WaitResult::kDone || r->status != kStOk) return result;
+  PinInput p = ParsePinInput(w->input);
+  std::string block;
+  r->status =
+      EncipherPinBlock(*s->config, p.method, p.slot, p.workingKey, p.pan, w->entered, &block);
+  Wipe(&w->entered[0], static_cast<int>(w->entered.size()));
+  if (r->status == kStOk) r->fields.push_back(block + std::string(20, ' '));
+  return WaitResult::kDone;
+}
+
+void DoGetPin(const Command& c, Session* s, Reply* r, Wait* w) {
+  // method (1), slot (2), working key (32), PAN length (2), PAN (19), n (1), n entries of
+  // minimum (2), maximum (2) and message (32).
+  if (!OneField(c, 57 + 36, 57 + 36 * 9)) return Invalid(r);
+  std::string input = FieldText(c, 0);
+  int entries = input[56] - '0';
+  if (entries < 1 || entries > 9 || static_cast<int>(input.size()) != 57 + 36 * entries)
+    return Invalid(r);
+  PinInput p = ParsePinInput(input);
+  int minDigits = ParseDigits(input.data() + 57, 2), maxDigits = ParseDigits(input.data() + 59, 2);
+  if (p.slot < 0 || p.pan.empty() || !IsDigits(p.pan.data(), static_cast<int>(p.pan.size())) ||
+      minDigits < 0 || maxDigits < 4 || maxDigits > 12 || minDigits > maxDigits)
+    return Invalid(r);
+  // Check the key now, so that a missing key is reported before anyone types.
+  std::string probe;
+  int status = EncipherPinBlock(*s->config, p.method, p.slot, p.workingKey, p.pan, "0000", &probe);
+  if (status != kStOk) {
+    r->status = status;
+    return;
+  }
+  r->waits = true;
+  w->kind = WaitKind::kPin;
+  w->input = input;
+  w->minDigits = minDigits < 4 ? 4 : minDigits;
+  w->maxDigits = maxDigits;
+  w->prompt = input.substr(61, 32);
+  w->notice = w->prompt;
+  w->onAction = OnPinKey;
+}
+
+void DoEncryptBuffer(const Command& c, Session* s, Reply* r, Wait*) {
+  if (!OneField(c, 51, 51)) return Invalid(r);
+  std::string input = FieldText(c, 0);
+  int slot = ParseDigits(input.data() + 1, 2);
+  std::string block;
+  r->status = EncipherDataBlock(*s->config, input[0], slot, input.substr(3, 32),
+                                input.substr(35, 16), &block);
+  if (r->status == kStOk) r->fields.push_back(block);
+}
+
+void DoGetDukpt(const Command& c, Session* s, Reply* r, Wait*) {
+  if (!OneField(c, 3, 3)) return Invalid(r);
+  std::string input = FieldText(c, 0);
+  int slot = ParseDigits(input.data() + 1, 2);
+  if (slot < 0 || (input[0] != '2' && input[0] != '3')) return Invalid(r);
+  const std::string& ksn = s->config->ksns[input[0] == '2' ? kKsnPinDes : kKsnPin3Des][slot];
+  if (ksn.empty()) {
+    r->status = kStKeyMissing;
+    return;
+  }
+  r->fields.push_back(ksn);
+}
+
+void DoDefineWorkingKey(const Command& c, Session*, Reply* r, Wait*) {
+  if (!OneField(c, 36, 263)) return Invalid(r);
+  std::string input = FieldText(c, 0);
+  if (input[0] == '1' && input.size() == 36) return;
+  if (input[0] != '2' || input.size() != 263) return Invalid(r);
+  uint8_t random[128];
+  if (!RandomBytes(random, sizeof random)) return Invalid(r);
+  r->fields.push_back(BytesToHex(random, sizeof random));
+}
+
+void DoKeyLoad(const Command& c, Session*, Reply* r, Wait*) {
+  if (!OneField(c, 56, 56)) return Invalid(r);
+}
+
+void DoChangeParameter(const Command& c, Session*, Reply* r, Wait*) {
+  if (!OneField(c, 2, 999)) return Invalid(r);
+  std::string input = FieldText(c, 0);
+  int n = ParseDigits(input.data(), 2);
+  if (n < 0 || static_cast<int>(input.size()) != 2 + 2 * n) return Invalid(r);
+}
+
+// --- Cards ---
+
+std::string CardOutput(const Session& s, const std::string& type, int tracks,
+                       const std::string& request) {
+  const Card& card = s.config->card;
+  std::string appType = request.size() >= 4 ? request.substr(2, 2) : "01";
+  if (appType == "99" || appType == "00") appType = "01";
+  std::string acquirer = request.size() >= 2 ? request.substr(0, 2) : "01";
+  if (acquirer == "00") acquirer = "01";
+  std::string out = type + "0" + appType + acquirer + "01";
+  out += CardTrackField(card, 1, tracks) + CardTrackField(card, 2, tracks) +
+         CardTrackField(card, 3, tracks);
+  out += Digits(static_cast<unsigned>(card.pan.size()), 2) + Padded(card.pan, 19) + "00";
+  out += Padded(card.label, 16) + Padded(card.serviceCode, 3) + Padded(card.cardholder, 26) +
+         Padded(card.expiry, 6) + "00" + std::string(19, ' ') + "00000000" + "076" + "000";
+  return out;
+}
+
+void CardEvent(const Session& s, const Action& a, std::string* event) {
+  const Card& card = s.config->card;
+  switch (a.kind) {
+    case ActionKind::kSwipe:
+      *event = "1" + CardTrackField(card, 1, a.tracks) + CardTrackField(card, 2, a.tracks) +
+               CardTrackField(card, 3, a.tracks);
+      break;
+    case ActionKind::kInsert:
+      *event = "2";
+      break;
+    case ActionKind::kRemove:
+      *event = "3";
+      break;
+    case ActionKind::kTap:
+      *event = "4";
+      break;
+    default:
+      break;
+  }
+}
+
+WaitResult OnEvent(Wait* w, const Action& a, Session* s, Reply* r) {
+  std::string event;
+  if (a.kind == ActionKind::kKey && w->keys && KeyStatus(a.key) >= 0) {
+    event = "0" + Digits(static_cast<unsigned>(KeyStatus(a.key)), 2);
+  } else if ((a.kind == ActionKind::kSwipe && w->mag) ||
+             ((a.kind == ActionKind::kInsert || a.kind == ActionKind::kRemove) && w->chip) ||
+             (a.kind == ActionKind::kTap && w->ctls)) {
+    CardEvent(*s, a, &event);
+  }
+  if (event.empty()) return WaitResult::kContinue;
+  r->fields.push_back(event);
+  return WaitResult::kDone;
+}
+
+void DoCheckEvent(const Command& c, Session* s, Reply* r, Wait* w) {
+  if (!OneField(c, 3, 4)) return Invalid(r);
+  std::string selection = FieldText(c, 0);
+  for (char ch : selection)
+    if (ch != '0' && ch != '1') return Invalid(r);
+  if (selection.find('1') == std::string::npos) return Invalid(r);
+  r->waits = true;
+  w->kind = WaitKind::kEvent;
+  w->keys = selection[0] == '1';
+  w->mag = selection[1] == '1';
+  w->chip = selection[2] == '1';
+  w->ctls = selection.size() == 4 && selection[3] == '1' && s->config->contactless;
+  w->prompt = s->display;
+  w->notice = s->display;
+  w->onAction = OnEvent;
+}
+
+WaitResult OnRemove(Wait*, const Action& a, Session*, Reply*) {
+  return a.kind == ActionKind::kRemove ? WaitResult::kDone : WaitResult::kContinue;
+}
+
+void DoRemoveCard(const Command& c, Session* s, Reply* r, Wait* w) {
+  if (!OneField(c, 0, 32)) return Invalid(r);
+  s->display = FieldText(c, 0);
+  if (!s->cardInserted) return;
+  r->waits = true;
+  w->kind = WaitKind::kRemove;
+  w->prompt = s->display;
+  w->notice = s->display;
+  w->onAction = OnRemove;
+}
+
+WaitResult OnCard(Wait* w, const Action& a, Session* s, Reply* r) {
+  std::string type;
+  if (a.kind == ActionKind::kKey && a.key == kKeyCancel) {
+    r->status = kStCancel;
+    return WaitResult::kDone;
+  }
+  if (a.kind == ActionKind::kSwipe)
+    type = "00";
+  else if (a.kind == ActionKind::kInsert)
+    type = "03";
+  else if (a.kind == ActionKind::kTap && w->ctls)
+    type = "06";
+  if (type.empty()) return WaitResult::kContinue;
+  if (a.kind == ActionKind::kInsert && a.mute) {
+    r->status = kStMuteCard;
+    return WaitResult::kDone;
+  }
+  r->fields.push_back(CardOutput(*s, type, a.kind == ActionKind::kSwipe ? a.tracks : 3, w->input));
+  return WaitResult::kDone;
+}
+
+bool ValidCardRequest(const std::string& in) {
+  int size = static_cast<int>(in.size());
+  if (size < 40) return false;
+  int n = ParseDigits(in.data() + 38, 2);
+  if (!IsDigits(in.data(), 28) || n < 0) return false;
+  if (size == 40 + 4 * n) return true;
+  return size == 41 + 4 * n && in[40 + 4 * n] == '0';
+}
+
+void StartCardWait(const std::string& request, Session* s, Reply* r, Wait* w) {
+  int n = ParseDigits(request.data() + 38, 2);
+  bool ctlsAllowed = static_cast<int>(request.size()) == 40 + 4 * n;
+  if (s->cardInserted) {  // a card already in the reader is read at once
+    if (s->cardMute)
+      r->status = kStMuteCard;
+    else
+      r->fields.push_back(CardOutput(*s, "03", 3, request));
+    return;
+  }
+  r->waits = true;
+  w->kind = WaitKind::kCard;
+  w->input = request;
+  w->mag = w->chip = true;
+  w->ctls = ctlsAllowed && s->config->contactless;
+  w->prompt = w->ctls ? "APROXIME, INSIRA OU PASSE CARTAO" : "INSIRA OU PASSE O CARTAO";
+  w->notice = w->ctls ? DisplayLines("APROXIME, INSIRA", "OU PASSE CARTAO")
+                      : DisplayLines("INSIRA OU PASSE", "O CARTAO");
+  w->onAction = OnCard;
+}
+
+void DoGetCard(const Command& c, Session* s, Reply* r, Wait* w) {
+  if (NoField(c)) {  // resume after a table load
+    if (!s->gcrSuspended) {
+      r->status = kStInvalidCall;
+      return;
+    }
+    if (!s->loadedSinceSuspend) {
+      r->status = kStTablesOld;
+      return;
+    }
+    s->gcrSuspended = false;
+    return StartCardWait(s->gcrInput, s, r, w);
+  }
+  if (!OneField(c, 40, 999)) return Invalid(r);
+  std::string request = FieldText(c, 0);
+  if (!ValidCardRequest(request)) return Invalid(r);
+  std::string acquirer = request.substr(0, 2);
+  int index = ParseDigits(acquirer.data(), 2);
+  const std::string& stored = index == 0 ? s->globalVersion : s->versions[index];
+  if (s->tablesStale || stored.compare(request.substr(28, 10)) < 0) {
+    s->gcrSuspended = true;
+    s->gcrInput = request;
+    s->loadedSinceSuspend = false;
+    r->status = kStTablesOld;
+    return;
+  }
+  s->gcrSuspended = false;
+  StartCardWait(request, s, r, w);
+}
+
+void DoGoOnChip(const Command& c, Session* s, Reply* r, Wait*) {
+  if (!c.wellFormed || c.fieldCount != 3) return Invalid(r);
+  std::string first = FieldText(c, 0), second = FieldText(c, 1), third = FieldText(c, 2);
+  int a = first.size() >= 86 ? ParseDigits(first.data() + 83, 3) : -1;
+  int b = second.size() >= 3 ? ParseDigits(second.data(), 3) : -1;
+  int tags = third.size() >= 3 ? ParseDigits(third.data(), 3) : -1;
+  if (a < 0 || b < 0 || tags < 0 || static_cast<int>(first.size()) != 86 + a ||
+      static_cast<int>(second.size()) != 3 + 2 * b ||
+      static_cast<int>(third.size()) != 3 + 2 * tags)
+    return Invalid(r);
+  if (!s->cardInserted) {
+    r->status = kStNoCard;
+    return;
+  }
+  uint8_t cryptogram[8];
+  RandomBytes(cryptogram, sizeof cryptogram);
+  // Decision 2 (go online), no signature, no offline PIN, no PIN block or KSN, then the
+  // cryptogram information, the cryptogram and the transaction counter as TLV.
+  std::string tlv = "9F2701809F2608" + BytesToHex(cryptogram, 8) + "9F36020001";
+  r->fields.push_back("200000" + std::string(16, ' ') + std::string(20, ' ') +
+                      Digits(static_cast<unsigned>(tlv.size() / 2), 3) + tlv + "000");
+}
+
+void DoFinishChip(const Command& c, Session* s, Reply* r, Wait*) {
+  if (!c.wellFormed || c.fieldCount != 2) return Invalid(r);
+  std::string first = FieldText(c, 0), second = FieldText(c, 1);
+  int size = static_cast<int>(first.size());
+  int a = size >= 10 ? ParseDigits(first.data() + 4, 3) : -1;
+  int b = a >= 0 && size >= 10 + 2 * a ? ParseDigits(first.data() + 7 + 2 * a, 3) : -1;
+  int cc = second.size() >= 3 ? ParseDigits(second.data(), 3) : -1;
+  if (b < 0 || cc < 0 || size != 10 + 2 * a + b || static_cast<int>(second.size()) != 3 + 2 * cc)
+    return Invalid(r);
+  if (!s->cardInserted) {
+    r->status = kStNoCard;
+    return;
+  }
+  // Approved, with the cryptogram information data; no issuer scripts, no acquirer data.
+  r->fields.push_back(
+      "0004"
+      "9F270140"
+      "00"
+      "000");
+}
+
+void DoChipDirect(const Command& c, Session*, Reply* r, Wait*) {
+  if (!OneField(c, 5, 999)) return Invalid(r);
+  std::string input = FieldText(c, 0);
+  int n = ParseDigits(input.data() + 2, 3);
+  int size = static_cast<int>(input.size());
+  if (n < 0) return Invalid(r);
+  if (input[1] == '3') {
+    if (n != 4 || size != 46) return Invalid(r);
+  } else if (size != 5 + 2 * n) {
+    return Invalid(r);
+  }
+  // Power-on answers an ATR; any other operation the status word 9000.
+  r->fields.push_back(input[1] == '0' ? "009"
+                                        "3B6500002063CB6A00"
+                                      : "002"
+                                        "9000");
+}
+
+void DoGeneric(const Command& c, Session*, Reply* r, Wait*) {
+  if (!OneField(c, 5, 999)) return Invalid(r);
+  std::string input = FieldText(c, 0);
+  int n = ParseDigits(input.data() + 2, 3);
+  if (n < 0 || static_cast<int>(input.size()) != 5 + n) return Invalid(r);
+  r->fields.push_back(input.substr(2));  // the data, echoed with its length
+}
+
+// --- Tables ---
+
+void DoTableLoadInit(const Command& c, Session* s, Reply* r, Wait*) {
+  if (!OneField(c, 12, 12)) return Invalid(r);
+  std::string input = FieldText(c, 0);
+  if (!IsDigits(input.data(), 12)) return Invalid(r);
+  s->loading = true;
+  s->loadAcquirer = input.substr(0, 2);
+  s->loadVersion = input.substr(2, 10);
+  s->loadedRecords = 0;
+}
+
+void DoTableLoadRec(const Command& c, Session* s, Reply* r, Wait*) {
+  if (!s->loading) {
+    r->status = kStInvalidCall;
+    return;
+  }
+  if (!OneField(c, 2, 999)) return Invalid(r);
+  std::string input = FieldText(c, 0);
+  int count = ParseDigits(input.data(), 2);
+  int position = 2, size = static_cast<int>(input.size());
+  for (int i = 0; i < count; ++i) {
+    int length = position + 3 <= size ? ParseDigits(input.data() + position, 3) : -1;
+    if (length < 3) return Invalid(r);
+    position += length;
+  }
+  if (count < 0 || position != size) return Invalid(r);
+  s->loadedRecords += count;
+}
+
+void DoTableLoadEnd(const Command& c, Session* s, Reply* r, Wait*) {
+  if (!NoField(c)) return Invalid(r);
+  if (!s->loading) {
+    r->status = kStInvalidCall;
+    return;
+  }
+  s->loading = false;
+  int index = ParseDigits(s->loadAcquirer.data(), 2);
+  if (index == 0) {
+    for (std::string& version : s->versions) version = s->loadVersion;
+  } else {
+    s->versions[index] = s->loadVersion;
+  }
+  s->globalVersion = s->loadVersion;
+  if (s->loadVersion != "0000000000") {
+    s->tablesStale = false;
+    s->loadedSinceSuspend = true;
+  }
+}
+
+void DoGetTimeStamp(const Command& c, Session* s, Reply* r, Wait*) {
+  if (!OneField(c, 2, 2)) return Invalid(r);
+  int index = ParseDigits(c.fields[0].data, 2);
+  if (index < 0) return Invalid(r);
+  r->fields.push_back(index == 0 ? s->globalVersion : s->versions[index]);
+}
+
+const CommandRow kClassicCommands[] = {
+    {"OPN", DoOpen, true},
+    {"CLO", DoClose, false},
+    {"GIN", DoGetInfo, false},
+    {"DSP", DoDisplay, false},
+    {"DEX", DoDisplayEx, false},
+    {"GKY", DoGetKey, false},
+    {"GPN", DoGetPin, false},
+    {"ENB", DoEncryptBuffer, false},
+    {"CKE", DoCheckEvent, false},
+    {"TLI", DoTableLoadInit, false},
+    {"TLR", DoTableLoadRec, false},
+    {"TLE", DoTableLoadEnd, false},
+    {"RMC", DoRemoveCard, false},
+    {"GCR", DoGetCard, false},
+    {"GOC", DoGoOnChip, false},
+    {"FNC", DoFinishChip, false},
+    {"GTS", DoGetTimeStamp, false},
+    {"GDU", DoGetDukpt, false},
+    {"GEN", DoGeneric, false},
+    {"CHP", DoChipDirect, false},
+    {"CNG", DoChangeParameter, false},
+    {"DWK", DoDefineWorkingKey, false},
+    {"KLD", DoKeyLoad, false},
+};
+
+// Key codes reported by GKY (as status) and by events.
+const struct {
+  int key;
+  int code;
+} kKeyCodes[] = {{kKeyEnter, 0}, {kKeyF1, 4},    {kKeyF2, 5},     {kKeyF3, 6},
+                 {kKeyF4, 7},    {kKeyClear, 8}, {kKeyCancel, 13}};
+
+}  // namespace
+
+const CommandRow* FindClassicCommand(const char* code) {
+  for (const CommandRow& row : kClassicCommands)
+    if (std::strncmp(row.code, code, 3) == 0) return &row;
+  return nullptr;
+}
+
+int KeyStatus(int key) {
+  for (const auto& k : kKeyCodes)
+    if (k.key == key) return k.code;
+  return -1;
+}
+
+std::string DisplayLines(const std::string& line1, const std::string& line2) {
+  std::string out(32, ' ');
+  PutPadded(&out[0], 16, line1);
+  PutPadded(&out[16], 16, line2);
+  return out;
+}
+
+WaitResult TypeDigit(Wait* w, int key, bool secret, Reply* r) {
+  int count = static_cast<int>(w->entered.size());
+  if (key >= 0 && key <= 9) {
+    if (count >= w->maxDigits) return WaitResult::kContinue;
+    w->entered += static_cast<char>('0' + key);
+  } else if (key == kKeyClear) {
+    w->entered.clear();
+  } else if (key == kKeyCancel) {
+    r->status = kStCancel;
+    return WaitResult::kDone;
+  } else if (key == kKeyEnter) {
+    return count >= w->minDigits && count > 0 ? WaitResult::kDone : WaitResult::kContinue;
+  } else {
+    return WaitResult::kContinue;
+  }
+  std::string shown = secret ? std::string(w->entered.size(), '*') : w->entered;
+  w->notice = DisplayLines(w->prompt.substr(0, 16), shown);
+  return WaitResult::kNotify;
+}
+
+std::string CardTrackField(const Card& card, int track, int tracksPresent) {
+  static const struct {
+    std::string Card::*data;
+    int lengthDigits, width;
+  } kTracks[] = {{&Card::track1, 2, 76}, {&Card::track2, 2, 37}, {&Card::track3, 3, 104}};
+  const auto& t = kTracks[track - 1];
+  std::string data = (tracksPresent >> (track - 1)) & 1 ? card.*t.data : std::string();
+  if (static_cast<int>(data.size()) > t.width) data.resize(t.width);
+  return Digits(static_cast<unsigned>(data.size()), t.lengthDigits) + Padded(data, t.width);
+}
+
+}  // namespace sim

@@ -1,0 +1,337 @@
+// The PIN pad's engine: frames in, commands run, waits for the person, responses and
+// notifications out, with the faults asked for on the command line.
+#include "device.h"
+
+#include <algorithm>
+#include <cstdio>
+#include <deque>
+#include <set>
+
+#include "commands.h"
+#include "link.h"
+#include "operator.h"
+#include "secure_packet.h"
+#include "trace.h"
+#include "transport.h"
+
+namespace sim {
+namespace {
+
+struct Outgoing {
+  uint64_t dueMs;
+  std::vector<uint8_t> plain;  // for the trace
+  std::vector<uint8_t> wire;   // the payload as framed
+  bool enciphered;
+  std::string code;  // the response's code, for the fault selectors
+};
+
+struct Engine {
+  const Config* config = nullptr;
+  const Faults* faults = nullptr;
+  Session session;
+  Wait wait;
+  bool waiting = false;
+  uint64_t waitDeadlineMs = 0;
+  std::string commandCode;  // the command being served
+  bool commandEnciphered = false;
+  std::deque<Outgoing> outgoing;
+  int naksLeft = 0;
+  int responsesSent = 0;
+  std::set<std::string> dropped;
+};
+
+Engine engine;
+
+std::string Hex2(uint8_t byte) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%02X", byte);
+  return text;
+}
+
+bool Listed(const std::vector<std::string>& codes, const std::string& code) {
+  return std::find(codes.begin(), codes.end(), code) != codes.end();
+}
+
+void ResetSession() {
+  Session& s = engine.session;
+  s.open = false;
+  s.secure = false;
+}
+
+void EndWait() {
+  if (!engine.waiting) return;
+  engine.waiting = false;
+  engine.wait = Wait();
+  OperatorWaitEnded();
+}
+
+void Queue(const Response& response, uint64_t nowMs) {
+  if (Listed(engine.faults->never, engine.commandCode)) {
+    TraceNote("fault: " + response.code() + " for " + engine.commandCode + " never sent");
+    return;
+  }
+  Outgoing item;
+  item.plain.assign(response.bytes(), response.bytes() + response.length());
+  item.enciphered = engine.commandEnciphered && engine.session.secure;
+  item.code = response.code();
+  if (item.enciphered) {
+    item.wire.resize(item.plain.size() + 40);
+    int n = SealPayload(engine.session.key, item.plain.data(), static_cast<int>(item.plain.size()),
+                        item.wire.data());
+    item.wire.resize(n < 0 ? 0 : n);
+  } else {
+    item.wire = item.plain;
+  }
+  uint64_t delay = static_cast<uint64_t>(engine.faults->delayMs);
+  auto late = engine.faults->lateMs.find(engine.commandCode);
+  if (late != engine.faults->lateMs.end()) delay += static_cast<uint64_t>(late->second);
+  item.dueMs = nowMs + delay;
+  if (!engine.outgoing.empty()) item.dueMs = std::max(item.dueMs, engine.outgoing.back().dueMs);
+  engine.outgoing.push_back(std::move(item));
+}
+
+void SendDue(uint64_t nowMs) {
+  while (!engine.outgoing.empty() && engine.outgoing.front().dueMs <= nowMs) {
+    Outgoing item = std::move(engine.outgoing.front());
+    engine.outgoing.pop_front();
+    int ordinal = ++engine.responsesSent;
+    const Faults& f = *engine.faults;
+    FrameFaults faults;
+    if (f.corrupt.Matches(item.code, ordinal)) faults.corruptTransmissions = f.repeat;
+    if (f.overlong.Matches(item.code, ordinal)) faults.overlongTransmissions = f.repeat;
+    faults.strayBytes = f.strayBytes;
+    TracePayload("TX", item.plain.data(), static_cast<int>(item.plain.size()), item.enciphered);
+    int done = LinkSend(item.wire.data(), static_cast<int>(item.wire.size()), faults);
+    if (done == kSendFailed) TraceNote("link: the response could not be written");
+    if (done > 0 && (done & kSentStray)) TraceNote("fault: stray bytes before the frame");
+    if (done > 0 && (done & kSentCorrupt)) TraceNote("fault: frame sent with a wrong CRC");
+    if (done > 0 && (done & kSentOverlong)) TraceNote("fault: over-long frame sent");
+  }
+}
+
+void Notify(const std::string& text, uint64_t nowMs) {
+  if (!engine.config->notify) return;
+  Response ntm("NTM", kStOk);
+  ntm.AddField(text.substr(0, 32));
+  Queue(ntm, nowMs);
+}
+
+void Answer(const std::string& code, const Reply& reply, uint64_t nowMs) {
+  Response response(reply.unknown ? "ERR" : code.c_str(), reply.status);
+  if (!reply.unknown) {
+    for (const std::string& field : reply.fields) response.AddField(field);
+    for (const Record& record : reply.records) response.AddRecord(record.id, record.value);
+  }
+  Queue(response, nowMs);
+  if (reply.closesSession) ResetSession();
+  if (reply.startsSecure) engine.session.secure = true;
+}
+
+void StartWait(uint64_t nowMs) {
+  Wait& w = engine.wait;
+  w.code = engine.commandCode;
+  engine.waiting = true;
+  int timeoutS = w.timeoutS > 0 ? w.timeoutS : engine.config->inputTimeoutS;
+  engine.waitDeadlineMs = timeoutS > 0 ? nowMs + static_cast<uint64_t>(timeoutS) * 1000 : 0;
+  TraceNote("waiting for the operator: \"" + w.prompt + "\"");
+  Notify(w.notice, nowMs);
+  OperatorWaitStarted(w, engine.session, nowMs);
+}
+
+void ApplyAction(const Action& action, uint64_t nowMs) {
+  Session& s = engine.session;
+  if ((action.kind == ActionKind::kInsert && s.cardInserted) ||
+      (action.kind == ActionKind::kRemove && !s.cardInserted)) {
+    TraceNote("operator: " + DescribeAction(action) + " (nothing to do)");
+    return;
+  }
+  TraceNote("operator: " + DescribeAction(action));
+  if (action.kind == ActionKind::kInsert) {
+    s.cardInserted = true;
+    s.cardMute = action.mute;
+  } else if (action.kind == ActionKind::kRemove) {
+    s.cardInserted = s.cardMute = false;
+  }
+  if (!engine.waiting || !engine.wait.onAction) return;
+  Reply reply;
+  reply.recordForm = engine.wait.recordForm;
+  WaitResult result = engine.wait.onAction(&engine.wait, action, &s, &reply);
+  if (result == WaitResult::kNotify) {
+    Notify(engine.wait.notice, nowMs);
+  } else if (result == WaitResult::kDone) {
+    std::string code = engine.wait.code;
+    EndWait();
+    Answer(code, reply, nowMs);
+  }
+}
+
+void Run(const Command& command, uint64_t nowMs) {
+  Reply reply;
+  Wait wait;
+  const Session& s = engine.session;
+  const CommandRow* row = FindClassicCommand(command.code);
+  if (!row && engine.config->profile == Profile::kAbecs2) row = FindAbecs2Command(command.code);
+  if (!row) {
+    reply.unknown = true;
+    reply.status = kStInvalidCall;
+  } else if (!s.open && !row->worksClosed) {
+    reply.status = kStNotOpen;
+  } else {
+    row->handler(command, &engine.session, &reply, &wait);
+  }
+  if (reply.waits) {
+    engine.wait = wait;
+    StartWait(nowMs);
+  } else {
+    Answer(engine.commandCode, reply, nowMs);
+  }
+}
+
+void OnFrame(uint64_t nowMs) {
+  const uint8_t* payload = LinkPayload();
+  int length = LinkPayloadLength();
+  if (engine.naksLeft > 0) {
+    --engine.naksLeft;
+    TraceNote("fault: good frame answered with NAK");
+    LinkSendControl(kNak);
+    return;
+  }
+  bool enciphered = engine.session.secure && length > 0 && payload[0] == kCipherMarker;
+  std::vector<uint8_t> plain(payload, payload + length);
+  bool decipherFailed = false;
+  if (enciphered) {
+    int n = OpenPayload(engine.session.key, payload, length, plain.data());
+    if (n < 0)
+      decipherFailed = true;
+    else
+      plain.resize(n);
+  }
+  Command command;
+  bool parsed =
+      !decipherFailed && ParseCommand(plain.data(), static_cast<int>(plain.size()), &command);
+  std::string code = parsed ? std::string(command.code, 3) : std::string();
+  if (parsed && Listed(engine.faults->dropOn, code) && !engine.dropped.count(code) &&
+      TransportHasHost()) {
+    engine.dropped.insert(code);
+    TraceNote("fault: connection dropped on " + code);
+    TransportDropHost();
+    DeviceHostChanged();
+    return;
+  }
+  LinkSendControl(kAck);
+  if (engine.waiting) TraceNote("the pending " + engine.wait.code + " is abandoned");
+  EndWait();
+  engine.outgoing.clear();
+  engine.commandEnciphered = enciphered;
+  if (decipherFailed) {
+    TraceNote("RX [enciphered] payload that does not decipher");
+    engine.commandCode = "ERR";
+    Reply reply;
+    reply.unknown = true;
+    reply.status = kStCommError;
+    engine.commandEnciphered = false;
+    Answer("ERR", reply, nowMs);
+    return;
+  }
+  TracePayload("RX", plain.data(), static_cast<int>(plain.size()), enciphered);
+  if (!parsed) {
+    engine.commandCode = "ERR";
+    Reply reply;
+    reply.unknown = true;
+    reply.status = kStInvalidParam;
+    Answer("ERR", reply, nowMs);
+    return;
+  }
+  engine.commandCode = code;
+  Run(command, nowMs);
+}
+
+}  // namespace
+
+void DeviceInit(const Config* config, const Faults* faults) {
+  engine = Engine();
+  engine.config = config;
+  engine.faults = faults;
+  engine.naksLeft = faults->nakFirst;
+  Session& s = engine.session;
+  s.config = config;
+  s.globalVersion = config->tableVersion;
+  for (std::string& version : s.versions) version = config->tableVersion;
+  s.tablesStale = config->tablesStale;
+  LinkReset();
+}
+
+void DeviceHostChanged() {
+  ResetSession();
+  EndWait();
+  engine.outgoing.clear();
+  LinkReset();
+}
+
+void DeviceFeed(const uint8_t* bytes, int length, uint64_t nowMs) {
+  for (int i = 0; i < length; ++i) {
+    switch (LinkFeed(bytes[i], nowMs)) {
+      case LinkEvent::kFrame:
+        OnFrame(nowMs);
+        break;
+      case LinkEvent::kBadFrame:
+        TraceNote("RX bad frame (CRC or length): NAK");
+        LinkSendControl(kNak);
+        break;
+      case LinkEvent::kCan:
+        TraceNote("RX CAN: EOT" +
+                  std::string(engine.waiting ? ", " + engine.wait.code + " aborted" : ""));
+        EndWait();
+        engine.outgoing.clear();
+        LinkSendControl(kEot);
+        break;
+      case LinkEvent::kNak: {
+        int done = LinkRetransmit();
+        TraceNote(done == kNothingToSend ? "RX NAK: nothing to repeat"
+                                         : "RX NAK: last frame repeated");
+        break;
+      }
+      case LinkEvent::kAck:
+        TraceNote("RX ACK (ignored)");
+        break;
+      case LinkEvent::kStray:
+        TraceNote("RX stray byte " + Hex2(bytes[i]));
+        break;
+      case LinkEvent::kNone:
+        break;
+    }
+  }
+  DeviceTick(nowMs);
+}
+
+void DeviceTick(uint64_t nowMs) {
+  if (LinkAbandonSilentFrame(nowMs)) {
+    TraceNote("RX frame abandoned after a silence: NAK");
+    LinkSendControl(kNak);
+  }
+  Action action;
+  while (OperatorTakeAction(nowMs, engine.waiting, &action)) ApplyAction(action, nowMs);
+  if (engine.waiting && engine.waitDeadlineMs && nowMs >= engine.waitDeadlineMs) {
+    std::string code = engine.wait.code;
+    TraceNote("the operator did not act in time");
+    EndWait();
+    Reply reply;
+    reply.status = kStTimeout;
+    Answer(code, reply, nowMs);
+  }
+  SendDue(nowMs);
+}
+
+uint64_t DeviceNextDeadline(uint64_t) {
+  uint64_t next = 0;
+  auto consider = [&next](uint64_t t) {
+    if (t && (!next || t < next)) next = t;
+  };
+  consider(LinkFrameDeadline());
+  if (!engine.outgoing.empty()) consider(std::max<uint64_t>(engine.outgoing.front().dueMs, 1));
+  consider(OperatorNextDue(engine.waiting));
+  if (engine.waiting) consider(engine.waitDeadlineMs);
+  return next;
+}
+
+}  // namespace sim

@@ -1,0 +1,121 @@
+// The simulated PIN pad: its session state, the person's actions it reacts to, and the engine
+// that takes frames from the link, runs commands, waits for the operator and sends responses.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "config.h"
+#include "options.h"
+#include "payload.h"
+
+namespace sim {
+
+// Statuses this PIN pad answers with.
+enum Status {
+  kStOk = 0,
+  kStInvalidCall = 10,    // command not valid now, or unknown to this PIN pad
+  kStInvalidParam = 11,   // malformed or out-of-range fields
+  kStTimeout = 12,        // the operator did not act in time
+  kStCancel = 13,         // the operator pressed CANCEL
+  kStNotOpen = 15,        // no session: OPN first
+  kStTablesOld = 20,      // the tables are older than the version asked for
+  kStNoApplication = 22,  // no such acquirer network or application
+  kStCommError = 31,      // an enciphered packet that does not decipher
+  kStMagReadError = 41,
+  kStKeyMissing = 42,  // no key in that slot
+  kStNoCard = 43,
+  kStMuteCard = 60,
+};
+
+// Keys of the PIN pad.
+enum Key { kKeyEnter = 10, kKeyClear, kKeyCancel, kKeyF1, kKeyF2, kKeyF3, kKeyF4 };  // 0-9: digits
+
+enum class ActionKind { kKey, kSwipe, kInsert, kRemove, kTap, kMenu };
+
+// One thing the person at the PIN pad does.
+struct Action {
+  ActionKind kind = ActionKind::kKey;
+  int key = 0;        // kKey
+  int tracks = 7;     // kSwipe: bit 0 track 1, bit 1 track 2, bit 2 track 3
+  bool mute = false;  // kInsert: a chip that does not answer
+  int choice = 0;     // kMenu
+};
+
+enum class WaitKind { kNone, kKey, kPin, kEvent, kCard, kRemove, kMenu, kDigits, kCex };
+
+struct Session;
+struct Wait;
+struct Reply;
+
+enum class WaitResult { kContinue, kNotify, kDone };
+using ActionHandler = WaitResult (*)(Wait* wait, const Action& action, Session* session,
+                                     Reply* reply);
+
+// A command that waits for the person: what it accepts and what the operator reads.
+struct Wait {
+  WaitKind kind = WaitKind::kNone;
+  std::string code;    // code of the final response
+  std::string prompt;  // the text the operator reads to decide what to do
+  std::string notice;  // the 32 characters of the next notification
+  int minDigits = 0, maxDigits = 0;
+  std::string entered;                                         // digits typed so far
+  bool keys = false, mag = false, chip = false, ctls = false;  // what ends the wait
+  int optionCount = 0;
+  std::string input;        // the command's own data, kept for the final response
+  int timeoutS = 0;         // 0: no limit
+  bool recordForm = false;  // ABECS 2 response
+  ActionHandler onAction = nullptr;
+};
+
+// What a command answers.
+struct Reply {
+  int status = kStOk;
+  std::vector<std::string> fields;
+  bool recordForm = false;
+  std::vector<Record> records;
+  bool closesSession = false;
+  bool startsSecure = false;  // OPN: the session key in Session::key is used after the answer
+  bool waits = false;         // the command waits: the answer comes when the wait ends
+  bool unknown = false;       // answered with ERR
+};
+
+struct Session {
+  const Config* config = nullptr;
+  bool open = false;
+  bool secure = false;
+  uint8_t key[16] = {};
+  std::string display;        // the last text shown on the display
+  bool cardInserted = false;  // a chip card in the reader
+  bool cardMute = false;
+  std::string globalVersion;  // table version of acquirer "00"
+  std::string versions[100];
+  bool tablesStale = false;
+  bool loading = false;
+  std::string loadAcquirer, loadVersion;
+  int loadedRecords = 0;
+  bool gcrSuspended = false;
+  std::string gcrInput;
+  bool loadedSinceSuspend = false;
+};
+
+// Sets up the engine. The pointers stay owned by the caller.
+void DeviceInit(const Config* config, const Faults* faults);
+
+// A new host connected, or the host left (TCP): the session ends.
+void DeviceHostChanged();
+
+// Bytes from the host.
+void DeviceFeed(const uint8_t* bytes, int length, uint64_t nowMs);
+
+// Runs whatever is due: delayed responses, operator actions, time-outs, abandoned frames.
+void DeviceTick(uint64_t nowMs);
+
+// The earliest time at which DeviceTick has something to do, or 0 when nothing is planned.
+uint64_t DeviceNextDeadline(uint64_t nowMs);
+
+// For the commands: the card's data as the readers deliver them.
+std::string CardTrackField(const Card& card, int track, int tracksPresent);
+
+}  // namespace sim

@@ -1,0 +1,182 @@
+// pinpad-sim: a simulated ABECS PIN pad on a pseudo-terminal or a loopback TCP port. One thread
+// waits for input or for the next timed event (an operator action, a delayed response, a
+// time-out) and hands both to the device engine, until SIGINT or SIGTERM.
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <vector>
+
+#include "config.h"
+#include "device.h"
+#include "keys.h"
+#include "operator.h"
+#include "options.h"
+#include "text.h"
+#include "trace.h"
+#include "transport.h"
+
+namespace {
+
+volatile sig_atomic_t stopRequested = 0;
+
+void OnStopSignal(int) { stopRequested = 1; }
+
+std::vector<std::string> Split(const std::string& text, char separator) {
+  std::vector<std::string> parts;
+  std::stringstream in(text);
+  std::string part;
+  while (std::getline(in, part, separator)) parts.push_back(part);
+  return parts;
+}
+
+// --calc-pinblock M:SS:WK:PAN:PIN and --calc-enb M:SS:WK:DATA.
+int Calculate(const sim::Config& config, const sim::Options& options) {
+  bool pin = !options.calcPinBlock.empty();
+  std::vector<std::string> parts = Split(pin ? options.calcPinBlock : options.calcEnb, ':');
+  if (parts.size() != (pin ? 5u : 4u) || parts[0].size() != 1 || parts[1].size() != 2) {
+    std::fprintf(stderr, "pinpad-sim: expected %s\n", pin ? "M:SS:WK:PAN:PIN" : "M:SS:WK:DATA");
+    return 2;
+  }
+  int slot = sim::ParseDigits(parts[1].data(), 2);
+  std::string result;
+  int status =
+      pin ? sim::EncipherPinBlock(config, parts[0][0], slot, parts[2], parts[3], parts[4], &result)
+          : sim::EncipherDataBlock(config, parts[0][0], slot, parts[2], parts[3], &result);
+  if (status != 0) {
+    std::fprintf(stderr, "pinpad-sim: status %d (%s)\n", status,
+                 status == 42 ? "no key in that slot" : "invalid input");
+    return 1;
+  }
+  std::printf("%s\n", result.c_str());
+  return 0;
+}
+
+bool WriteReadyFile(const std::string& path, const std::string& address) {
+  std::string temporary = path + ".tmp";
+  {
+    std::ofstream out(temporary);
+    if (!(out << address << "\n")) return false;
+  }
+  return std::rename(temporary.c_str(), path.c_str()) == 0;
+}
+
+void Serve() {
+  sigset_t waitMask;
+  sigemptyset(&waitMask);
+  uint8_t buffer[4096];
+  while (!stopRequested) {
+    uint64_t now = sim::NowMs();
+    uint64_t deadline = sim::DeviceNextDeadline(now);
+    timespec timeout{1, 0};
+    if (deadline) {
+      uint64_t wait = deadline > now ? deadline - now : 0;
+      if (wait < 1000) timeout = timespec{0, static_cast<long>(wait * 1000000)};
+    }
+    pollfd p{sim::TransportWaitFd(), POLLIN, 0};
+    int ready = ppoll(&p, 1, &timeout, &waitMask);
+    if (stopRequested) break;
+    if (ready > 0) {
+      int count = 0;
+      sim::TransportEvent event = sim::TransportService(buffer, sizeof buffer, &count);
+      now = sim::NowMs();
+      if (event == sim::TransportEvent::kBytes) {
+        sim::DeviceFeed(buffer, count, now);
+      } else if (event == sim::TransportEvent::kHostArrived) {
+        sim::TraceNote("host connected");
+        sim::DeviceHostChanged();
+      } else if (event == sim::TransportEvent::kHostLeft) {
+        sim::TraceNote("host disconnected");
+        sim::DeviceHostChanged();
+      } else if (p.revents & (POLLHUP | POLLERR)) {
+        usleep(10000);  // nothing to read on a hung-up descriptor: do not spin
+      }
+    }
+    sim::DeviceTick(sim::NowMs());
+  }
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  sim::Options options;
+  std::string error;
+  if (!sim::ParseOptions(argc, argv, &options, &error)) {
+    std::fprintf(stderr, "pinpad-sim: %s\n", error.c_str());
+    return 2;
+  }
+  if (options.help) {
+    std::fputs(sim::HelpText().c_str(), stdout);
+    return 0;
+  }
+  if (!options.faults.dropOn.empty() && !options.transport.tcp) {
+    std::fprintf(stderr, "pinpad-sim: --drop-on needs --tcp\n");
+    return 2;
+  }
+  sim::Config config = sim::DefaultConfig();
+  if (!options.configFile.empty() && !sim::LoadConfigFile(options.configFile, &config, &error)) {
+    std::fprintf(stderr, "pinpad-sim: %s\n", error.c_str());
+    return 2;
+  }
+  if (!options.profile.empty())
+    config.profile = options.profile == "classic" ? sim::Profile::kClassic : sim::Profile::kAbecs2;
+  if (!options.contactless.empty()) config.contactless = options.contactless == "yes";
+  if (!options.operatorMode.empty()) config.cooperative = options.operatorMode == "cooperative";
+  if (options.operatorDelayMs >= 0) config.operatorDelayMs = options.operatorDelayMs;
+  if (options.keyIntervalMs >= 0) config.keyIntervalMs = options.keyIntervalMs;
+  if (options.inputTimeoutS >= 0) config.inputTimeoutS = options.inputTimeoutS;
+  if (options.noNotify) config.notify = false;
+  sim::FinishConfig(&config);
+  if (!options.calcPinBlock.empty() || !options.calcEnb.empty()) return Calculate(config, options);
+
+  if (!options.traceFile.empty() && !sim::TraceOpen(options.traceFile)) {
+    std::fprintf(stderr, "pinpad-sim: cannot open the trace %s\n", options.traceFile.c_str());
+    return 2;
+  }
+  sim::OperatorInit(&config, sim::NowMs());
+  if (!options.scenarioFile.empty() && !sim::OperatorLoadScenario(options.scenarioFile, &error)) {
+    std::fprintf(stderr, "pinpad-sim: %s\n", error.c_str());
+    return 2;
+  }
+
+  // SIGINT and SIGTERM are blocked except inside ppoll, so none is lost between the check of
+  // the flag and the wait.
+  struct sigaction action = {};
+  action.sa_handler = OnStopSignal;
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  sigprocmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  std::string address;
+  if (!sim::TransportStart(options.transport, &address, &error)) {
+    std::fprintf(stderr, "pinpad-sim: %s\n", error.c_str());
+    return 1;
+  }
+  sim::DeviceInit(&config, &options.faults);
+  std::printf("%s\n", address.c_str());
+  std::fflush(stdout);
+  sim::TraceNote("pinpad-sim listening on " + address + " (profile " +
+                 (config.profile == sim::Profile::kClassic ? "classic" : "abecs2") +
+                 (config.contactless ? ", contactless)" : ", no contactless)"));
+  if (!options.readyFile.empty() && !WriteReadyFile(options.readyFile, address)) {
+    std::fprintf(stderr, "pinpad-sim: cannot write %s\n", options.readyFile.c_str());
+    sim::TransportStop();
+    return 1;
+  }
+
+  Serve();
+
+  sim::TraceNote("pinpad-sim stopped");
+  sim::TransportStop();
+  if (!options.readyFile.empty()) std::remove(options.readyFile.c_str());
+  sim::TraceClose();
+  return 0;
+}

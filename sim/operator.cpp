@@ -1,0 +1,299 @@
+// Scenario playback and the cooperative operator.
+#include "operator.h"
+
+#include <algorithm>
+#include <cctype>
+#include <deque>
+#include <fstream>
+#include <sstream>
+
+#include "text.h"
+
+namespace sim {
+namespace {
+
+struct Step {
+  bool absolute = false;  // delayMs counts from the start of the simulator
+  uint64_t delayMs = 0;   // otherwise from the wait's start or the previous action
+  Action action;
+};
+
+struct Operator {
+  const Config* config = nullptr;
+  uint64_t startMs = 0;
+  std::deque<Step> scenario;
+  std::deque<Step> plan;  // the cooperative operator's steps for the current wait
+  bool planned = false;
+  Wait wait;
+  Session session;
+  uint64_t waitStartMs = 0;
+  uint64_t lastActionMs = 0;
+};
+
+Operator op;
+
+const struct {
+  const char* name;
+  int key;
+} kKeyNames[] = {{"ENTER", kKeyEnter}, {"CLEAR", kKeyClear}, {"CANCEL", kKeyCancel}, {"F1", kKeyF1},
+                 {"F2", kKeyF2},       {"F3", kKeyF3},       {"F4", kKeyF4}};
+
+Action KeyAction(int key) {
+  Action a;
+  a.kind = ActionKind::kKey;
+  a.key = key;
+  return a;
+}
+
+Action CardAction(ActionKind kind) {
+  Action a;
+  a.kind = kind;
+  return a;
+}
+
+std::string Upper(std::string text) {
+  for (char& c : text) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return text;
+}
+
+// Appends the steps that type digits and press ENTER.
+void AddDigits(std::deque<Step>* steps, uint64_t firstDelay, const std::string& digits,
+               bool absolute) {
+  uint64_t delay = firstDelay;
+  for (char d : digits) {
+    steps->push_back(Step{absolute, delay, KeyAction(d - '0')});
+    delay = static_cast<uint64_t>(op.config->keyIntervalMs);
+    absolute = false;
+  }
+  steps->push_back(Step{absolute, delay, KeyAction(kKeyEnter)});
+}
+
+// What the cooperative operator does for the current wait.
+void MakePlan() {
+  op.plan.clear();
+  op.planned = true;
+  uint64_t delay = static_cast<uint64_t>(op.config->operatorDelayMs);
+  const Wait& w = op.wait;
+  std::string prompt = Upper(w.prompt);
+  switch (w.kind) {
+    case WaitKind::kKey: {
+      int key = kKeyEnter;
+      if (prompt.find("CLEAR") != std::string::npos || prompt.find("LIMPA") != std::string::npos)
+        key = kKeyClear;
+      else if (prompt.find("CANCEL") != std::string::npos ||
+               prompt.find("ANULA") != std::string::npos)
+        key = kKeyCancel;
+      op.plan.push_back(Step{false, delay, KeyAction(key)});
+      break;
+    }
+    case WaitKind::kPin: {
+      std::string digits = LastDigitRun(w.prompt, w.minDigits, w.maxDigits);
+      AddDigits(&op.plan, delay, digits.empty() ? op.config->pin : digits, false);
+      break;
+    }
+    case WaitKind::kDigits: {
+      std::string digits = LastDigitRun(w.prompt, 1, w.maxDigits);
+      AddDigits(&op.plan, delay, digits.empty() ? op.config->gcdDigits : digits, false);
+      break;
+    }
+    case WaitKind::kEvent:
+    case WaitKind::kCex:
+    case WaitKind::kCard: {
+      ActionKind kind = ActionKind::kKey;
+      if (w.ctls)
+        kind = ActionKind::kTap;
+      else if (w.kind == WaitKind::kCard)
+        kind = ActionKind::kInsert;
+      else if (w.mag)
+        kind = ActionKind::kSwipe;
+      else if (w.chip)
+        kind = op.session.cardInserted ? ActionKind::kRemove : ActionKind::kInsert;
+      op.plan.push_back(
+          Step{false, delay, kind == ActionKind::kKey ? KeyAction(kKeyEnter) : CardAction(kind)});
+      break;
+    }
+    case WaitKind::kRemove:
+      op.plan.push_back(Step{false, delay, CardAction(ActionKind::kRemove)});
+      break;
+    case WaitKind::kMenu: {
+      std::string number = LastDigitRun(w.prompt, 1, 2);
+      int choice = number.empty() ? 1 : ParseDigits(number.data(), static_cast<int>(number.size()));
+      Action a = CardAction(ActionKind::kMenu);
+      a.choice = choice >= 1 && choice <= w.optionCount ? choice : 1;
+      op.plan.push_back(Step{false, delay, a});
+      break;
+    }
+    case WaitKind::kNone:
+      break;
+  }
+}
+
+uint64_t DueTime(const Step& step) {
+  if (step.absolute) return op.startMs + step.delayMs;
+  return std::max(op.waitStartMs, op.lastActionMs) + step.delayMs;
+}
+
+// The queue that acts now: the scenario while it has steps, else the cooperative plan.
+std::deque<Step>* ActiveQueue(bool waiting) {
+  if (!op.scenario.empty()) return &op.scenario;
+  if (!op.config->cooperative || !waiting) return nullptr;
+  if (!op.planned) MakePlan();
+  return &op.plan;
+}
+
+bool ParseStep(const std::string& line, std::deque<Step>* steps, std::string* reason) {
+  std::istringstream in(line);
+  std::string when, verb, argument;
+  in >> when >> verb >> argument;
+  bool absolute = !when.empty() && when[0] == '@';
+  std::string number = absolute ? when.substr(1) : when;
+  if (number.empty() || number.size() > 9 ||
+      !IsDigits(number.data(), static_cast<int>(number.size()))) {
+    *reason = "a line starts with the time in milliseconds";
+    return false;
+  }
+  uint64_t delay =
+      static_cast<uint64_t>(ParseDigits(number.data(), static_cast<int>(number.size())));
+  verb = Upper(verb);
+  std::string arg = Upper(argument);
+  Action a;
+  if (verb == "KEY") {
+    a.kind = ActionKind::kKey;
+    a.key = -1;
+    if (arg.size() == 1 && std::isdigit(static_cast<unsigned char>(arg[0]))) a.key = arg[0] - '0';
+    for (const auto& k : kKeyNames)
+      if (arg == k.name) a.key = k.key;
+    if (a.key < 0) {
+      *reason = "key names ENTER, CLEAR, CANCEL, F1 to F4 or a digit";
+      return false;
+    }
+  } else if (verb == "DIGITS" || verb == "PIN") {
+    if (arg.empty() || !IsDigits(arg.data(), static_cast<int>(arg.size()))) {
+      *reason = "digits needs the digits to type";
+      return false;
+    }
+    AddDigits(steps, delay, arg, absolute);
+    return true;
+  } else if (verb == "CANCEL") {
+    a = KeyAction(kKeyCancel);
+  } else if (verb == "SWIPE") {
+    a.kind = ActionKind::kSwipe;
+    if (!arg.empty()) {
+      a.tracks = 0;
+      for (char t : arg) {
+        if (t < '1' || t > '3') {
+          *reason = "swipe takes the track numbers present, e.g. 2 or 123";
+          return false;
+        }
+        a.tracks |= 1 << (t - '1');
+      }
+    }
+  } else if (verb == "INSERT") {
+    a.kind = ActionKind::kInsert;
+    a.mute = arg == "MUTE";
+  } else if (verb == "REMOVE") {
+    a.kind = ActionKind::kRemove;
+  } else if (verb == "TAP") {
+    a.kind = ActionKind::kTap;
+  } else if (verb == "MENU") {
+    a.kind = ActionKind::kMenu;
+    a.choice = arg.size() >= 1 && arg.size() <= 2
+                   ? ParseDigits(arg.data(), static_cast<int>(arg.size()))
+                   : -1;
+    if (a.choice < 1) {
+      *reason = "menu takes the option number";
+      return false;
+    }
+  } else {
+    *reason = "unknown action '" + verb + "'";
+    return false;
+  }
+  steps->push_back(Step{absolute, delay, a});
+  return true;
+}
+
+}  // namespace
+
+void OperatorInit(const Config* config, uint64_t startMs) {
+  op = Operator();
+  op.config = config;
+  op.startMs = startMs;
+}
+
+bool OperatorLoadScenario(const std::string& path, std::string* error) {
+  std::ifstream in(path);
+  if (!in) {
+    *error = path + ": cannot be read";
+    return false;
+  }
+  std::string line;
+  int number = 0;
+  while (std::getline(in, line)) {
+    ++number;
+    size_t first = line.find_first_not_of(" \t\r");
+    if (first == std::string::npos || line[first] == '#') continue;
+    std::string reason;
+    if (!ParseStep(line.substr(first), &op.scenario, &reason)) {
+      *error = path + ":" + std::to_string(number) + ": " + reason;
+      return false;
+    }
+  }
+  return true;
+}
+
+void OperatorWaitStarted(const Wait& wait, const Session& session, uint64_t nowMs) {
+  op.wait = wait;
+  op.session = session;
+  op.waitStartMs = nowMs;
+  op.plan.clear();
+  op.planned = false;
+}
+
+void OperatorWaitEnded() {
+  op.wait = Wait();
+  op.plan.clear();
+  op.planned = false;
+}
+
+bool OperatorTakeAction(uint64_t nowMs, bool waiting, Action* action) {
+  std::deque<Step>* queue = ActiveQueue(waiting);
+  if (!queue || queue->empty()) return false;
+  const Step& step = queue->front();
+  if (!step.absolute && !waiting) return false;
+  if (nowMs < DueTime(step)) return false;
+  *action = step.action;
+  queue->pop_front();
+  op.lastActionMs = nowMs;
+  return true;
+}
+
+uint64_t OperatorNextDue(bool waiting) {
+  std::deque<Step>* queue = ActiveQueue(waiting);
+  if (!queue || queue->empty()) return 0;
+  const Step& step = queue->front();
+  if (!step.absolute && !waiting) return 0;
+  return DueTime(step);
+}
+
+std::string DescribeAction(const Action& a) {
+  switch (a.kind) {
+    case ActionKind::kKey:
+      for (const auto& k : kKeyNames)
+        if (k.key == a.key) return std::string("key ") + k.name;
+      return "key " + std::to_string(a.key);
+    case ActionKind::kSwipe:
+      return "swipe tracks" + std::string(a.tracks & 1 ? " 1" : "") + (a.tracks & 2 ? " 2" : "") +
+             (a.tracks & 4 ? " 3" : "");
+    case ActionKind::kInsert:
+      return a.mute ? "insert mute chip card" : "insert chip card";
+    case ActionKind::kRemove:
+      return "remove card";
+    case ActionKind::kTap:
+      return "tap contactless card";
+    case ActionKind::kMenu:
+      return "menu option " + std::to_string(a.choice);
+  }
+  return "?";
+}
+
+}  // namespace sim

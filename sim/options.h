@@ -1,0 +1,59 @@
+// The command line of pinpad-sim: where it listens, its settings, the operator, the trace and
+// the faults it injects on demand.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "transport.h"
+
+namespace sim {
+
+// Which responses a fault applies to: every response to a command code, or the N-th response
+// frame sent since the start (notifications included, retransmissions not).
+struct Selector {
+  std::vector<std::string> codes;
+  std::vector<int> ordinals;
+  bool Matches(const std::string& commandCode, int ordinal) const;
+  bool empty() const { return codes.empty() && ordinals.empty(); }
+};
+
+struct Faults {
+  int nakFirst = 0;
+  Selector corrupt;
+  Selector overlong;
+  int repeat = 1;
+  std::string strayBytes;
+  int delayMs = 0;
+  std::map<std::string, int> lateMs;
+  std::vector<std::string> never;
+  std::vector<std::string> dropOn;
+};
+
+struct Options {
+  TransportSetup transport;
+  std::string readyFile;
+  std::string configFile;
+  std::string profile;      // empty: from the settings
+  std::string contactless;  // "yes", "no" or empty
+  std::string scenarioFile;
+  std::string operatorMode;
+  int operatorDelayMs = -1;  // -1: from the settings
+  int keyIntervalMs = -1;
+  int inputTimeoutS = -1;
+  bool noNotify = false;
+  std::string traceFile;
+  Faults faults;
+  std::string calcPinBlock;
+  std::string calcEnb;
+  bool help = false;
+};
+
+// Parses argv. False with *error set on an unknown option or a bad value.
+bool ParseOptions(int argc, char** argv, Options* options, std::string* error);
+
+// The --help text.
+std::string HelpText();
+
+}  // namespace sim

@@ -1,0 +1,196 @@
+// Card commands: events of CKE, the three card kinds of GCR and its table-version check, card
+// removal, and the chip transaction answers in the lengths hosts check.
+#include "sim_fixture.h"
+
+namespace simtest {
+namespace {
+
+// Acquirer 00, all applications, amount, date, time, the table version, no candidates.
+std::string CardRequest(const std::string& version, bool chipOnly) {
+  return "00"
+         "99"
+         "000000000010"
+         "160413"
+         "010101" +
+         version + "00" + (chipOnly ? "0" : "");
+}
+
+// The host's check of a GCR answer: L >= 342 and L = 342 + 3 digits at offset 339.
+void ExpectCardLayout(const std::string& data) {
+  ASSERT_GE(data.size(), 342u);
+  EXPECT_EQ(data.size(), 342u + std::stoul(data.substr(339, 3)));
+}
+
+TEST_F(SimTest, CkeReportsASwipeWithTheThreeTrackLengths) {
+  StartPty();
+  Open();
+  std::vector<std::string> notices;
+  Response r = host.Await("CKE" + Field("110"), &notices);
+  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(r.fields.size(), 1u);
+  const std::string& event = r.fields[0];
+  ASSERT_EQ(event.size(), 225u);
+  EXPECT_EQ(event[0], '1');
+  const std::string track1 = "B4761739001010010^SIMULADOR/CARTAO^30122011143804400000000";
+  const std::string track2 = "4761739001010010=30122011143804400000";
+  EXPECT_EQ(std::stoi(event.substr(1, 2)), static_cast<int>(track1.size()));
+  EXPECT_EQ(event.substr(3, track1.size()), track1);
+  EXPECT_EQ(std::stoi(event.substr(79, 2)), static_cast<int>(track2.size()));
+  EXPECT_EQ(event.substr(81, track2.size()), track2);
+  EXPECT_EQ(event.substr(118, 3), "000");
+}
+
+TEST_F(SimTest, CkeReportsKeysAndChipEventsTheScenarioMakes) {
+  std::string scenario = sim.WriteFile("s.txt",
+                                       "10 key CANCEL\n"
+                                       "10 swipe 2\n"
+                                       "10 insert\n"
+                                       "10 remove\n");
+  StartPty({"--scenario", scenario});
+  Open();
+  struct Case {
+    std::string selection, event;
+  } cases[] = {{"100", "013"}, {"110", ""}, {"001", "2"}, {"0010", "3"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.selection);
+    Response r = host.Await("CKE" + Field(c.selection));
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.fields.size(), 1u);
+    if (c.event.empty()) {  // track 2 only
+      EXPECT_EQ(r.fields[0].substr(0, 3), "100");
+      EXPECT_NE(r.fields[0].substr(79, 2), "00");
+      EXPECT_EQ(r.fields[0].substr(118, 3), "000");
+    } else {
+      EXPECT_EQ(r.fields[0], c.event);
+    }
+  }
+}
+
+TEST_F(SimTest, GcrReadsAChipCardThatStaysUntilRemoved) {
+  StartPty();
+  Open();
+  std::string version = host.Exchange("GTS" + Field("00")).fields.at(0);
+  std::vector<std::string> notices;
+  Response r = host.Await("GCR" + Field(CardRequest(version, true)), &notices);
+  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(r.fields.size(), 1u);
+  ExpectCardLayout(r.fields[0]);
+  EXPECT_EQ(r.fields[0].substr(0, 2), "03");
+  EXPECT_FALSE(notices.empty());
+  // The card is still in: RMC waits for its removal and notifies.
+  notices.clear();
+  const std::string message = "     TESTE         FINALIZADO   ";
+  r = host.Await("RMC" + Field(message), &notices);
+  EXPECT_EQ(r.code, "RMC");
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(notices.size(), 1u);
+  EXPECT_EQ(notices[0], message);
+  // Nothing in the reader: RMC answers at once.
+  notices.clear();
+  EXPECT_EQ(host.Await("RMC" + Field(message), &notices).status, 0);
+  EXPECT_TRUE(notices.empty());
+}
+
+TEST_F(SimTest, GcrCardTypeFollowsTheReaderOnOffer) {
+  struct Case {
+    const char* contactless;
+    bool chipOnly;
+    std::string type;
+  } cases[] = {{"yes", false, "06"}, {"yes", true, "03"}, {"no", false, "03"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.contactless) + (c.chipOnly ? " chip only" : ""));
+    SimProcess s;
+    Host h;
+    std::vector<std::string> args = QuickOperator();
+    args.insert(args.end(), {"--contactless", c.contactless});
+    ASSERT_TRUE(s.Start(args));
+    ASSERT_TRUE(h.OpenPty(s.address()));
+    ASSERT_EQ(h.Exchange("OPN").status, 0);
+    Response r = h.Await("GCR" + Field(CardRequest("0000000100", c.chipOnly)));
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.fields.size(), 1u);
+    ExpectCardLayout(r.fields[0]);
+    EXPECT_EQ(r.fields[0].substr(0, 2), c.type);
+  }
+}
+
+TEST_F(SimTest, GcrAsksForTablesUntilTheyAreLoadedThenResumes) {
+  std::string settings = sim.WriteFile("t.ini", "[tables]\nstale = yes\n");
+  StartPty({"--config", settings});
+  Open();
+  std::string request = Field(CardRequest("0000000100", true));
+  EXPECT_EQ(host.Await("GCR" + request).status, 20);
+  EXPECT_EQ(host.Await("GCR").status, 20) << "resuming before a load";
+  EXPECT_EQ(host.Exchange("TLI" + Field("021234567891")).status, 0);
+  EXPECT_EQ(host.Exchange("TLR" + Field("01"
+                                        "007"
+                                        "1abc"))
+                .status,
+            0);
+  EXPECT_EQ(host.Exchange("TLE").status, 0);
+  Response r = host.Await("GCR");
+  ASSERT_EQ(r.status, 0);
+  ASSERT_EQ(r.fields.size(), 1u);
+  EXPECT_EQ(r.fields[0].substr(0, 2), "03");
+}
+
+TEST_F(SimTest, GcrAsksForTablesWhenTheHostWantsANewerVersion) {
+  StartPty();
+  Open();
+  EXPECT_EQ(host.Await("GCR" + Field(CardRequest("0000000200", false))).status, 20);
+  EXPECT_EQ(host.Await("GCR" + Field(CardRequest("          ", false))).status, 0)
+      << "spaces (no version read) are not newer";
+  EXPECT_EQ(host.Await("GCR" + Field(CardRequest("0000000100", false))).status, 0);
+}
+
+TEST_F(SimTest, GcrResumeWithNothingSuspendedIsInvalidCall) {
+  StartPty();
+  Open();
+  EXPECT_EQ(host.Await("GCR").status, 10);
+}
+
+TEST_F(SimTest, ChipTransactionAnswersFollowTheHostsLengthRules) {
+  std::string scenario = sim.WriteFile("s.txt", "@0 insert\n");
+  StartPty({"--scenario", scenario});
+  Open();
+  std::string first = std::string(83, '0') + "004" + "ABCD";
+  Response goc = host.Await("GOC" + Field(first) +
+                            Field("001"
+                                  "9F") +
+                            Field("004"
+                                  "9F279F26"));
+  ASSERT_EQ(goc.status, 0);
+  ASSERT_EQ(goc.fields.size(), 1u);
+  const std::string& g = goc.fields[0];
+  ASSERT_GE(g.size(), 48u);
+  size_t c = std::stoul(g.substr(42, 3));
+  size_t d = std::stoul(g.substr(45 + 2 * c, 3));
+  EXPECT_EQ(g.size(), 48 + 2 * c + d);
+
+  Response fnc = host.Exchange("FNC" +
+                               Field("0000"
+                                     "002"
+                                     "ABCD"
+                                     "001"
+                                     "X") +
+                               Field("001"
+                                     "9F"));
+  ASSERT_EQ(fnc.status, 0);
+  ASSERT_EQ(fnc.fields.size(), 1u);
+  const std::string& f = fnc.fields[0];
+  size_t a = std::stoul(f.substr(1, 3));
+  size_t p = 4 + 2 * a;
+  size_t k = std::stoul(f.substr(p, 2));
+  p += 2 + 2 * k;
+  EXPECT_EQ(f.size(), p + 3 + std::stoul(f.substr(p, 3)));
+}
+
+TEST_F(SimTest, ChipTransactionWithoutACardAnswersNoCard) {
+  StartPty();
+  Open();
+  std::string first = std::string(83, '0') + "000";
+  EXPECT_EQ(host.Await("GOC" + Field(first) + Field("000") + Field("000")).status, 43);
+}
+
+}  // namespace
+}  // namespace simtest

@@ -1,0 +1,108 @@
+// The secure open: the session key arrives in a PKCS#1 v1.5 type-2 block under the host's RSA
+// key, and every packet after it travels as AES-128-CBC with the marker 0x12.
+#include "sim_fixture.h"
+
+namespace simtest {
+namespace {
+
+TEST_F(SimTest, SecureOpenSendsTheSessionKeyUnderTheHostsPublicKey) {
+  StartPty();
+  ASSERT_EQ(host.Abort(), kEot);
+  bool keyInstalled = false;
+  Response r = host.SecureOpen(&keyInstalled);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(r.fields.size(), 1u);
+  EXPECT_EQ(r.fields[0].size(), 3u + 512u);
+  EXPECT_EQ(r.fields[0].substr(0, 3), "256");
+  EXPECT_TRUE(keyInstalled) << "the deciphered block is 00 02, non-zero padding, 00, 16-byte key";
+}
+
+TEST_F(SimTest, ResponsesOfASecureSessionAreEnciphered) {
+  StartPty();
+  ASSERT_EQ(host.Abort(), kEot);
+  bool keyInstalled = false;
+  host.SecureOpen(&keyInstalled);
+  ASSERT_TRUE(keyInstalled);
+  ASSERT_EQ(host.Send("GIN" + Field("00")), kAck);
+  host.secure = false;  // read the packet as it travels
+  std::string packet;
+  ASSERT_EQ(host.Read(5000, &packet), ReadResult::kFrame);
+  ASSERT_FALSE(packet.empty());
+  EXPECT_EQ(packet[0], 0x12);
+  EXPECT_EQ((packet.size() - 1) % 16, 0u);
+  std::string plain;
+  ASSERT_TRUE(Unseal(host.sessionKey, packet, &plain));
+  Response r = ParseResponse(plain);
+  EXPECT_EQ(r.code, "GIN");
+  EXPECT_EQ(r.fields.at(0).size(), 100u);
+}
+
+TEST_F(SimTest, SecureSessionRunsWaitingCommandsAndCloses) {
+  StartPty();
+  ASSERT_EQ(host.Abort(), kEot);
+  bool keyInstalled = false;
+  host.SecureOpen(&keyInstalled);
+  ASSERT_TRUE(keyInstalled);
+  EXPECT_EQ(host.Exchange("DSP" + Field("  DIGITE TECLA   CANCEL/ANULA  ")).status, 0);
+  std::vector<std::string> notices;
+  Response key = host.Await("GKY", &notices);
+  EXPECT_EQ(key.status, 13);
+  EXPECT_EQ(notices.size(), 1u) << "the notification is enciphered and deciphers";
+  EXPECT_EQ(host.Exchange("CLO" + Field(std::string(32, ' '))).status, 0);
+  // The session is over: a plain open gets plain answers.
+  host.secure = false;
+  Response open = host.Exchange("OPN");
+  EXPECT_EQ(open.status, 0);
+  EXPECT_TRUE(open.fields.empty());
+  EXPECT_EQ(host.Exchange("GIN" + Field("01")).status, 0);
+}
+
+TEST_F(SimTest, ClassicProfileAnswersOpenWithoutAKey) {
+  StartPty({"--profile", "classic"});
+  ASSERT_EQ(host.Abort(), kEot);
+  bool keyInstalled = true;
+  Response r = host.SecureOpen(&keyInstalled);
+  EXPECT_EQ(r.status, 0);
+  EXPECT_TRUE(r.fields.empty());
+  EXPECT_FALSE(keyInstalled);
+  EXPECT_EQ(host.Exchange("GIN" + Field("00")).status, 0);
+}
+
+TEST_F(SimTest, MalformedPublicKeyTextsAreRefused) {
+  StartPty();
+  ASSERT_EQ(host.Abort(), kEot);
+  const std::string modulus(512, 'C');
+  const std::string texts[] = {
+      "0256" + modulus,                                  // no exponent
+      "0256" + std::string(511, 'C') + "G" + "3010001",  // not hexadecimal
+      "0256" + modulus + "3010001" + "00",               // longer than its lengths say
+      "0010" + std::string(20, 'C') + "3010001",         // a 10-byte modulus
+  };
+  for (const std::string& text : texts) {
+    Response r = host.Exchange("OPN" + Field(text));
+    EXPECT_EQ(r.code, "OPN");
+    EXPECT_EQ(r.status, 11);
+  }
+  EXPECT_EQ(host.Exchange("GIN" + Field("00")).status, 15) << "a refused open leaves it closed";
+}
+
+TEST_F(SimTest, PacketThatDoesNotDecipherGetsErr) {
+  StartPty();
+  ASSERT_EQ(host.Abort(), kEot);
+  bool keyInstalled = false;
+  host.SecureOpen(&keyInstalled);
+  ASSERT_TRUE(keyInstalled);
+  host.secure = false;
+  for (const std::string& packet :
+       {std::string("\x12") + std::string(16, 'z'), std::string("\x12") + std::string(20, 'z')}) {
+    Response r = host.Exchange(packet);
+    EXPECT_EQ(r.code, "ERR");
+    EXPECT_EQ(r.status, 31);
+  }
+  host.secure = true;
+  EXPECT_EQ(host.Exchange("GIN" + Field("01")).status, 0) << "the session goes on";
+}
+
+}  // namespace
+}  // namespace simtest
