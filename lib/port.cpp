@@ -3,6 +3,7 @@
 #include "port.h"
 
 #include "platform/serial.h"
+#include "tcp.h"
 
 namespace bravik {
 namespace {
@@ -12,6 +13,11 @@ struct Port {
 };
 
 Port port = {TransportKind::Serial};
+
+int FromTcp(int result) {
+  if (result == 0) return PORT_OK;
+  return result == TCP_WOULDBLOCK ? PORT_TIMEOUT : PORT_TCPERR;
+}
 
 bool DecodeLineFlags(uint16_t flags, LineSettings* line) {
   static const int kDataBits[4] = {8, 7, 6, 5};
@@ -40,7 +46,7 @@ int PortOpen(int portNumber, uint32_t bitRate, uint16_t lineFlags, PortHandle* h
   *handle = 0;
   if (portNumber == 0) {
     port.kind = TransportKind::Tcp;
-    return PORT_TCPERR;  // the TCP transport is not part of this build yet
+    return FromTcp(TcpOpen(handle));
   }
   port.kind = TransportKind::Serial;
   if (portNumber < 1) return PORT_BADCONFIG;
@@ -50,7 +56,7 @@ int PortOpen(int portNumber, uint32_t bitRate, uint16_t lineFlags, PortHandle* h
 }
 
 int PortClose(PortHandle handle) {
-  int result = port.kind == TransportKind::Tcp ? PORT_TCPERR : SerialClose(handle);
+  int result = port.kind == TransportKind::Tcp ? FromTcp(TcpClose()) : SerialClose(handle);
   if (result == PORT_OK) port.kind = TransportKind::Serial;
   return result;
 }
@@ -58,17 +64,20 @@ int PortClose(PortHandle handle) {
 void PortSelectSerial() { port.kind = TransportKind::Serial; }
 
 int PortClear(PortHandle handle) {
-  if (port.kind == TransportKind::Tcp) return PORT_TCPERR;
+  if (port.kind == TransportKind::Tcp) return FromTcp(TcpClear());
   return SerialClear(handle);
 }
 
 int PortWrite(PortHandle handle, const uint8_t* bytes, int length) {
-  if (port.kind == TransportKind::Tcp) return PORT_TCPERR;
+  if (port.kind == TransportKind::Tcp) return FromTcp(TcpWrite(bytes, length));
   return SerialWrite(handle, bytes, length);
 }
 
 int PortReadByte(PortHandle handle, uint32_t waitMs, uint8_t* byte) {
-  if (port.kind == TransportKind::Tcp) return PORT_TCPERR;
+  if (port.kind == TransportKind::Tcp) {
+    int count = 0;
+    return FromTcp(TcpRead(waitMs, byte, 1, &count));
+  }
   return SerialReadByte(handle, waitMs, byte);
 }
 

@@ -1,0 +1,179 @@
+// One command round trip (OPN, ACK, response) over a loopback TCP connection with a PIN pad
+// that answers at once, beside the floor: the same bytes ping-ponged over another loopback
+// connection with no protocol logic. The round trip is measured as the link runs it, with
+// the 100 ms clear before every frame that the protocol asks for, and again without that
+// clear (the frame written and the answer read through the same port operations and
+// ReceivePacket), so that the transport's own cost shows. Also the CPU that a silent
+// 2-second first-byte wait burns.
+#include <arpa/inet.h>
+#include <benchmark/benchmark.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cstdlib>
+#include <memory>
+#include <thread>
+
+#include "link.h"
+#include "loopback.h"
+#include "peer.h"
+#include "port.h"
+#include "ratio_reporter.h"
+#include "session.h"
+
+namespace {
+
+using namespace bravik_test;
+
+const Bytes kOpnFrame = EncodeFrame(ToBytes("OPN"), true);
+Bytes AckAndResponse() {
+  Bytes reply{kAck};
+  Bytes response = EncodeFrame(ToBytes("OPN000"));
+  reply.insert(reply.end(), response.begin(), response.end());
+  return reply;
+}
+
+// A PIN pad that answers every frame it reads with ACK and the response, until stopped.
+// It reads whatever has arrived in one call, so that its own cost stays small.
+class InstantPeer {
+ public:
+  explicit InstantPeer(int fd)
+      : thread_([this, fd] {
+          const Bytes reply = AckAndResponse();
+          uint8_t buffer[512];
+          size_t pending = 0;
+          while (!stop_) {
+            pollfd entry = {fd, POLLIN, 0};
+            if (poll(&entry, 1, 100) <= 0) continue;
+            ssize_t n = read(fd, buffer, sizeof buffer);
+            if (n <= 0) return;
+            pending += static_cast<size_t>(n);
+            for (; pending >= kOpnFrame.size(); pending -= kOpnFrame.size())
+              if (write(fd, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size()))
+                return;
+          }
+        }) {}
+  ~InstantPeer() {
+    stop_ = true;
+    thread_.join();
+  }
+
+ private:
+  std::atomic<bool> stop_{false};
+  std::thread thread_;
+};
+
+// Opens the library's connection on port "00" and accepts it: the peer's end.
+int OpenAndAccept(LoopbackListener& listener) {
+  if (bravik::OpenPortFromSettings(0) != PP_OK) std::abort();
+  int fd = listener.Accept();
+  if (fd < 0) std::abort();
+  return fd;
+}
+
+// The library's connection to a loopback listener, and the peer's end of it.
+struct TcpSession {
+  LoopbackListener listener;
+  SettingsFile settings{"[COM_ETH]\nIP=" + listener.address() + "\n"};
+  Connection peerEnd{OpenAndAccept(listener)};
+  ~TcpSession() { bravik::ClosePort(); }
+};
+
+void BM_TcpCommandRoundTrip(benchmark::State& state) {
+  TcpSession session;
+  InstantPeer peer(session.peerEnd.fd());
+  for (auto _ : state) {
+    bravik::StartCommand(bravik::kOpn);
+    if (bravik::SendAndReceive(2000) != PP_OK) state.SkipWithError("exchange failed");
+  }
+}
+BENCHMARK(BM_TcpCommandRoundTrip)->Iterations(20)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The same exchange through the same port operations and ReceivePacket, without the clear.
+void BM_TcpExchangeWithoutClear(benchmark::State& state) {
+  TcpSession session;
+  InstantPeer peer(session.peerEnd.fd());
+  const bravik::PortHandle handle = bravik::gSession.portHandle;
+  for (auto _ : state) {
+    uint8_t answer = 0;
+    int index = -1;
+    if (bravik::PortWrite(handle, kOpnFrame.data(), static_cast<int>(kOpnFrame.size())) !=
+            bravik::PORT_OK ||
+        bravik::PortReadByte(handle, bravik::kByteWaitMs, &answer) != bravik::PORT_OK ||
+        answer != kAck || bravik::ReceivePacket(2000, &index) != PP_OK)
+      state.SkipWithError("exchange failed");
+  }
+}
+BENCHMARK(BM_TcpExchangeWithoutClear)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+// The floor: a blocking loopback socket writes the frame and reads the reply.
+void BM_TcpRawPingPong(benchmark::State& state) {
+  LoopbackListener listener;
+  Connection client(socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0));
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  address.sin_port = htons(listener.port());
+  if (connect(client.fd(), reinterpret_cast<sockaddr*>(&address), sizeof address) != 0)
+    std::abort();
+  Connection peerEnd(listener.Accept());
+  InstantPeer peer(peerEnd.fd());
+  const size_t replySize = AckAndResponse().size();
+  uint8_t reply[64];
+  for (auto _ : state) {
+    if (write(client.fd(), kOpnFrame.data(), kOpnFrame.size()) !=
+        static_cast<ssize_t>(kOpnFrame.size()))
+      state.SkipWithError("write failed");
+    size_t got = 0;
+    while (got < replySize) {
+      ssize_t n = read(client.fd(), reply + got, sizeof reply - got);
+      if (n <= 0) {
+        state.SkipWithError("no reply");
+        break;
+      }
+      got += static_cast<size_t>(n);
+    }
+  }
+}
+BENCHMARK(BM_TcpRawPingPong)->Unit(benchmark::kMicrosecond)->UseRealTime();
+
+double ProcessCpuMs() {
+  rusage usage;
+  getrusage(RUSAGE_SELF, &usage);
+  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
+         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
+}
+
+// The whole process's CPU time while the library waits 2 s for a first byte that never
+// comes, as a share of the wait.
+void BM_TcpSilentFirstByteWait(benchmark::State& state) {
+  TcpSession session;
+  double cpuMs = 0;
+  for (auto _ : state) {
+    double before = ProcessCpuMs();
+    int index;
+    if (bravik::ReceivePacket(2000, &index) != PP_PROCESSING) state.SkipWithError("not silent");
+    cpuMs += ProcessCpuMs() - before;
+  }
+  state.counters["cpu_ms_per_wait"] = cpuMs / static_cast<double>(state.iterations());
+  state.counters["cpu_share_pct"] =
+      100.0 * cpuMs / (2000.0 * static_cast<double>(state.iterations()));
+}
+BENCHMARK(BM_TcpSilentFirstByteWait)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  bravik_bench::RatioReporter reporter(
+      {std::make_pair("BM_TcpCommandRoundTrip/iterations:20/real_time",
+                      "BM_TcpRawPingPong/real_time"),
+       std::make_pair("BM_TcpExchangeWithoutClear/real_time", "BM_TcpRawPingPong/real_time")});
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}

@@ -1,0 +1,64 @@
+// TCP transport: the PIN pad reached over one TCP connection to the address in
+// [COM_ETH] IP of bravik.ini, behind the port operations of port number 0. The link's
+// frames travel as a plain byte stream. Results are TCP results, which the port layer
+// maps to port results (0 -> PORT_OK, TCP_WOULDBLOCK -> PORT_TIMEOUT, others -> PORT_TCPERR).
+#pragma once
+
+#include <cstdint>
+
+#include "port.h"
+
+namespace bravik {
+
+constexpr int TCP_LINKERR = -213;     // no socket, connection closed by the peer, recv/send failed
+constexpr int TCP_WOULDBLOCK = -209;  // nothing received within the wait
+constexpr int TCP_SOCKERR = -205;     // socket creation, set-up or connect failed
+constexpr int TCP_CONNFAIL = -7;      // the connection attempt failed or timed out
+constexpr int TCP_BADADDRESS = -8;    // no IP setting, or not of the form a.b.c.d:port
+
+constexpr int kTcpConnectTimeoutSeconds = 5;
+constexpr uint32_t kTcpClearWaitMs = 100;   // quiet time that ends a clear
+constexpr int kTcpAddressSettingSize = 25;  // the IP setting is cut to 24 characters
+constexpr int kTcpAddressTextSize = 24;     // "255.255.255.255:65535" and its terminator
+
+enum class TcpState { Idle = 0, Connecting = 7, Connected = 8, Failed = -13 };
+
+// Opens the connection to [COM_ETH] IP: sets *handle to kTcpPortHandle, closes any earlier
+// connection, and waits up to 5 s for the new one. Returns 0 once connected;
+// TCP_BADADDRESS, creating no socket, when the setting is missing or not of the form
+// a.b.c.d:port (four numbers 0-255, a port 1-65535, decimal); TCP_SOCKERR; TCP_CONNFAIL
+// when the attempt failed or timed out, which is reported only once the 5 s have passed.
+// The socket of a failed attempt stays until the next open or TcpClose.
+int TcpOpen(PortHandle* handle);
+
+// Receives up to size bytes within waitMs: 0 with *count set; TCP_WOULDBLOCK when nothing
+// came within the wait (never sooner; a wait of 0 tries once); TCP_LINKERR when there is
+// no socket, the peer closed the connection or recv failed.
+int TcpRead(uint32_t waitMs, uint8_t* buffer, int size, int* count);
+
+// Sends the block in one send: 0, or TCP_LINKERR when there is no socket or the send
+// failed or took fewer bytes than the length. Nothing is sent again.
+int TcpWrite(const uint8_t* bytes, int length);
+
+// Reads and discards bytes until none has come for 100 ms, or a read fails. Returns 0.
+int TcpClear();
+
+// Resets and closes the connection, if any, and returns to Idle. Returns 0.
+int TcpClose();
+
+// The steps of TcpOpen, for tests. TcpStartConnection closes any earlier connection,
+// parses the address text and starts a non-blocking connect with the given time-out: 0,
+// TCP_BADADDRESS (also for a time-out below 1 s) or TCP_SOCKERR. TcpPollConnection waits
+// in the OS, at most until the attempt's deadline, and returns the state it reached.
+int TcpStartConnection(const char* addressText, int timeoutSeconds);
+TcpState TcpPollConnection();
+TcpState TcpCurrentState();
+
+// Diagnostic messages ("Connected!", "Connection lost!", ...) go to this hook, one
+// formatted line without line end at a time. None is set by default, and nothing is
+// printed unless the library is compiled with BRAVIK_TCP_DIAG_STDERR, which prints them
+// on stderr. They never reach the trace log.
+using TcpDiagHook = void (*)(const char* message);
+void TcpSetDiagHook(TcpDiagHook hook);
+
+}  // namespace bravik
