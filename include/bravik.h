@@ -63,6 +63,14 @@ BRAVIK_API int BRAVIK_CALL PP_OpenHandle(const void *handleVariable);
 /* message: 32 characters for the PIN pad's display. Ends the session whatever the result. */
 BRAVIK_API int BRAVIK_CALL PP_Close(const char *message);
 BRAVIK_API int BRAVIK_CALL PP_Abort(void);
+/* Secure open: as PP_Open, and the PIN pad's session key is received enciphered under the
+ * caller's RSA public key, after which every packet is enciphered with AES-128-CBC.
+ * keyText: mode digit, modulus length L (3 digits, at least 250), 2L hex digits of modulus,
+ * exponent length E (1 digit), 2E hex digits of exponent; sent unchanged.
+ * privateExponent: 2L hex digits. *output becomes '1' for a secure session, '0' when the
+ * PIN pad answered without a key (a plain session). */
+BRAVIK_API int BRAVIK_CALL PP_OpenSec(const char *port, const char *keyText,
+                                      const char *privateExponent, char *output);
 /* A null callback removes it. Works in any state; returns PP_OK. */
 BRAVIK_API int BRAVIK_CALL PP_SetDebugFunc(PP_DebugFunc callback);
 

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/clock.h"
+#include "secure_payload.h"
 #include "session.h"
 
 namespace bravik {
@@ -13,6 +13,7 @@ namespace {
 struct Link {
   uint8_t frame[kFrameBufferSize];
   int frameLength;
+  uint8_t enciphered[kEncipheredPayloadMaxSize];  // the command's payload in a secure session
   uint8_t received[kReceiveBufferSize];
   int receivedLength;
 };
@@ -108,12 +109,24 @@ Attempt ReadFrameBody() {
   }
 }
 
-// Moves an accepted frame's payload into the command buffer and reads its code and status.
+// Moves an accepted frame's payload into the command buffer, deciphered when it is
+// enciphered, and reads its code and status. A plain response is taken in a secure session
+// too.
 int AcceptResponse(int* resolvedIndex) {
-  // A plain payload longer than the command buffer cannot be a response of this protocol.
-  if (link.receivedLength > kCommandBufferSize) return PP_ERR_RESPONSE;
-  std::memcpy(gSession.commandBuffer, link.received, link.receivedLength);
-  gSession.commandLength = link.receivedLength;
+  if (gSession.secureMode && link.receivedLength > 0 && link.received[0] == kCipherMarker) {
+    int length = 0;
+    if (!DecipherPayload(link.received, link.receivedLength, gSession.sessionKey,
+                         gSession.commandBuffer, &length)) {
+      gSession.commandLength = 0;
+      return PP_ERR_RESPONSE;
+    }
+    gSession.commandLength = length;
+  } else {
+    // A plain payload longer than the command buffer cannot be a response of this protocol.
+    if (link.receivedLength > kCommandBufferSize) return PP_ERR_RESPONSE;
+    std::memcpy(gSession.commandBuffer, link.received, link.receivedLength);
+    gSession.commandLength = link.receivedLength;
+  }
   if (gSession.commandLength < 6) return PP_ERR_RESPONSE;
 
   int index = -1;
@@ -143,7 +156,14 @@ void LinkReset() {
 
 int SendPacket() {
   WriteTrace("TX", gSession.commandBuffer, gSession.commandLength);
-  if (!BuildFrame(gSession.commandBuffer, gSession.commandLength)) return PP_ERR_COMM;
+  // Enciphered once: a retransmission sends the same bytes.
+  const uint8_t* payload = gSession.commandBuffer;
+  int length = gSession.commandLength;
+  if (gSession.secureMode) {
+    length = EncipherPayload(payload, length, gSession.sessionKey, link.enciphered);
+    payload = link.enciphered;
+  }
+  if (!BuildFrame(payload, length)) return PP_ERR_COMM;
   for (int transmission = 0; transmission < kTransmissions; ++transmission) {
     if (PortClear(gSession.portHandle) != PORT_OK) return PP_ERR_COMM;
     if (PortWrite(gSession.portHandle, link.frame, link.frameLength) != PORT_OK) return PP_ERR_COMM;

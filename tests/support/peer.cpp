@@ -150,12 +150,17 @@ void PeerLink::Write(const Bytes& bytes) {
 }
 
 PeerLink::Frame PeerLink::ReadFrame(int timeoutMs) {
-  Frame frame;
   uint8_t byte;
   do {
-    if (!ReadByte(&byte, timeoutMs)) return frame;
+    if (!ReadByte(&byte, timeoutMs)) return Frame{};
   } while (byte != kSyn);
-  frame.wire.push_back(byte);
+  return ReadFrameAfterSyn(timeoutMs);
+}
+
+PeerLink::Frame PeerLink::ReadFrameAfterSyn(int timeoutMs) {
+  Frame frame;
+  uint8_t byte;
+  frame.wire.push_back(kSyn);
   Bytes covered;
   for (;;) {
     if (!ReadByte(&byte, timeoutMs)) return Frame{};

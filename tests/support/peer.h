@@ -88,6 +88,8 @@ class PeerLink {
   };
   // Skips bytes until SYN, then reads one frame. Empty wire on time-out.
   Frame ReadFrame(int timeoutMs = 3000);
+  // Reads the rest of a frame whose SYN has just been read.
+  Frame ReadFrameAfterSyn(int timeoutMs = 3000);
 
   // Reads one frame and answers ACK; returns its payload as text.
   std::string ReceiveCommand(int timeoutMs = 3000);

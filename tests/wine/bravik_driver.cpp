@@ -62,6 +62,11 @@ int main(int argc, char** argv) {
     if (step == "open") {
       Print("PP_Open", PP_Open(arg));
       ++i;
+    } else if (step == "opensec") {  // opensec PORT KEYTEXT PRIVATEEXPONENT
+      char secure = '?';
+      int result = PP_OpenSec(arg, arg2, i + 2 < argc ? argv[i + 2] : "", &secure);
+      std::printf("PP_OpenSec %d %c\n", result, secure);
+      i += 3;
     } else if (step == "openfast") {
       Print("PP_OpenFast", PP_OpenFast(arg));
       ++i;
