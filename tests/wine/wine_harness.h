@@ -2,10 +2,11 @@
 // with its bravik.ini and COM port links, and a program whose output is collected.
 #pragma once
 
-#include <sys/types.h>
-
+#include <memory>
 #include <string>
 #include <vector>
+
+#include "process.h"
 
 namespace bravik_test {
 
@@ -18,17 +19,10 @@ class WinePrefix {
   void MapComPort(int number, const std::string& device);
 };
 
-class WineProgram {
+// A program of the Windows build (path relative to the build folder) under wine.
+class WineProgram : public ChildProcess {
  public:
-  // program is relative to the Windows build folder.
   WineProgram(const std::string& program, const std::vector<std::string>& arguments);
-  ~WineProgram();
-  // Waits for the exit; returns the exit code (-1 when killed after timeoutMs).
-  int Wait(std::string* output, int timeoutMs = 60000);
-
- private:
-  pid_t pid_ = -1;
-  int output_ = -1;
 };
 
 // Windows line ends turned into "\n".
