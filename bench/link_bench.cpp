@@ -3,7 +3,6 @@
 // pseudo-terminal with no protocol logic. Also the CPU that a silent 2-second first-byte
 // wait burns.
 #include <benchmark/benchmark.h>
-#include <sys/resource.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -14,6 +13,7 @@
 #include "peer.h"
 #include "ratio_reporter.h"
 #include "session.h"
+#include "silent_wait.h"
 
 namespace {
 
@@ -80,37 +80,16 @@ void BM_RawPingPong(benchmark::State& state) {
 }
 BENCHMARK(BM_RawPingPong)->UseRealTime();
 
-double ProcessCpuMs() {
-  rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
-// The whole process's CPU time while the library waits 2 s for a first byte that never
-// comes, as a share of the wait.
+// The CPU the process burns during a silent first-byte wait.
 void BM_SilentFirstByteWait(benchmark::State& state) {
   PtySession session;
-  double cpuMs = 0;
-  for (auto _ : state) {
-    double before = ProcessCpuMs();
-    int index;
-    if (bravik::ReceivePacket(2000, &index) != PP_PROCESSING) state.SkipWithError("not silent");
-    cpuMs += ProcessCpuMs() - before;
-  }
-  state.counters["cpu_ms_per_wait"] = cpuMs / static_cast<double>(state.iterations());
-  state.counters["cpu_share_pct"] =
-      100.0 * cpuMs / (2000.0 * static_cast<double>(state.iterations()));
+  bravik_bench::MeasureSilentFirstByteWait(state);
 }
 BENCHMARK(BM_SilentFirstByteWait)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bravik_bench::RatioReporter reporter(
-      {std::make_pair("BM_CommandRoundTrip/real_time", "BM_RawPingPong/real_time")});
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
+  return bravik_bench::RunWithRatios(
+      argc, argv, {std::make_pair("BM_CommandRoundTrip/real_time", "BM_RawPingPong/real_time")});
 }

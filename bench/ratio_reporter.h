@@ -43,4 +43,14 @@ class RatioReporter : public benchmark::ConsoleReporter {
   std::map<std::string, double> realTime_;
 };
 
+// The body of a benchmark program's main: runs the benchmarks, then prints the ratios.
+inline int RunWithRatios(int argc, char** argv,
+                         std::vector<std::pair<std::string, std::string>> pairs) {
+  benchmark::Initialize(&argc, argv);
+  RatioReporter reporter(std::move(pairs));
+  benchmark::RunSpecifiedBenchmarks(&reporter);
+  benchmark::Shutdown();
+  return 0;
+}
+
 }  // namespace bravik_bench

@@ -98,12 +98,9 @@ BENCHMARK(BM_RsaStep)->Unit(benchmark::kMillisecond)->UseRealTime();
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bravik_bench::RatioReporter reporter(
-      {std::make_pair("BM_RsaStep/real_time", "BM_SecureOpen/real_time")});
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
+  int result = bravik_bench::RunWithRatios(
+      argc, argv, {std::make_pair("BM_RsaStep/real_time", "BM_SecureOpen/real_time")});
   // The OPN exchange of a 2048-bit key takes about half a second on a 19200-baud line.
   std::printf("wire time of the secure open at 19200 baud: about 500 ms\n");
-  return 0;
+  return result;
 }

@@ -9,7 +9,6 @@
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
 #include <poll.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
@@ -24,6 +23,7 @@
 #include "port.h"
 #include "ratio_reporter.h"
 #include "session.h"
+#include "silent_wait.h"
 
 namespace {
 
@@ -141,39 +141,19 @@ void BM_TcpRawPingPong(benchmark::State& state) {
 }
 BENCHMARK(BM_TcpRawPingPong)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-double ProcessCpuMs() {
-  rusage usage;
-  getrusage(RUSAGE_SELF, &usage);
-  return (usage.ru_utime.tv_sec + usage.ru_stime.tv_sec) * 1e3 +
-         (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
-}
-
-// The whole process's CPU time while the library waits 2 s for a first byte that never
-// comes, as a share of the wait.
+// The CPU the process burns during a silent first-byte wait.
 void BM_TcpSilentFirstByteWait(benchmark::State& state) {
   TcpSession session;
-  double cpuMs = 0;
-  for (auto _ : state) {
-    double before = ProcessCpuMs();
-    int index;
-    if (bravik::ReceivePacket(2000, &index) != PP_PROCESSING) state.SkipWithError("not silent");
-    cpuMs += ProcessCpuMs() - before;
-  }
-  state.counters["cpu_ms_per_wait"] = cpuMs / static_cast<double>(state.iterations());
-  state.counters["cpu_share_pct"] =
-      100.0 * cpuMs / (2000.0 * static_cast<double>(state.iterations()));
+  bravik_bench::MeasureSilentFirstByteWait(state);
 }
 BENCHMARK(BM_TcpSilentFirstByteWait)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  bravik_bench::RatioReporter reporter(
+  return bravik_bench::RunWithRatios(
+      argc, argv,
       {std::make_pair("BM_TcpCommandRoundTrip/iterations:20/real_time",
                       "BM_TcpRawPingPong/real_time"),
        std::make_pair("BM_TcpExchangeWithoutClear/real_time", "BM_TcpRawPingPong/real_time")});
-  benchmark::RunSpecifiedBenchmarks(&reporter);
-  benchmark::Shutdown();
-  return 0;
 }
