@@ -3,12 +3,10 @@
 // pseudo-terminal with no protocol logic. Also the CPU that a silent 2-second first-byte
 // wait burns.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
-#include <atomic>
 #include <memory>
-#include <thread>
 
+#include "instant_peer.h"
 #include "link.h"
 #include "peer.h"
 #include "ratio_reporter.h"
@@ -18,35 +16,9 @@
 namespace {
 
 using namespace bravik_test;
-
-const Bytes kOpnFrame = EncodeFrame(ToBytes("OPN"), true);
-Bytes AckAndResponse() {
-  Bytes reply{kAck};
-  Bytes response = EncodeFrame(ToBytes("OPN000"));
-  reply.insert(reply.end(), response.begin(), response.end());
-  return reply;
-}
-
-// A PIN pad that answers every frame it reads with ACK and the response, until stopped.
-class InstantPeer {
- public:
-  explicit InstantPeer(int fd)
-      : thread_([this, fd] {
-          PeerLink link(fd);
-          const Bytes reply = AckAndResponse();
-          while (!stop_) {
-            if (link.Read(kOpnFrame.size(), 100).size() == kOpnFrame.size()) link.Write(reply);
-          }
-        }) {}
-  ~InstantPeer() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
+using bravik_bench::AckAndResponse;
+using bravik_bench::InstantPeer;
+using bravik_bench::kOpnFrame;
 
 struct PtySession {
   PseudoTerminal pty;

@@ -8,15 +8,13 @@
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
-#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cstdlib>
 #include <memory>
-#include <thread>
 
+#include "instant_peer.h"
 #include "link.h"
 #include "loopback.h"
 #include "peer.h"
@@ -28,44 +26,9 @@
 namespace {
 
 using namespace bravik_test;
-
-const Bytes kOpnFrame = EncodeFrame(ToBytes("OPN"), true);
-Bytes AckAndResponse() {
-  Bytes reply{kAck};
-  Bytes response = EncodeFrame(ToBytes("OPN000"));
-  reply.insert(reply.end(), response.begin(), response.end());
-  return reply;
-}
-
-// A PIN pad that answers every frame it reads with ACK and the response, until stopped.
-// It reads whatever has arrived in one call, so that its own cost stays small.
-class InstantPeer {
- public:
-  explicit InstantPeer(int fd)
-      : thread_([this, fd] {
-          const Bytes reply = AckAndResponse();
-          uint8_t buffer[512];
-          size_t pending = 0;
-          while (!stop_) {
-            pollfd entry = {fd, POLLIN, 0};
-            if (poll(&entry, 1, 100) <= 0) continue;
-            ssize_t n = read(fd, buffer, sizeof buffer);
-            if (n <= 0) return;
-            pending += static_cast<size_t>(n);
-            for (; pending >= kOpnFrame.size(); pending -= kOpnFrame.size())
-              if (write(fd, reply.data(), reply.size()) != static_cast<ssize_t>(reply.size()))
-                return;
-          }
-        }) {}
-  ~InstantPeer() {
-    stop_ = true;
-    thread_.join();
-  }
-
- private:
-  std::atomic<bool> stop_{false};
-  std::thread thread_;
-};
+using bravik_bench::AckAndResponse;
+using bravik_bench::InstantPeer;
+using bravik_bench::kOpnFrame;
 
 // Opens the library's connection on port "00" and accepts it: the peer's end.
 int OpenAndAccept(LoopbackListener& listener) {
