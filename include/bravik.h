@@ -54,7 +54,10 @@ extern "C" {
 typedef void(BRAVIK_CALL *PP_DebugFunc)(uint32_t strayByte);
 
 /* Session. The port text's first two characters are the port number: "01".."99" a serial
- * port, "00" the TCP connection set in bravik.ini. */
+ * port, "00" the TCP connection set in bravik.ini. On Windows serial port n is COM<n>. On
+ * POSIX it is the device named by [Ports] COM<n> in bravik.ini, else 1-16 /dev/ttyS0-15,
+ * 17-32 /dev/ttyUSB0-15 (USB-serial bridges), 33-48 /dev/ttyACM0-15 (USB CDC-ACM PIN pads),
+ * above 48 /dev/ttyS<n-1>. */
 BRAVIK_API int BRAVIK_CALL PP_Open(const char *port);
 BRAVIK_API int BRAVIK_CALL PP_OpenFast(const char *port);
 /* handleVariable is the address of a pointer-sized variable holding an open, configured

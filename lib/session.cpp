@@ -73,23 +73,6 @@ int SendAndReceive(uint32_t firstByteWaitMs) {
   return result;
 }
 
-int ParseDecimal(const void* text, int n) {
-  const uint8_t* p = static_cast<const uint8_t*>(text);
-  unsigned value = 0;
-  for (int i = 0; i < n; ++i) {
-    value *= 10;
-    if (p[i] >= '0' && p[i] <= '9') value += p[i] - '0';
-  }
-  return static_cast<int>(value);
-}
-
-void FormatDecimal(unsigned value, int n, char* out) {
-  for (int i = n - 1; i >= 0; --i) {
-    out[i] = static_cast<char>('0' + value % 10);
-    value /= 10;
-  }
-}
-
 void ResetCommandState() {
   gSession.pendingCommand = kNoCommand;
   gSession.abecsParamLength = 0;

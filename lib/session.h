@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "bravik.h"
+#include "decimal.h"
 #include "port.h"
 
 namespace bravik {
@@ -93,11 +94,6 @@ int GetResponseField(int n, const uint8_t** data);
 // and the code is the command's; PP_ERR_TIMEOUT when nothing began within the wait;
 // otherwise PP_ERR_COMM, PP_ERR_RESPONSE, the PIN pad's status or 1000 + an ERR status.
 int SendAndReceive(uint32_t firstByteWaitMs);
-
-// Fixed-width decimal text. ParseDecimal reads exactly n characters; a non-digit counts
-// as 0 but still shifts the value. FormatDecimal writes the n lowest digits, zero-filled.
-int ParseDecimal(const void* text, int n);
-void FormatDecimal(unsigned value, int n, char* out);
 
 // Sets the command state of a fresh open: nothing pending, no generic command.
 void ResetCommandState();

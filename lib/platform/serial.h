@@ -13,6 +13,10 @@ struct LineSettings {
   char parity;   // 'n', 'e' or 'o'
 };
 
+// POSIX: the device of serial port `portNumber`: [Ports] COM<n> in the settings, else
+// 1-16 /dev/ttyS0-15, 17-32 /dev/ttyUSB0-15, 33-48 /dev/ttyACM0-15, above 48 /dev/ttyS<n-1>.
+void SerialDevicePath(int portNumber, char* path, int size);
+
 // Opens and configures serial port `portNumber` (1 and above) in raw mode.
 int SerialOpen(int portNumber, uint32_t bitRate, const LineSettings& line, PortHandle* handle);
 int SerialClose(PortHandle handle);

@@ -1,6 +1,7 @@
 // Serial device on POSIX: termios in raw mode (no echo, no translation, no flow control,
 // every byte value passed unchanged), reads that wait in poll() up to their deadline.
-// Port n is the device named by [Ports] COM<n> in the settings, else /dev/ttyS<n-1>.
+// Port n is the device named by [Ports] COM<n> in the settings, else a default name
+// (SerialDevicePath).
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -97,15 +98,32 @@ bool WaitFor(int fd, short events, uint32_t deadline) {
 
 }  // namespace
 
+void SerialDevicePath(int portNumber, char* path, int size) {
+  char key[16];
+  std::snprintf(key, sizeof key, "COM%d", portNumber);
+  SettingsReadString("Ports", key, "", path, size);
+  if (path[0] != '\0') return;
+  // Ports 1-16 are the built-in UARTs; 17-48 the two names USB PIN pads take, USB-serial
+  // bridges and CDC-ACM devices, so that a search of ports 1 to 48 reaches them.
+  static const struct {
+    int first, last;
+    const char* prefix;
+  } kUsbNames[] = {{17, 32, "/dev/ttyUSB"}, {33, 48, "/dev/ttyACM"}};
+  for (const auto& name : kUsbNames) {
+    if (portNumber >= name.first && portNumber <= name.last) {
+      std::snprintf(path, static_cast<size_t>(size), "%s%d", name.prefix, portNumber - name.first);
+      return;
+    }
+  }
+  std::snprintf(path, static_cast<size_t>(size), "/dev/ttyS%d", portNumber - 1);
+}
+
 int SerialOpen(int portNumber, uint32_t bitRate, const LineSettings& line, PortHandle* handle) {
   speed_t speed;
   if (!BitRateToSpeed(bitRate, &speed)) return PORT_BADCONFIG;
 
-  char key[16];
-  std::snprintf(key, sizeof key, "COM%d", portNumber);
   char path[kDevicePathSize];
-  SettingsReadString("Ports", key, "", path, sizeof path);
-  if (path[0] == '\0') std::snprintf(path, sizeof path, "/dev/ttyS%d", portNumber - 1);
+  SerialDevicePath(portNumber, path, sizeof path);
 
   int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return PORT_IOERR;

@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "peer.h"
+#include "platform/serial.h"
 #include "port.h"
 
 namespace bravik {
@@ -34,6 +35,22 @@ TEST_F(SerialTest, RefusalsComeBeforeAnyDeviceIsOpened) {
   EXPECT_EQ(PortOpen(7, 12345, 0, &handle), PORT_BADCONFIG);
   EXPECT_EQ(PortOpen(8, 19200, 0, &handle), PORT_IOERR) << "a device that does not exist";
   EXPECT_EQ(CurrentTransport(), TransportKind::Serial);
+}
+
+TEST_F(SerialTest, PortNumbersWithoutASettingReachUartsThenUsbDevices) {
+  const struct {
+    int port;
+    const char* device;
+  } cases[] = {
+      {1, "/dev/ttyS0"},    {16, "/dev/ttyS15"},  {17, "/dev/ttyUSB0"}, {32, "/dev/ttyUSB15"},
+      {33, "/dev/ttyACM0"}, {48, "/dev/ttyACM15"}, {49, "/dev/ttyS48"},  {99, "/dev/ttyS98"},
+      {7, nullptr},  // the settings name it
+  };
+  for (const auto& c : cases) {
+    char path[64];
+    SerialDevicePath(c.port, path, sizeof path);
+    EXPECT_EQ(std::string(path), c.device ? c.device : pty_.slavePath()) << "port " << c.port;
+  }
 }
 
 TEST_F(SerialTest, OpensTheMappedDeviceInRawMode) {
