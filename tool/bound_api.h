@@ -1,0 +1,64 @@
+// SPDX-License-Identifier: MIT
+// The library as the tool sees it: the 43 PP_ entry points found by name at start-up, and
+// calls through them (api::PP_Open...) that answer kMissingFunction, without calling
+// anything, when the loaded library lacks the name.
+#pragma once
+
+#include "bravik.h"
+#include "platform/library.h"
+
+namespace dravinoscope {
+
+// The tool's code for a function that the loaded library does not provide.
+constexpr int kMissingFunction = 18;
+
+// The entry points, in the order they are bound.
+#define DRAVINOSCOPE_BOUND_API(X)                                                               \
+  X(PP_Open)                                                                                    \
+  X(PP_OpenFast)                                                                                \
+  X(PP_Close) X(PP_Abort) X(PP_GetInfo) X(PP_DefineWKPAN) X(PP_Display) X(PP_DisplayEx)         \
+      X(PP_StartGetKey) X(PP_GetKey) X(PP_StartGetPIN) X(PP_GetPIN) X(PP_StartCheckEvent)       \
+          X(PP_CheckEvent) X(PP_EncryptBuffer) X(PP_GetDUKPT) X(PP_StartChipDirect)             \
+              X(PP_ChipDirect) X(PP_StartRemoveCard) X(PP_RemoveCard) X(PP_StartGenericCmd)     \
+                  X(PP_GenericCmd) X(PP_StartGetCard) X(PP_GetCard) X(PP_ResumeGetCard)         \
+                      X(PP_ChangeParameter) X(PP_StartGoOnChip) X(PP_GoOnChip) X(PP_FinishChip) \
+                          X(PP_TableLoadInit) X(PP_TableLoadRec) X(PP_TableLoadEnd)             \
+                              X(PP_GetTimeStamp) X(PP_SetDebugFunc) X(PP_SendPropCmd)           \
+                                  X(PP_OpenSec) X(PP_AbecsStartCmd) X(PP_AbecsSetParam)         \
+                                      X(PP_AbecsExecNBlk) X(PP_AbecsStartExec)                  \
+                                          X(PP_AbecsFinishExec) X(PP_AbecsLookResp)             \
+                                              X(PP_AbecsGetResp)
+
+enum BoundEntry {
+#define DRAVINOSCOPE_ENTRY_INDEX(name) k##name,
+  DRAVINOSCOPE_BOUND_API(DRAVINOSCOPE_ENTRY_INDEX)
+#undef DRAVINOSCOPE_ENTRY_INDEX
+      kBoundEntryCount
+};
+
+struct BoundApi {
+  LibraryHandle library;  // never released
+  EntryPoint entries[kBoundEntryCount];
+};
+
+extern BoundApi gBoundApi;
+extern const char* const kBoundNames[kBoundEntryCount];
+
+// Reads [Libs] BRAVIK of bravik.ini (default: the platform's library name), loads that
+// library and looks up every name. 0 when the library was loaded (a name it lacks leaves
+// its entry empty), 1 when it could not be loaded (every entry empty).
+int BindLibrary();
+
+// One call per entry point, with the arguments and result of the library's function.
+namespace api {
+#define DRAVINOSCOPE_BOUND_CALL(name)                                             \
+  template <typename... Args>                                                     \
+  int name(Args... args) {                                                        \
+    auto entry = reinterpret_cast<decltype(&::name)>(gBoundApi.entries[k##name]); \
+    return entry ? entry(args...) : kMissingFunction;                             \
+  }
+DRAVINOSCOPE_BOUND_API(DRAVINOSCOPE_BOUND_CALL)
+#undef DRAVINOSCOPE_BOUND_CALL
+}  // namespace api
+
+}  // namespace dravinoscope

@@ -1,0 +1,21 @@
+// SPDX-License-Identifier: MIT
+// Finding the PIN pad and connecting to it: the connection menu, the search of serial ports
+// 01 to 48, the choice among several PIN pads, and the secure open.
+#pragma once
+
+namespace dravinoscope {
+
+// Repeats the connection menu until a PIN pad is connected (then prints its identity
+// report) or the operator leaves (then the program ends with exit code 0).
+void RunConnectionStep();
+
+// Opens the library session on port with the tool's RSA key pair: the library's result
+// (kMissingFunction when it lacks PP_OpenSec). On success *secureFlag becomes 1 when the
+// PIN pad took the secure session, 0 when it answered without a key.
+int SecureConnect(const char* port, int* secureFlag);
+
+// Searches ports 01-48: 1 when a port was chosen (left in gTool.currentPort), 0 when none
+// answered or the manual entry failed.
+int DiscoverPinpads();
+
+}  // namespace dravinoscope
