@@ -166,7 +166,7 @@ WaitResult OnCex(Wait* w, const Action& a, Session*, Reply* r) {
   else if (a.kind == ActionKind::kKey && a.key == kKeyCancel) {
     r->status = kStCancel;
     return WaitResult::kDone;
-  } else if (a.kind == ActionKind::kSwipe && w->mag)
+  } else if (a.kind == ActionKind::kSwipe && w->mag && !a.unreadable)  // read stripes only
     event = kEventSwipe;
   else if (a.kind == ActionKind::kInsert && w->chip)
     event = kEventChipIn;

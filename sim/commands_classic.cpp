@@ -269,7 +269,16 @@ void CardEvent(const Session& s, const Action& a, std::string* event) {
   }
 }
 
+// A swipe the magnetic reader could not read ends a wait that watches the reader with 41;
+// true when it did (the reply then holds the status).
+bool UnreadableSwipe(const Wait& w, const Action& a, Reply* r) {
+  if (a.kind != ActionKind::kSwipe || !a.unreadable || !w.mag) return false;
+  r->status = kStMagReadError;
+  return true;
+}
+
 WaitResult OnEvent(Wait* w, const Action& a, Session* s, Reply* r) {
+  if (UnreadableSwipe(*w, a, r)) return WaitResult::kDone;
   std::string event;
   if (a.kind == ActionKind::kKey && w->keys && KeyStatus(a.key) >= 0) {
     event = "0" + Digits(static_cast<unsigned>(KeyStatus(a.key)), 2);
@@ -316,6 +325,7 @@ void DoRemoveCard(const Command& c, Session* s, Reply* r, Wait* w) {
 }
 
 WaitResult OnCard(Wait* w, const Action& a, Session* s, Reply* r) {
+  if (UnreadableSwipe(*w, a, r)) return WaitResult::kDone;
   std::string type;
   if (a.kind == ActionKind::kKey && a.key == kKeyCancel) {
     r->status = kStCancel;

@@ -11,6 +11,7 @@
 #include "link.h"
 #include "operator.h"
 #include "secure_packet.h"
+#include "text.h"
 #include "trace.h"
 #include "transport.h"
 
@@ -19,10 +20,10 @@ namespace {
 
 struct Outgoing {
   uint64_t dueMs;
-  std::vector<uint8_t> plain;  // for the trace
-  std::vector<uint8_t> wire;   // the payload as framed
+  std::vector<uint8_t> plain;  // enciphered only when sent, after the faults that change it
   bool enciphered;
-  std::string code;  // the response's code, for the fault selectors
+  std::string code;  // the response's code and status, for the fault selectors
+  int status;
 };
 
 struct Engine {
@@ -74,14 +75,7 @@ void Queue(const Response& response, uint64_t nowMs) {
   item.plain.assign(response.bytes(), response.bytes() + response.length());
   item.enciphered = engine.commandEnciphered && engine.session.secure;
   item.code = response.code();
-  if (item.enciphered) {
-    item.wire.resize(item.plain.size() + 40);
-    int n = SealPayload(engine.session.key, item.plain.data(), static_cast<int>(item.plain.size()),
-                        item.wire.data());
-    item.wire.resize(n < 0 ? 0 : n);
-  } else {
-    item.wire = item.plain;
-  }
+  item.status = ParseDigits(reinterpret_cast<const char*>(response.bytes()) + 3, 3);
   uint64_t delay = static_cast<uint64_t>(engine.faults->delayMs);
   auto late = engine.faults->lateMs.find(engine.commandCode);
   if (late != engine.faults->lateMs.end()) delay += static_cast<uint64_t>(late->second);
@@ -90,18 +84,41 @@ void Queue(const Response& response, uint64_t nowMs) {
   engine.outgoing.push_back(std::move(item));
 }
 
+// --long-field touches answers with status 0 only, and notifications only when NTM is named:
+// an ordinal alone does not pick them.
+bool WantsLongField(const Outgoing& item, int ordinal) {
+  const Selector& chosen = engine.faults->longField;
+  if (item.code == "NTM" && !Listed(chosen.codes, "NTM")) return false;
+  return item.status == kStOk && chosen.Matches(item.code, ordinal);
+}
+
+// The payload as it travels: enciphered when its command came enciphered in a secure session.
+std::vector<uint8_t> WirePayload(const Outgoing& item) {
+  if (!item.enciphered) return item.plain;
+  std::vector<uint8_t> wire(item.plain.size() + 40);
+  int n = SealPayload(engine.session.key, item.plain.data(), static_cast<int>(item.plain.size()),
+                      wire.data());
+  wire.resize(n < 0 ? 0 : n);
+  return wire;
+}
+
 void SendDue(uint64_t nowMs) {
   while (!engine.outgoing.empty() && engine.outgoing.front().dueMs <= nowMs) {
     Outgoing item = std::move(engine.outgoing.front());
     engine.outgoing.pop_front();
     int ordinal = ++engine.responsesSent;
     const Faults& f = *engine.faults;
+    if (WantsLongField(item, ordinal)) {
+      int padded = PadFirstField(&item.plain);
+      TraceNote("fault: first field padded to " + std::to_string(padded) + " bytes");
+    }
     FrameFaults faults;
     if (f.corrupt.Matches(item.code, ordinal)) faults.corruptTransmissions = f.repeat;
     if (f.overlong.Matches(item.code, ordinal)) faults.overlongTransmissions = f.repeat;
     faults.strayBytes = f.strayBytes;
     TracePayload("TX", item.plain.data(), static_cast<int>(item.plain.size()), item.enciphered);
-    int done = LinkSend(item.wire.data(), static_cast<int>(item.wire.size()), faults);
+    std::vector<uint8_t> wire = WirePayload(item);
+    int done = LinkSend(wire.data(), static_cast<int>(wire.size()), faults);
     if (done == kSendFailed) TraceNote("link: the response could not be written");
     if (done > 0 && (done & kSentStray)) TraceNote("fault: stray bytes before the frame");
     if (done > 0 && (done & kSentCorrupt)) TraceNote("fault: frame sent with a wrong CRC");

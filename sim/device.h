@@ -37,10 +37,11 @@ enum class ActionKind { kKey, kSwipe, kInsert, kRemove, kTap, kMenu };
 // One thing the person at the PIN pad does.
 struct Action {
   ActionKind kind = ActionKind::kKey;
-  int key = 0;        // kKey
-  int tracks = 7;     // kSwipe: bit 0 track 1, bit 1 track 2, bit 2 track 3
-  bool mute = false;  // kInsert: a chip that does not answer
-  int choice = 0;     // kMenu
+  int key = 0;              // kKey
+  int tracks = 7;           // kSwipe: bit 0 track 1, bit 1 track 2, bit 2 track 3
+  bool unreadable = false;  // kSwipe: a stripe the magnetic reader cannot read
+  bool mute = false;        // kInsert: a chip that does not answer
+  int choice = 0;           // kMenu
 };
 
 enum class WaitKind { kNone, kKey, kPin, kEvent, kCard, kRemove, kMenu, kDigits, kCex };

@@ -12,9 +12,23 @@
 namespace sim {
 namespace {
 
+// What a step's delay counts from. Only kWait steps need a command waiting for the person;
+// the others happen whatever the PIN pad is doing.
+enum class Origin {
+  kWait,      // the wait's start or the previous action, whichever is later
+  kStart,     // the start of the simulator ("@")
+  kPrevious,  // the previous action, or the start of the simulator before any ("+")
+};
+
+// The scenario's time prefixes.
+const struct {
+  char mark;
+  Origin origin;
+} kOriginMarks[] = {{'@', Origin::kStart}, {'+', Origin::kPrevious}};
+
 struct Step {
-  bool absolute = false;  // delayMs counts from the start of the simulator
-  uint64_t delayMs = 0;   // otherwise from the wait's start or the previous action
+  Origin origin = Origin::kWait;
+  uint64_t delayMs = 0;
   Action action;
 };
 
@@ -27,7 +41,7 @@ struct Operator {
   Wait wait;
   Session session;
   uint64_t waitStartMs = 0;
-  uint64_t lastActionMs = 0;
+  uint64_t lastActionMs = 0;  // the start of the simulator until the first action
 };
 
 Operator op;
@@ -56,16 +70,17 @@ std::string Upper(std::string text) {
   return text;
 }
 
-// Appends the steps that type digits and press ENTER.
+// Appends the steps that type digits and press ENTER: the first key at firstDelay from origin,
+// the others --key-interval apart while a command waits.
 void AddDigits(std::deque<Step>* steps, uint64_t firstDelay, const std::string& digits,
-               bool absolute) {
+               Origin origin) {
   uint64_t delay = firstDelay;
   for (char d : digits) {
-    steps->push_back(Step{absolute, delay, KeyAction(d - '0')});
+    steps->push_back(Step{origin, delay, KeyAction(d - '0')});
     delay = static_cast<uint64_t>(op.config->keyIntervalMs);
-    absolute = false;
+    origin = Origin::kWait;
   }
-  steps->push_back(Step{absolute, delay, KeyAction(kKeyEnter)});
+  steps->push_back(Step{origin, delay, KeyAction(kKeyEnter)});
 }
 
 // What the cooperative operator does for the current wait.
@@ -83,17 +98,17 @@ void MakePlan() {
       else if (prompt.find("CANCEL") != std::string::npos ||
                prompt.find("ANULA") != std::string::npos)
         key = kKeyCancel;
-      op.plan.push_back(Step{false, delay, KeyAction(key)});
+      op.plan.push_back(Step{Origin::kWait, delay, KeyAction(key)});
       break;
     }
     case WaitKind::kPin: {
       std::string digits = LastDigitRun(w.prompt, w.minDigits, w.maxDigits);
-      AddDigits(&op.plan, delay, digits.empty() ? op.config->pin : digits, false);
+      AddDigits(&op.plan, delay, digits.empty() ? op.config->pin : digits, Origin::kWait);
       break;
     }
     case WaitKind::kDigits: {
       std::string digits = LastDigitRun(w.prompt, 1, w.maxDigits);
-      AddDigits(&op.plan, delay, digits.empty() ? op.config->gcdDigits : digits, false);
+      AddDigits(&op.plan, delay, digits.empty() ? op.config->gcdDigits : digits, Origin::kWait);
       break;
     }
     case WaitKind::kEvent:
@@ -108,19 +123,19 @@ void MakePlan() {
         kind = ActionKind::kSwipe;
       else if (w.chip)
         kind = op.session.cardInserted ? ActionKind::kRemove : ActionKind::kInsert;
-      op.plan.push_back(
-          Step{false, delay, kind == ActionKind::kKey ? KeyAction(kKeyEnter) : CardAction(kind)});
+      op.plan.push_back(Step{Origin::kWait, delay,
+                             kind == ActionKind::kKey ? KeyAction(kKeyEnter) : CardAction(kind)});
       break;
     }
     case WaitKind::kRemove:
-      op.plan.push_back(Step{false, delay, CardAction(ActionKind::kRemove)});
+      op.plan.push_back(Step{Origin::kWait, delay, CardAction(ActionKind::kRemove)});
       break;
     case WaitKind::kMenu: {
       std::string number = LastDigitRun(w.prompt, 1, 2);
       int choice = number.empty() ? 1 : ParseDigits(number.data(), static_cast<int>(number.size()));
       Action a = CardAction(ActionKind::kMenu);
       a.choice = choice >= 1 && choice <= w.optionCount ? choice : 1;
-      op.plan.push_back(Step{false, delay, a});
+      op.plan.push_back(Step{Origin::kWait, delay, a});
       break;
     }
     case WaitKind::kNone:
@@ -129,9 +144,19 @@ void MakePlan() {
 }
 
 uint64_t DueTime(const Step& step) {
-  if (step.absolute) return op.startMs + step.delayMs;
+  switch (step.origin) {
+    case Origin::kStart:
+      return op.startMs + step.delayMs;
+    case Origin::kPrevious:
+      return op.lastActionMs + step.delayMs;
+    case Origin::kWait:
+      break;
+  }
   return std::max(op.waitStartMs, op.lastActionMs) + step.delayMs;
 }
+
+// False while the step must wait for a command that waits for the person.
+bool CanHappen(const Step& step, bool waiting) { return waiting || step.origin != Origin::kWait; }
 
 // The queue that acts now: the scenario while it has steps, else the cooperative plan.
 std::deque<Step>* ActiveQueue(bool waiting) {
@@ -145,11 +170,13 @@ bool ParseStep(const std::string& line, std::deque<Step>* steps, std::string* re
   std::istringstream in(line);
   std::string when, verb, argument;
   in >> when >> verb >> argument;
-  bool absolute = !when.empty() && when[0] == '@';
-  std::string number = absolute ? when.substr(1) : when;
+  Origin origin = Origin::kWait;
+  for (const auto& mark : kOriginMarks)
+    if (!when.empty() && when[0] == mark.mark) origin = mark.origin;
+  std::string number = origin == Origin::kWait ? when : when.substr(1);
   if (number.empty() || number.size() > 9 ||
       !IsDigits(number.data(), static_cast<int>(number.size()))) {
-    *reason = "a line starts with the time in milliseconds";
+    *reason = "a line starts with the time in milliseconds: MS, @MS or +MS";
     return false;
   }
   uint64_t delay =
@@ -172,17 +199,18 @@ bool ParseStep(const std::string& line, std::deque<Step>* steps, std::string* re
       *reason = "digits needs the digits to type";
       return false;
     }
-    AddDigits(steps, delay, arg, absolute);
+    AddDigits(steps, delay, arg, origin);
     return true;
   } else if (verb == "CANCEL") {
     a = KeyAction(kKeyCancel);
   } else if (verb == "SWIPE") {
     a.kind = ActionKind::kSwipe;
-    if (!arg.empty()) {
+    a.unreadable = arg == "ERROR";
+    if (!arg.empty() && !a.unreadable) {
       a.tracks = 0;
       for (char t : arg) {
         if (t < '1' || t > '3') {
-          *reason = "swipe takes the track numbers present, e.g. 2 or 123";
+          *reason = "swipe takes the track numbers present (e.g. 2 or 123) or error";
           return false;
         }
         a.tracks |= 1 << (t - '1');
@@ -208,7 +236,7 @@ bool ParseStep(const std::string& line, std::deque<Step>* steps, std::string* re
     *reason = "unknown action '" + verb + "'";
     return false;
   }
-  steps->push_back(Step{absolute, delay, a});
+  steps->push_back(Step{origin, delay, a});
   return true;
 }
 
@@ -218,6 +246,7 @@ void OperatorInit(const Config* config, uint64_t startMs) {
   op = Operator();
   op.config = config;
   op.startMs = startMs;
+  op.lastActionMs = startMs;
 }
 
 bool OperatorLoadScenario(const std::string& path, std::string* error) {
@@ -259,8 +288,7 @@ bool OperatorTakeAction(uint64_t nowMs, bool waiting, Action* action) {
   std::deque<Step>* queue = ActiveQueue(waiting);
   if (!queue || queue->empty()) return false;
   const Step& step = queue->front();
-  if (!step.absolute && !waiting) return false;
-  if (nowMs < DueTime(step)) return false;
+  if (!CanHappen(step, waiting) || nowMs < DueTime(step)) return false;
   *action = step.action;
   queue->pop_front();
   op.lastActionMs = nowMs;
@@ -271,8 +299,7 @@ uint64_t OperatorNextDue(bool waiting) {
   std::deque<Step>* queue = ActiveQueue(waiting);
   if (!queue || queue->empty()) return 0;
   const Step& step = queue->front();
-  if (!step.absolute && !waiting) return 0;
-  return DueTime(step);
+  return CanHappen(step, waiting) ? DueTime(step) : 0;
 }
 
 std::string DescribeAction(const Action& a) {
@@ -282,6 +309,7 @@ std::string DescribeAction(const Action& a) {
         if (k.key == a.key) return std::string("key ") + k.name;
       return "key " + std::to_string(a.key);
     case ActionKind::kSwipe:
+      if (a.unreadable) return "swipe a card the reader cannot read";
       return "swipe tracks" + std::string(a.tracks & 1 ? " 1" : "") + (a.tracks & 2 ? " 2" : "") +
              (a.tracks & 4 ? " 3" : "");
     case ActionKind::kInsert:

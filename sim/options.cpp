@@ -140,6 +140,11 @@ const OptionRow kOptions[] = {
     {"--overlong", "WHICH",
      "Send the chosen responses as a frame of 2100 payload bytes, longer than a host takes.",
      [](Options* o, const std::string& v) { return ParseSelector(v, &o->faults.overlong); }},
+    {"--long-field", "WHICH",
+     "Pad the first field of the chosen responses with spaces to 999 bytes (a response without "
+     "a field gets one of 999 spaces). Only answers with status 0 are touched, and "
+     "notifications only when NTM is named.",
+     [](Options* o, const std::string& v) { return ParseSelector(v, &o->faults.longField); }},
     {"--fault-repeat", "N",
      "How many transmissions of a chosen response carry the fault before a NAK gets it right "
      "(default 1).",
@@ -265,13 +270,13 @@ std::string HelpText() {
     text += line + "\n";
   }
   text +=
-      "\nScenario file: one action per line, \"[@]MS ACTION [ARGUMENT]\". MS counts from the "
-      "moment\n"
-      "the PIN pad waits for the operator (or from the previous action in the same wait); with\n"
-      "@ it counts from the start of the simulator and the action happens whether or not a\n"
-      "command waits. Actions: key ENTER|CLEAR|CANCEL|F1..F4|0..9, digits D..D (typed, then\n"
-      "ENTER), cancel, swipe [TRACKS, e.g. 2 or 123], insert [mute], remove, tap, menu N.\n"
-      "Lines starting with # are comments.\n"
+      "\nScenario file: one action per line, \"[@|+]MS ACTION [ARGUMENT]\". MS counts from the\n"
+      "moment the PIN pad waits for the operator (or from the previous action in the same wait).\n"
+      "With @ it counts from the start of the simulator, with + from the previous action (or\n"
+      "the start), and the action happens whether or not a command waits. Actions: key\n"
+      "ENTER|CLEAR|CANCEL|F1..F4|0..9, digits D..D (typed, then ENTER), cancel, swipe [TRACKS,\n"
+      "e.g. 2 or 123, or error for a card the reader cannot read], insert [mute], remove, tap,\n"
+      "menu N. Lines starting with # are comments.\n"
       "\nThe settings file, the key table and the expected values for test tools are described\n"
       "in sim/README.md.\n";
   return text;

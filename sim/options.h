@@ -23,6 +23,7 @@ struct Faults {
   int nakFirst = 0;
   Selector corrupt;
   Selector overlong;
+  Selector longField;  // responses whose first field is padded to 999 bytes
   int repeat = 1;
   std::string strayBytes;
   int delayMs = 0;

@@ -1,6 +1,8 @@
 // Parsing commands and building responses.
 #include "payload.h"
 
+#include <algorithm>
+
 #include "text.h"
 
 namespace sim {
@@ -51,6 +53,23 @@ const Record* FindRecord(const std::vector<Record>& records, uint16_t id) {
   for (const Record& record : records)
     if (record.id == id) return &record;
   return nullptr;
+}
+
+int PadFirstField(std::vector<uint8_t>* payload) {
+  std::vector<uint8_t>& p = *payload;
+  int size = static_cast<int>(p.size());
+  if (size != 6 && size < 9) return -1;  // code and status, then nothing or a length
+  bool hasField = size > 6;
+  int n = hasField ? ParseDigits(reinterpret_cast<const char*>(&p[6]), 3) : 0;
+  if (n < 0 || (hasField && 9 + n > size)) return -1;
+  int padded = std::min(kMaxFieldData, n + kMaxResponse - size - (hasField ? 0 : 3));
+  if (padded <= n) return n;
+  if (!hasField) p.insert(p.end(), {'0', '0', '0'});
+  p.insert(p.begin() + 9 + n, static_cast<size_t>(padded - n), ' ');
+  char digits[3];
+  FormatDigits(static_cast<unsigned>(padded), 3, digits);
+  for (int i = 0; i < 3; ++i) p[6 + i] = static_cast<uint8_t>(digits[i]);
+  return padded;
 }
 
 Response::Response(const char* code, int status) {

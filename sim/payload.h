@@ -43,6 +43,12 @@ bool ParseRecords(const Command& command, std::vector<Record>* records);
 // Finds a record by identifier; nullptr when absent.
 const Record* FindRecord(const std::vector<Record>& records, uint16_t id);
 
+// The --long-field fault: pads the first field of a response payload with spaces to
+// kMaxFieldData bytes, or adds a field of spaces when it has none, as far as the payload stays
+// within kMaxResponse. Returns the first field's new length, or -1 (payload untouched) when the
+// payload is not a code, a status and fields.
+int PadFirstField(std::vector<uint8_t>* payload);
+
 // A response under construction.
 class Response {
  public:

@@ -1,5 +1,5 @@
-// Card commands: events of CKE, the three card kinds of GCR and its table-version check, card
-// removal, and the chip transaction answers in the lengths hosts check.
+// Card commands: events of CKE, the three card kinds of GCR and its table-version check, an
+// unreadable stripe, card removal, and the chip transaction answers in the lengths hosts check.
 #include "sim_fixture.h"
 
 namespace simtest {
@@ -63,6 +63,64 @@ TEST_F(SimTest, CkeReportsKeysAndChipEventsTheScenarioMakes) {
     } else {
       EXPECT_EQ(r.fields[0], c.event);
     }
+  }
+}
+
+TEST_F(SimTest, UnreadableSwipeEndsTheReadsThatWatchTheStripeWith41) {
+  // Each command meets the unreadable card first, then reads the good one swiped after it.
+  struct Case {
+    std::string command;
+    std::string readStart;  // how the answer to the good swipe begins
+  } cases[] = {
+      {"CKE" + Field("110"), "1"},
+      {"CKE" + Field("0101"), "1"},
+      {"GCR" + Field(CardRequest("0000000100", false)), "00"},  // contactless on offer too
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command.substr(0, 10));
+    SimProcess s;
+    Host h;
+    std::vector<std::string> args = QuickOperator();
+    args.insert(args.end(), {"--scenario", s.WriteFile("s.txt", "10 swipe error\n10 swipe\n")});
+    ASSERT_TRUE(s.Start(args));
+    ASSERT_TRUE(h.OpenPty(s.address()));
+    ASSERT_EQ(h.Exchange("OPN").status, 0);
+    Response unread = h.Await(c.command);
+    EXPECT_EQ(unread.code, c.command.substr(0, 3));
+    EXPECT_EQ(unread.status, 41);
+    EXPECT_TRUE(unread.fields.empty());
+    Response read = h.Await(c.command);
+    ASSERT_EQ(read.status, 0);
+    ASSERT_EQ(read.fields.size(), 1u);
+    EXPECT_EQ(read.fields[0].substr(0, c.readStart.size()), c.readStart);
+  }
+}
+
+TEST_F(SimTest, UnreadableSwipeIsIgnoredByWaitsThatDoNotReadTheStripe) {
+  // The unreadable card comes first; the CANCEL key after it is what ends each wait.
+  struct Case {
+    std::string command;
+    int status;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"GKY", 13, {}},
+      {"CKE" + Field("1010"), 0, {"013"}},                            // keys and chip only
+      {"CEX" + Field(Record(6, "1100")), 0, {Record(0x8040, "13")}},  // reports read stripes only
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command.substr(0, 3));
+    SimProcess s;
+    Host h;
+    std::vector<std::string> args = QuickOperator();
+    args.insert(args.end(),
+                {"--scenario", s.WriteFile("s.txt", "10 swipe error\n30 key CANCEL\n")});
+    ASSERT_TRUE(s.Start(args));
+    ASSERT_TRUE(h.OpenPty(s.address()));
+    ASSERT_EQ(h.Exchange("OPN").status, 0);
+    Response r = h.Await(c.command);
+    EXPECT_EQ(r.code, c.command.substr(0, 3));
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.fields, c.fields);
   }
 }
 

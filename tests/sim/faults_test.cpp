@@ -1,6 +1,8 @@
 // Faults on demand: NAKed frames, bad CRCs, stray bytes, late and missing answers, a dropped
-// connection and over-long frames, each as the host sees it.
+// connection, over-long frames and over-long first fields, each as the host sees it.
 #include <time.h>
+
+#include <set>
 
 #include "sim_fixture.h"
 
@@ -117,6 +119,89 @@ TEST_F(SimTest, OverlongResponseFrameThenTheRealOneAfterNak) {
   ASSERT_EQ(host.Read(5000, &answer), ReadResult::kFrame);
   EXPECT_EQ(answer.substr(0, 6), "GIN000");
   EXPECT_EQ(answer.size(), 6u + 3 + 42);
+}
+
+// A short session: OPN, GIN 00, GIN 50 (no such network: status 22), DSP, and CKE for keys and
+// the magnetic reader, which the operator answers with a swipe.
+const std::string kSessionCommands[] = {"OPN", "GIN" + Field("00"), "GIN" + Field("50"),
+                                        "DSP" + Field("x"), "CKE" + Field("110")};
+
+// Every response of kSessionCommands in order (1 OPN, 2 GIN 00, 3 GIN 50, 4 DSP, 5 the CKE's
+// notification, 6 CKE) from a simulator started with args; fewer when something failed.
+std::vector<Response> RunSession(const std::vector<std::string>& args) {
+  SimProcess s;
+  Host h;
+  std::vector<std::string> all = QuickOperator();
+  all.insert(all.end(), args.begin(), args.end());
+  std::vector<Response> responses;
+  if (!s.Start(all) || !h.OpenPty(s.address()) || h.Abort() != kEot) return responses;
+  for (const std::string& command : kSessionCommands) {
+    if (h.Send(command) != kAck) return responses;
+    do {
+      std::string payload;
+      if (h.Read(5000, &payload) != ReadResult::kFrame) return responses;
+      responses.push_back(ParseResponse(payload));
+    } while (responses.back().code == "NTM");
+  }
+  return responses;
+}
+
+TEST_F(SimTest, LongFieldPadsTheFirstFieldOfTheChosenAnswers) {
+  std::vector<Response> plain = RunSession({});
+  ASSERT_EQ(plain.size(), 6u);
+  ASSERT_EQ(plain[5].fields.at(0).size(), 225u);
+  struct Case {
+    std::string which;
+    std::set<size_t> padded;  // responses by number
+  } cases[] = {
+      {"CKE", {6}},        {"GIN", {2}},  // GIN 50 answers 22 and keeps its missing field
+      {"DSP,OPN", {1, 4}},                // no field: one field of spaces
+      {"NTM", {5}},        {"5", {}},     // a notification is chosen by its code only
+      {"6,2", {2, 6}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE("--long-field " + c.which);
+    std::vector<Response> got = RunSession({"--long-field", c.which});
+    ASSERT_EQ(got.size(), plain.size());
+    for (size_t i = 0; i < got.size(); ++i) {
+      SCOPED_TRACE("response " + std::to_string(i + 1));
+      std::vector<std::string> fields = plain[i].fields;
+      if (c.padded.count(i + 1)) {
+        if (fields.empty()) fields.emplace_back();
+        fields[0].resize(999, ' ');
+      }
+      EXPECT_TRUE(got[i].ok);
+      EXPECT_EQ(got[i].code, plain[i].code);
+      EXPECT_EQ(got[i].status, plain[i].status);
+      EXPECT_EQ(got[i].fields, fields);
+    }
+  }
+}
+
+TEST_F(SimTest, LongFieldIsPaddedInsideTheEncipheredPacket) {
+  StartPty({"--long-field", "GIN"});
+  ASSERT_EQ(host.Abort(), kEot);
+  bool keyInstalled = false;
+  host.SecureOpen(&keyInstalled);
+  ASSERT_TRUE(keyInstalled);
+  ASSERT_EQ(host.Send("GIN" + Field("00")), kAck);
+  host.secure = false;  // read the packet as it travels
+  std::string packet;
+  ASSERT_EQ(host.Read(5000, &packet), ReadResult::kFrame);
+  ASSERT_FALSE(packet.empty());
+  EXPECT_EQ(packet[0], 0x12);
+  std::string plain;
+  ASSERT_TRUE(Unseal(host.sessionKey, packet, &plain));
+  Response r = ParseResponse(plain);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.code, "GIN");
+  EXPECT_EQ(r.status, 0);
+  ASSERT_EQ(r.fields.size(), 1u);
+  ASSERT_EQ(r.fields[0].size(), 999u);
+  EXPECT_EQ(r.fields[0].substr(0, 20), "BRAVIK SIMULADOR    ");
+  EXPECT_EQ(r.fields[0].substr(100), std::string(899, ' '));
+  host.secure = true;
+  EXPECT_EQ(host.Exchange("DSP" + Field("x")).status, 0) << "the session goes on";
 }
 
 }  // namespace
