@@ -37,8 +37,9 @@ void WinePrefix::MapComPort(int number, const std::string& device) {
   if (symlink(device.c_str(), link.c_str()) != 0) throw std::runtime_error("cannot map " + link);
 }
 
-WineProgram::WineProgram(const std::string& program, const std::vector<std::string>& arguments)
-    : ChildProcess(WineCommand(program, arguments)) {}
+WineProgram::WineProgram(const std::string& program, const std::vector<std::string>& arguments,
+                         const ChildOptions& options)
+    : ChildProcess(WineCommand(program, arguments), options) {}
 
 std::string WithoutCarriageReturns(const std::string& text) {
   std::string out;

@@ -22,7 +22,8 @@ class WinePrefix {
 // A program of the Windows build (path relative to the build folder) under wine.
 class WineProgram : public ChildProcess {
  public:
-  WineProgram(const std::string& program, const std::vector<std::string>& arguments);
+  WineProgram(const std::string& program, const std::vector<std::string>& arguments,
+              const ChildOptions& options = {});
 };
 
 // Windows line ends turned into "\n".
