@@ -12,8 +12,8 @@ namespace bravik_test {
 struct ChildOptions {
   // Entries ("NAME=value") added to or replacing the test's own environment.
   std::vector<std::string> environment;
-  std::string directory;    // empty: the test's own
-  bool inputPipe = false;   // standard input comes from WriteInput; else the test's own
+  std::string directory;   // empty: the test's own
+  bool inputPipe = false;  // standard input comes from WriteInput; else the test's own
 };
 
 class ChildProcess {

@@ -1,1 +1,259 @@
+// Dravinoscope's tests of the PIN pad against simulated PIN pads, through the real library:
+// key validation, the keypad, the card readers and the loading of test tables.
+#include <string>
 
+#include "tool_fixture.h"
+
+namespace bravik_test {
+namespace {
+
+// A result line as the log has it: label, dot leaders, the status text in brackets, and
+// spaces to column 79.
+std::string ResultLine(const std::string& label, const std::string& text) {
+  std::string line = label + std::string(30 - label.size(), '.') + "[" + text + "]";
+  return line + std::string(79 - line.size(), ' ');
+}
+
+// The key validation table of a simulated ABECS 2 PIN pad with its default test keys, which
+// are the ones the tool expects.
+const char kKeyTable[] =
+    ".------+----+------+--+-----------------+-------------------------------------.\n"
+    "|PADR. |ALG |TIPO  |# |PROPRIETARIO     |STATUS                               |\n"
+    "+------+----+------+--+-----------------+-------------------------------------+\n"
+    "|DUKPT |3DES|PIN   |01|CIELO            |Presente -  [FFFF0222000001E00001]   |\n"
+    "|DUKPT |3DES|PIN   |02|REDE             |Presente -  [FFFF0222000002E00001]   |\n"
+    "|DUKPT |3DES|PIN   |03|GETNET           |Presente -  [FFFF0222000003E00001]   |\n"
+    "|DUKPT |3DES|PIN   |05|ELAVON           |Presente -  [FFFF0222000005E00001]   |\n"
+    "|DUKPT |3DES|PIN   |08|FIRSTDATA        |Presente -  [FFFF0222000008E00001]   |\n"
+    "|DUKPT |3DES|PIN   |12|Orven/Qax        |Presente -  [FFFF0222000012E00001]   |\n"
+    "|DUKPT |3DES|PIN   |14|BANRISUL         |Presente -  [FFFF0222000014E00001]   |\n"
+    "|DUKPT |3DES|PIN   |16|STONE            |Presente -  [FFFF0222000016E00001]   |\n"
+    "|DUKPT |3DES|PIN   |17|GLOBAL PAYMENTS  |Presente -  [FFFF0222000017E00001]   |\n"
+    "|DUKPT |3DES|PIN   |19|PAGSEGURO        |Presente -  [FFFF0222000019E00001]   |\n"
+    "|DUKPT |3DES|PIN   |20|SAFRA            |Presente -  [FFFF0222000020E00001]   |\n"
+    "|DUKPT |3DES|PIN   |22|TRICARD          |Presente -  [FFFF0222000022E00001]   |\n"
+    "|DUKPT |DES |PIN   |01|CIELO            |Presente -  [FFFF0111000001E00001]   |\n"
+    "+------|----|------|--|-----------------|-------------------------------------+\n"
+    "|DUKPT |3DES|DADOS |01|CIELO            |Presente -  [FFFF0333000001E00001]   |\n"
+    "|DUKPT |3DES|DADOS |02|REDE             |Presente -  [FFFF0333000002E00001]   |\n"
+    "|DUKPT |3DES|DADOS |03|GETNET           |Presente -  [FFFF0333000003E00001]   |\n"
+    "|DUKPT |3DES|DADOS |05|ELAVON           |Presente -  [FFFF0333000005E00001]   |\n"
+    "|DUKPT |3DES|DADOS |08|FIRSTDATA        |Presente -  [FFFF0333000008E00001]   |\n"
+    "|DUKPT |3DES|DADOS |12|Orven/Qax        |Presente -  [FFFF0333000012E00001]   |\n"
+    "|DUKPT |3DES|DADOS |14|BANRISUL         |Presente -  [FFFF0333000014E00001]   |\n"
+    "|DUKPT |3DES|DADOS |16|STONE            |Presente -  [FFFF0333000016E00001]   |\n"
+    "|DUKPT |3DES|DADOS |17|GLOBAL PAYMENTS  |Presente -  [FFFF0333000017E00001]   |\n"
+    "|DUKPT |3DES|DADOS |19|PAGSEGURO        |Presente -  [FFFF0333000019E00001]   |\n"
+    "|DUKPT |3DES|DADOS |20|SAFRA            |Presente -  [FFFF0333000020E00001]   |\n"
+    "+------|----|------|--|-----------------|-------------------------------------+\n"
+    "|MK    |DES |DADOS |08|REDE             |OK                                   |\n"
+    "|MK    |3DES|DADOS |02|REDE             |OK                                   |\n"
+    "|MK    |3DES|DADOS |10|SOFTWARE EXPRESS |OK                                   |\n"
+    "|MK    |3DES|DADOS |12|Orven/Qax        |OK                                   |\n"
+    "|MK    |3DES|DADOS |14|BANRISUL         |OK                                   |\n"
+    "|MK    |3DES|DADOS |17|GLOBAL PAYMENTS  |OK                                   |\n"
+    "+------|----|------|--|-----------------|-------------------------------------+\n"
+    "|MK    |DES |PIN   |03|SOFTWARE EXPRESS |OK                                   |\n"
+    "|MK    |DES |PIN   |08|REDE             |OK                                   |\n"
+    "|MK    |DES |PIN   |09|CIELO            |OK                                   |\n"
+    "|MK    |3DES|PIN   |02|REDE             |OK                                   |\n"
+    "|MK    |3DES|PIN   |03|GETNET           |OK                                   |\n"
+    "|MK    |3DES|PIN   |10|SOFTWARE EXPRESS |OK                                   |\n"
+    "|MK    |3DES|PIN   |12|Orven/Qax        |OK                                   |\n"
+    "|MK    |3DES|PIN   |14|BANRISUL         |OK                                   |\n"
+    ".------+----+------+--+-----------------+-------------------------------------.\n";
+
+const char kThinRule[] =
+    "+------|----|------|--|-----------------|-------------------------------------+";
+
+const char kHardwareMenuEnd[] = "4- Teste de CHIP\n";
+
+// Opens the hardware menu and picks `key`.
+void PickHardwareTest(ToolRun& run, const std::string& mainMenu, const std::string& key) {
+  ASSERT_TRUE(run.Answer(mainMenu, "3")) << run.console();
+  ASSERT_TRUE(run.Answer(kHardwareMenuEnd, key)) << run.console();
+}
+
+TEST_F(ToolTest, TheCompleteTestPassesOnAPinPadWithTheExpectedKeys) {
+  Simulator& sim = StartSim();
+  StartTool({{7, sim.where()}});
+  ConnectBySearch();
+  ASSERT_TRUE(run.Answer(kMainMenuAbecs, "1"));
+  ASSERT_TRUE(run.Expect("TESTE DE MENU", 120000)) << run.console();
+  EXPECT_EQ(Leave(kMainMenuAbecs), 0) << run.console();
+  const std::string log = run.Log();
+  EXPECT_TRUE(Holds(log, Crlf(std::string(kMainMenuAbecs) + "\n\n" + kKeyTable + "\n\n")));
+  for (const char* label : {"TECLA NUMERICAS", "TECLA CLEAR", "TECLA CANCEL", "TESTE TRILHA",
+                            "CHIP", "CTLS", "TESTE DE MENU"})
+    EXPECT_TRUE(Holds(log, ResultLine(label, "OK"))) << label;
+  EXPECT_TRUE(Holds(log, Crlf("\nTRILHA 1......................[PRESENTE]"
+                              "\nTRILHA 2......................[PRESENTE]"
+                              "\nTRILHA 3......................[TRILHA NAO ENCONTRADA]\n")));
+}
+
+TEST_F(ToolTest, KeyValidationTellsWrongMissingAndSuspectKeys) {
+  const std::string keys = WriteFile("keys.ini",
+                                     "[keys]\n"
+                                     "pin_3des.03 = 0123456789ABCDEFFEDCBA9876543099\n"
+                                     "data_des.08 =\n"
+                                     "ksn_pin_3des.08 = FFFF0000010000080001\n"
+                                     "ksn_pin_3des.05 = FFFF0000010000050001\n"
+                                     "data_3des.17 = 00112233445566778899AABBCCDDEEFF\n");
+  Simulator& sim = StartSim({"--config", keys});
+  StartTool({{7, sim.where()}});
+  ConnectBySearch();
+  ASSERT_TRUE(run.Answer(kMainMenuAbecs, "2"));
+  EXPECT_EQ(Leave(kMainMenuAbecs), 0) << run.console();
+  ChildProcess calc({PINPAD_SIM, "--config", keys, "--calc-pinblock",
+                     "1:03:A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5:1111111111111111111:604917"});
+  std::string received;
+  calc.Wait(&received, 10000);
+  received = received.substr(0, 16);
+  const std::string log = run.Log();
+  for (const std::string& row : std::vector<std::string>{
+           "|DUKPT |3DES|PIN   |05|ELAVON           |Presente -  [FFFF0000010000050001]   |",
+           "|DUKPT |3DES|PIN   |08|FIRSTDATA        |Invalida - [FFFF0000010000080001]    |",
+           "|MK    |DES |DADOS |08|REDE             |ERRO-42 (chave ausente)              |",
+           "|MK    |3DES|DADOS |17|GLOBAL PAYMENTS  |OK                                   |",
+           "|MK    |3DES|PIN   |03|GETNET           |VALOR INVALIDO [" + received + "]    |",
+           "|MK    |3DES|PIN   |02|REDE             |OK                                   |",
+       })
+    EXPECT_TRUE(Holds(log, "\r\n" + row)) << row;
+}
+
+TEST_F(ToolTest, KeyValidationOfAClassicPinPadHasNoDataDukptRows) {
+  Simulator& sim = StartSim({"--profile", "classic"});
+  StartTool({{7, sim.where()}});
+  ConnectBySearch();
+  ASSERT_TRUE(run.Answer(kMainMenuClassic, "2"));
+  EXPECT_EQ(Leave(kMainMenuClassic), 0) << run.console();
+  const std::string log = run.Log();
+  EXPECT_EQ(log.find("|DUKPT |3DES|DADOS"), std::string::npos);
+  size_t rules = 0;
+  for (size_t at = log.find(kThinRule); at != std::string::npos; at = log.find(kThinRule, at + 1))
+    ++rules;
+  EXPECT_EQ(rules, 2u) << log;
+  EXPECT_TRUE(Holds(log, "|MK    |3DES|PIN   |14|BANRISUL         |OK"));
+}
+
+TEST_F(ToolTest, KeypadTestsTellWrongDigitsAndWrongKeys) {
+  // Nine of the ten digits, then CANCEL where CLEAR is asked for, then CANCEL as asked.
+  Simulator& sim = StartSim(
+      {"--scenario", WriteFile("keys.txt", "50 digits 483190726\n50 key CANCEL\n50 key CANCEL\n")});
+  StartTool({{7, sim.where()}});
+  ConnectBySearch();
+  PickHardwareTest(run, kMainMenuAbecs, "2");
+  EXPECT_EQ(Leave(kMainMenuAbecs), 0) << run.console();
+  const std::string log = run.Log();
+  EXPECT_TRUE(Holds(log, ResultLine("TECLA NUMERICAS", "TESTE NAO FOI BEM SUCEDIDO")));
+  EXPECT_TRUE(Holds(log, ResultLine("TECLA CLEAR", "TECLAS ESPECIAIS COM PROBLEMAS")));
+  EXPECT_TRUE(Holds(log, ResultLine("TECLA CANCEL", "OK")));
+}
+
+TEST_F(ToolTest, EscOnTheConsoleCancelsEveryKeypadTest) {
+  for (const char* profile : {"classic", "abecs2"}) {  // a PIN entry, a GCD entry
+    SCOPED_TRACE(profile);
+    Simulator& sim = StartSim({"--profile", profile, "--operator", "passive"});
+    StartTool({{7, sim.where()}});
+    ConnectBySearch();
+    const std::string mainMenu =
+        profile == std::string("classic") ? kMainMenuClassic : kMainMenuAbecs;
+    PickHardwareTest(run, mainMenu, "2");
+    for (const char* prompt : {"(digite 4831907265 e tecla ENTRA no PIN-pad)",
+                               "(favor apertar a tecla CLEAR/LIMPA no PIN-pad)",
+                               "(favor apertar a tecla CANCEL/ANULA no PIN-pad)"})
+      ASSERT_TRUE(run.Answer(prompt, kEsc)) << run.console();
+    EXPECT_EQ(Leave(mainMenu), 0) << run.console();
+    const std::string log = run.Log();
+    for (const char* label : {"TECLA NUMERICAS", "TECLA CLEAR", "TECLA CANCEL"})
+      EXPECT_TRUE(Holds(log, ResultLine(label, "OPERACAO CANCELADA"))) << label;
+    for (const std::string& name : run.LogNames()) std::remove((run.folder() + "/" + name).c_str());
+  }
+}
+
+TEST_F(ToolTest, TheMagneticTestRetriesAReadErrorAndTellsMissingTracks) {
+  Simulator& sim =
+      StartSim({"--scenario", WriteFile("swipes.txt", "50 key F1\n50 swipe error\n50 swipe 2\n")});
+  StartTool({{7, sim.where()}});
+  ConnectBySearch();
+  PickHardwareTest(run, kMainMenuAbecs, "3");
+  EXPECT_EQ(Leave(kMainMenuAbecs), 0) << run.console();
+  EXPECT_TRUE(Holds(run.Log(), Crlf("\nTRILHAS.......................[ERRO NA LEITURA, TENTE "
+                                    "NOVAMENTE]"
+                                    "\nTRILHA 1......................[TRILHA NAO ENCONTRADA]"
+                                    "\nTRILHA 2......................[PRESENTE]"
+                                    "\nTRILHA 3......................[TRILHA NAO ENCONTRADA]\n") +
+                                   ResultLine("TESTE TRILHA", "OK")));
+}
+
+TEST_F(ToolTest, TheCancelKeyEndsTheMagneticTest) {
+  Simulator& sim = StartSim({"--scenario", WriteFile("cancel.txt", "50 key CANCEL\n")});
+  StartTool({{7, sim.where()}});
+  ConnectBySearch();
+  PickHardwareTest(run, kMainMenuAbecs, "3");
+  EXPECT_EQ(Leave(kMainMenuAbecs), 0) << run.console();
+  EXPECT_TRUE(Holds(run.Log(), ResultLine("TESTE TRILHA", "OPERACAO CANCELADA")));
+}
+
+TEST_F(ToolTest, AnEventAnswerOfTheLongestFieldIsRead) {
+  Simulator& sim = StartSim({"--long-field", "CKE"});
+  StartTool({{7, sim.where()}});
+  ConnectBySearch();
+  PickHardwareTest(run, kMainMenuAbecs, "3");
+  EXPECT_EQ(Leave(kMainMenuAbecs), 0) << run.console();
+  EXPECT_TRUE(Holds(SimTrace(0), "fault: first field padded to 999 bytes"));
+  EXPECT_TRUE(Holds(run.Log(), ResultLine("TESTE TRILHA", "OK")));
+}
+
+TEST_F(ToolTest, TheChipTestAsksAgainForASwipedOrMuteCard) {
+  Simulator& sim = StartSim({"--scenario", WriteFile("chip.txt",
+                                                     "50 swipe\n"
+                                                     "50 insert mute\n50 remove\n"
+                                                     "50 insert\n")});
+  StartTool({{7, sim.where()}});
+  ConnectBySearch();
+  PickHardwareTest(run, kMainMenuAbecs, "4");
+  EXPECT_EQ(Leave(kMainMenuAbecs), 0) << run.console();
+  EXPECT_TRUE(Holds(run.Log(), Crlf("\nCHIP..........................[REMOVA E INSIRA O CARTAO "
+                                    "NOVAMENTE]"
+                                    "\nCHIP..........................[CARTAO MUDO, REMOVA E "
+                                    "INSIRA NOVAMENTE]"
+                                    "\nCHIP..........................[OK]") +
+                                   ResultLine("CHIP", "OK")));
+}
+
+TEST_F(ToolTest, TheContactlessTestOfAClassicPinPadAsksToTapInsteadOfInserting) {
+  // The chip card stays in while the tool asks again, and is read at once each time, until
+  // it is taken out; then the operator taps.
+  Simulator& sim = StartSim(
+      {"--profile", "classic", "--scenario", WriteFile("tap.txt", "50 insert\n+300 remove\n")});
+  StartTool({{7, sim.where()}});
+  ConnectBySearch();
+  PickHardwareTest(run, kMainMenuClassic, "5");
+  EXPECT_EQ(Leave(kMainMenuClassic), 0) << run.console();
+  EXPECT_TRUE(Holds(run.Log(),
+                    "\r\nCTLS..........................[AFASTE E APROXIME O CARTAO "
+                    "NOVAMENTE]\r\n"));
+  EXPECT_TRUE(
+      Holds(run.Log(), "\r\nCTLS..........................[OK]" + ResultLine("CTLS", "OK")));
+}
+
+TEST_F(ToolTest, TablesOutOfDateAreLoadedAndTheChipReadGoesOn) {
+  Simulator& sim = StartSim({"--config", WriteFile("stale.ini", "[tables]\nstale = yes\n")});
+  StartTool({{7, sim.where()}});
+  ConnectBySearch();
+  PickHardwareTest(run, kMainMenuAbecs, "4");
+  EXPECT_EQ(Leave(kMainMenuAbecs), 0) << run.console();
+  const std::string log = run.Log();
+  EXPECT_TRUE(Holds(log, "\r\n" + std::string(27, '=') + " * Atualizando Tabelas... *" +
+                             std::string(25, '=') + "\r\n" + std::string(25, '=') +
+                             "Tabela Atualizada com Sucesso!" + std::string(24, '=') + "\r\n"));
+  EXPECT_TRUE(Holds(log, ResultLine("CHIP", "OK")));
+  const std::string trace = SimTrace(0);
+  for (const char* record :
+       {"012841010106A00000002501", "012841020207A0000000041010", "012841020307A0000000043060"})
+    EXPECT_TRUE(Holds(trace, record));
+}
+
+}  // namespace
+}  // namespace bravik_test

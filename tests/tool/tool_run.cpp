@@ -8,17 +8,17 @@
 #include <sstream>
 #include <stdexcept>
 
-
 namespace bravik_test {
 
 std::string PortSettings(const std::map<int, std::string>& ports) {
   std::string settings = "[Ports]\n";
   for (int port = 1; port <= 48; ++port) {
     auto mapped = ports.find(port);
-    settings += "COM" + std::to_string(port) + "=" +
-                (mapped != ports.end() ? mapped->second
-                                       : "/nonexistent/dravinoscope-test/tty" + std::to_string(port)) +
-                "\n";
+    settings +=
+        "COM" + std::to_string(port) + "=" +
+        (mapped != ports.end() ? mapped->second
+                               : "/nonexistent/dravinoscope-test/tty" + std::to_string(port)) +
+        "\n";
   }
   return settings;
 }
@@ -41,7 +41,8 @@ ToolRun::ToolRun() {
 ToolRun::~ToolRun() {
   process_.reset();
   std::string command = "rm -rf '" + folder_ + "'";
-  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", folder_.c_str());
+  if (std::system(command.c_str()) != 0)
+    std::fprintf(stderr, "cannot remove %s\n", folder_.c_str());
 }
 
 ChildOptions ToolRun::Options() const {

@@ -1,8 +1,8 @@
 // Dravinoscope against simulated PIN pads, through the real library: start-up and exit
 // codes, the session log, the binding, the search for PIN pads, the identity reports, the
 // menus and the end sequence.
-#include <time.h>
 #include <sys/stat.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <string>
@@ -118,9 +118,8 @@ TEST_F(ToolTest, ALogThatCannotBeCreatedEndsWithOneBeforeAnythingElse) {
     tm local;
     localtime_r(&when, &local);
     char name[64];
-    std::snprintf(name, sizeof name, "/Dravinoscope_%02d%02d%02d_%02d%02d.txt",
-                  local.tm_year % 100, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                  local.tm_min);
+    std::snprintf(name, sizeof name, "/Dravinoscope_%02d%02d%02d_%02d%02d.txt", local.tm_year % 100,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
     ASSERT_EQ(mkdir((run.folder() + name).c_str(), 0700), 0);
   }
   StartTool({});
@@ -144,8 +143,9 @@ TEST_F(ToolTest, AnAbecs2PinPadIsFoundReportedAndClosedWithTheClxScreen) {
   EXPECT_EQ(run.Log(), Crlf(Banner() + kConnectionMenu + kAbecsReport + kMainMenuAbecs +
                             hardwareMenu + "\n" + kMainMenuAbecs + kSuccess));
   const std::string trace = SimTrace(0);
-  EXPECT_TRUE(Holds(trace, "CLX {0x001B len 119 \"                \\x0A                \\x0A"
-                           "                \\x0A  Dravinoscope  \\x0A      v2.05     \\x0A"));
+  EXPECT_TRUE(Holds(trace,
+                    "CLX {0x001B len 119 \"                \\x0A                \\x0A"
+                    "                \\x0A  Dravinoscope  \\x0A      v2.05     \\x0A"));
   EXPECT_TRUE(Holds(trace, "RMC [32]\"     TESTE         FINALIZADO   \""));
   EXPECT_TRUE(Holds(trace, "DSP [32]\"  Finalizando       Teste...    \""));
 }
@@ -157,14 +157,16 @@ TEST_F(ToolTest, AClassicPinPadGetsTheApplicationTableAndIsClosedWithItsTitle) {
   ASSERT_TRUE(run.Expect("[NAO]"));
   // Neither contactless nor ABECS 2: the hardware menu stops at 4, and 5 is not taken.
   ASSERT_TRUE(run.Answer(kMainMenuClassic, "3"));
-  ASSERT_TRUE(run.Answer("3- Teste das trilhas do cartao\n4- Teste de CHIP\n\n", "5" "0"));
+  ASSERT_TRUE(run.Answer("3- Teste das trilhas do cartao\n4- Teste de CHIP\n\n",
+                         "5"
+                         "0"));
   ASSERT_TRUE(run.Answer(kMainMenuClassic, "5"));
   EXPECT_EQ(Leave(kMainMenuClassic), 0) << run.console();
 
   const std::string log = run.Log();
   EXPECT_TRUE(Holds(log, Crlf(std::string(kClassicIdentity))));
-  EXPECT_TRUE(Holds(log, Crlf("\n\nPIN-pad ABECS (?).............[NAO]\n\n" +
-                              std::string(kMainMenuClassic))));
+  EXPECT_TRUE(Holds(
+      log, Crlf("\n\nPIN-pad ABECS (?).............[NAO]\n\n" + std::string(kMainMenuClassic))));
   // The box as the log writes it: corners ".", junctions "+", lines "-" and "|".
   std::string table = ".--+" + std::string(47, '-') + ".\n|# |STATUS" + std::string(41, ' ') +
                       "|\n+--+" + std::string(47, '-') + "+";
@@ -173,8 +175,8 @@ TEST_F(ToolTest, AClassicPinPadGetsTheApplicationTableAndIsClosedWithItsTitle) {
   for (int i = 1; i <= 25; ++i) {
     char index[3];
     std::snprintf(index, sizeof index, "%02d", i);
-    std::string status = i <= 3 ? "Aplicacao Presente - [" + std::string(present[i - 1]) + "]"
-                                : "Aplicacao Ausente";
+    std::string status =
+        i <= 3 ? "Aplicacao Presente - [" + std::string(present[i - 1]) + "]" : "Aplicacao Ausente";
     table += "\n|" + std::string(index) + "|" + status + std::string(47 - status.size(), ' ') + "|";
   }
   table += "\n.--+" + std::string(47, '-') + ".\n\n";
@@ -208,8 +210,9 @@ TEST_F(ToolTest, TheMenuTestPassesWhenTheOperatorPicksOneToFive) {
   ConnectBySearch();
   ASSERT_TRUE(run.Answer(kMainMenuAbecs, "3"));
   ASSERT_TRUE(run.Answer("6- Teste de Menu\n\n", "6"));
-  ASSERT_TRUE(run.Expect("[SELECIONADA: 04] [OK]\nESCOLHA A OPCAO: 05 NO PINPAD\t"
-                         "[SELECIONADA: 05] [OK]\n\n"))
+  ASSERT_TRUE(
+      run.Expect("[SELECIONADA: 04] [OK]\nESCOLHA A OPCAO: 05 NO PINPAD\t"
+                 "[SELECIONADA: 05] [OK]\n\n"))
       << run.console();
   EXPECT_EQ(Leave(kMainMenuAbecs), 0);
   EXPECT_TRUE(Holds(run.Log(), Crlf("\n\n==================================Teste de MENU"
@@ -224,8 +227,9 @@ TEST_F(ToolTest, TheMenuTestFailsOnAWrongPick) {
   ConnectBySearch();
   ASSERT_TRUE(run.Answer(kMainMenuAbecs, "3"));
   ASSERT_TRUE(run.Answer("6- Teste de Menu\n\n", "6"));
-  ASSERT_TRUE(run.Expect("[SELECIONADA: 01] [OK]\nESCOLHA A OPCAO: 02 NO PINPAD\t"
-                         "[SELECIONADA: 03] [PROBLEMA NA SELECAO]\n\n"))
+  ASSERT_TRUE(
+      run.Expect("[SELECIONADA: 01] [OK]\nESCOLHA A OPCAO: 02 NO PINPAD\t"
+                 "[SELECIONADA: 03] [PROBLEMA NA SELECAO]\n\n"))
       << run.console();
   EXPECT_EQ(Leave(kMainMenuAbecs), 0);
   EXPECT_TRUE(Holds(run.Log(), Crlf("TESTE DE MENU.................[MENU COM PROBLEMA]")));
@@ -267,9 +271,10 @@ TEST_F(ToolTest, TenPinPadsFoundListNineAndZeroPicksTheManualEntry) {
   for (int i = 0; i < 10; ++i) ports[10 + i] = StartSim({"--profile", "classic"}).where();
   StartTool(ports);
   ASSERT_TRUE(run.Answer(kConnectionMenu, "1"));
-  ASSERT_TRUE(run.Answer("\n9 - Com[18] [BRAVIK SIMULADOR    ] [SIMPAD-100         C] "
-                         "ABECS(?)[N]\n10 - Colocar porta serial manualmente.\n",
-                         "0"))
+  ASSERT_TRUE(
+      run.Answer("\n9 - Com[18] [BRAVIK SIMULADOR    ] [SIMPAD-100         C] "
+                 "ABECS(?)[N]\n10 - Colocar porta serial manualmente.\n",
+                 "0"))
       << run.console();
   ASSERT_TRUE(run.Answer("-> Porta : [01", "\b\b19\r"));
   ASSERT_TRUE(run.Expect("PIN-pad ABECS (?)"));
@@ -293,9 +298,9 @@ TEST_F(ToolTest, EndOfInputAtTheChoiceListEndsTheRunWithOne) {
 TEST_F(ToolTest, NoPinPadFoundNamesPort00AndTheMenuComesBack) {
   StartTool({});
   ASSERT_TRUE(run.Answer(kConnectionMenu, "1"));
-  ASSERT_TRUE(run.Answer(std::string("Erro: 30 na conexao na porta 00! - Tente novamente.\n\n") +
-                             kConnectionMenu,
-                         "0"));
+  ASSERT_TRUE(run.Answer(
+      std::string("Erro: 30 na conexao na porta 00! - Tente novamente.\n\n") + kConnectionMenu,
+      "0"));
   EXPECT_EQ(run.Finish(), 0);
   EXPECT_TRUE(Holds(run.Log(), Crlf("\n\nProcurando porta serial...\n\n"
                                     "Erro: 30 na conexao na porta 00! - Tente novamente.\n\n")));
@@ -308,8 +313,8 @@ TEST_F(ToolTest, EscInTheManualPortFieldStillConnectsToPort01) {
   ASSERT_TRUE(run.Answer("-> Porta : [01", kEsc));
   ASSERT_TRUE(run.Expect("PIN-pad ABECS (?)"));
   EXPECT_EQ(Leave(kMainMenuClassic), 0);
-  EXPECT_TRUE(Holds(run.Log(), Crlf(std::string(kConnectionMenu) +
-                                    "\nDigite a porta serial:\n==========")));
+  EXPECT_TRUE(Holds(run.Log(),
+                    Crlf(std::string(kConnectionMenu) + "\nDigite a porta serial:\n==========")));
 }
 
 TEST_F(ToolTest, TheManualPortFieldEditsTwoCharacters) {
@@ -329,13 +334,13 @@ TEST_F(ToolTest, ALibraryWithoutTheSecureOpenGivesCode18) {
   Simulator& sim = StartSim();
   StartTool({{5, sim.where()}}, "[Libs]\nBRAVIK=" LIBRARY_WITHOUT_OPENSEC "\n");
   ASSERT_TRUE(run.Answer(kConnectionMenu, "1"));
-  ASSERT_TRUE(run.Answer(std::string("Erro: 18 na conexao na porta 00! - Tente novamente.\n\n") +
-                             kConnectionMenu,
-                         "2"));
+  ASSERT_TRUE(run.Answer(
+      std::string("Erro: 18 na conexao na porta 00! - Tente novamente.\n\n") + kConnectionMenu,
+      "2"));
   ASSERT_TRUE(run.Answer("-> Porta : [01", "\b\b05\r"));
-  ASSERT_TRUE(run.Answer(std::string("Erro: 18 na conexao na porta 05! - Tente novamente.\n\n") +
-                             kConnectionMenu,
-                         "0"));
+  ASSERT_TRUE(run.Answer(
+      std::string("Erro: 18 na conexao na porta 05! - Tente novamente.\n\n") + kConnectionMenu,
+      "0"));
   EXPECT_EQ(run.Finish(), 0);
 }
 
