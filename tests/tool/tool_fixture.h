@@ -28,6 +28,62 @@ const char kMainMenuClassic[] =
     "5- Teste de Aplicacao do PIN-pad\n\n";
 const char kEsc[] = "\x1b";
 
+// A result line as the log has it: label, dot leaders, the status text in brackets, and
+// spaces to column 79.
+inline std::string ResultLine(const std::string& label, const std::string& text) {
+  std::string line = label + std::string(30 - label.size(), '.') + "[" + text + "]";
+  return line + std::string(79 - line.size(), ' ');
+}
+
+// The key validation table of a simulated ABECS 2 PIN pad with its default test keys, which
+// are the ones the tool expects.
+const char kKeyTable[] =
+    ".------+----+------+--+-----------------+-------------------------------------.\n"
+    "|PADR. |ALG |TIPO  |# |PROPRIETARIO     |STATUS                               |\n"
+    "+------+----+------+--+-----------------+-------------------------------------+\n"
+    "|DUKPT |3DES|PIN   |01|CIELO            |Presente -  [FFFF0222000001E00001]   |\n"
+    "|DUKPT |3DES|PIN   |02|REDE             |Presente -  [FFFF0222000002E00001]   |\n"
+    "|DUKPT |3DES|PIN   |03|GETNET           |Presente -  [FFFF0222000003E00001]   |\n"
+    "|DUKPT |3DES|PIN   |05|ELAVON           |Presente -  [FFFF0222000005E00001]   |\n"
+    "|DUKPT |3DES|PIN   |08|FIRSTDATA        |Presente -  [FFFF0222000008E00001]   |\n"
+    "|DUKPT |3DES|PIN   |12|Orven/Qax        |Presente -  [FFFF0222000012E00001]   |\n"
+    "|DUKPT |3DES|PIN   |14|BANRISUL         |Presente -  [FFFF0222000014E00001]   |\n"
+    "|DUKPT |3DES|PIN   |16|STONE            |Presente -  [FFFF0222000016E00001]   |\n"
+    "|DUKPT |3DES|PIN   |17|GLOBAL PAYMENTS  |Presente -  [FFFF0222000017E00001]   |\n"
+    "|DUKPT |3DES|PIN   |19|PAGSEGURO        |Presente -  [FFFF0222000019E00001]   |\n"
+    "|DUKPT |3DES|PIN   |20|SAFRA            |Presente -  [FFFF0222000020E00001]   |\n"
+    "|DUKPT |3DES|PIN   |22|TRICARD          |Presente -  [FFFF0222000022E00001]   |\n"
+    "|DUKPT |DES |PIN   |01|CIELO            |Presente -  [FFFF0111000001E00001]   |\n"
+    "+------|----|------|--|-----------------|-------------------------------------+\n"
+    "|DUKPT |3DES|DADOS |01|CIELO            |Presente -  [FFFF0333000001E00001]   |\n"
+    "|DUKPT |3DES|DADOS |02|REDE             |Presente -  [FFFF0333000002E00001]   |\n"
+    "|DUKPT |3DES|DADOS |03|GETNET           |Presente -  [FFFF0333000003E00001]   |\n"
+    "|DUKPT |3DES|DADOS |05|ELAVON           |Presente -  [FFFF0333000005E00001]   |\n"
+    "|DUKPT |3DES|DADOS |08|FIRSTDATA        |Presente -  [FFFF0333000008E00001]   |\n"
+    "|DUKPT |3DES|DADOS |12|Orven/Qax        |Presente -  [FFFF0333000012E00001]   |\n"
+    "|DUKPT |3DES|DADOS |14|BANRISUL         |Presente -  [FFFF0333000014E00001]   |\n"
+    "|DUKPT |3DES|DADOS |16|STONE            |Presente -  [FFFF0333000016E00001]   |\n"
+    "|DUKPT |3DES|DADOS |17|GLOBAL PAYMENTS  |Presente -  [FFFF0333000017E00001]   |\n"
+    "|DUKPT |3DES|DADOS |19|PAGSEGURO        |Presente -  [FFFF0333000019E00001]   |\n"
+    "|DUKPT |3DES|DADOS |20|SAFRA            |Presente -  [FFFF0333000020E00001]   |\n"
+    "+------|----|------|--|-----------------|-------------------------------------+\n"
+    "|MK    |DES |DADOS |08|REDE             |OK                                   |\n"
+    "|MK    |3DES|DADOS |02|REDE             |OK                                   |\n"
+    "|MK    |3DES|DADOS |10|SOFTWARE EXPRESS |OK                                   |\n"
+    "|MK    |3DES|DADOS |12|Orven/Qax        |OK                                   |\n"
+    "|MK    |3DES|DADOS |14|BANRISUL         |OK                                   |\n"
+    "|MK    |3DES|DADOS |17|GLOBAL PAYMENTS  |OK                                   |\n"
+    "+------|----|------|--|-----------------|-------------------------------------+\n"
+    "|MK    |DES |PIN   |03|SOFTWARE EXPRESS |OK                                   |\n"
+    "|MK    |DES |PIN   |08|REDE             |OK                                   |\n"
+    "|MK    |DES |PIN   |09|CIELO            |OK                                   |\n"
+    "|MK    |3DES|PIN   |02|REDE             |OK                                   |\n"
+    "|MK    |3DES|PIN   |03|GETNET           |OK                                   |\n"
+    "|MK    |3DES|PIN   |10|SOFTWARE EXPRESS |OK                                   |\n"
+    "|MK    |3DES|PIN   |12|Orven/Qax        |OK                                   |\n"
+    "|MK    |3DES|PIN   |14|BANRISUL         |OK                                   |\n"
+    ".------+----+------+--+-----------------+-------------------------------------.\n";
+
 class ToolTest : public ::testing::Test {
  protected:
   // A file in the tool's folder; returns its path.

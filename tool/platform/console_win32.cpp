@@ -75,9 +75,16 @@ int ReadStreamKey(DWORD waitMs) {
   const DWORD start = GetTickCount();
   for (;;) {
     DWORD available = 0;
-    if (!PeekNamedPipe(console.input, nullptr, 0, nullptr, &available, nullptr))
+    if (PeekNamedPipe(console.input, nullptr, 0, nullptr, &available, nullptr)) {
+      if (available > 0) return ReadStreamByte();
+    } else if (GetLastError() == ERROR_BROKEN_PIPE) {
       return kEndOfInput;  // the writing end has closed
-    if (available > 0) return ReadStreamByte();
+    } else {
+      // A pipe that cannot be looked into (wine's view of a POSIX pipe): its keys are read
+      // only where the program waits for one.
+      Sleep(waitMs);
+      return kNoKey;
+    }
     const DWORD remaining = Remaining(waitMs, start);
     if (remaining == 0) return kNoKey;
     Sleep(remaining < kPipeLookIntervalMs ? remaining : kPipeLookIntervalMs);
