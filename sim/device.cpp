@@ -188,7 +188,12 @@ void Run(const Command& command, uint64_t nowMs) {
   const Session& s = engine.session;
   const CommandRow* row = FindClassicCommand(command.code);
   if (!row && engine.config->profile == Profile::kAbecs2) row = FindAbecs2Command(command.code);
-  if (!row) {
+  auto refused = engine.faults->errStatus.find(engine.commandCode);
+  if (refused != engine.faults->errStatus.end()) {
+    TraceNote("fault: answered with ERR");
+    reply.unknown = true;
+    reply.status = refused->second;
+  } else if (!row) {
     reply.unknown = true;
     reply.status = kStInvalidCall;
   } else if (!s.open && !row->worksClosed) {

@@ -171,6 +171,17 @@ const OptionRow kOptions[] = {
        o->faults.lateMs[v.substr(0, 3)] = ms;
        return std::string();
      }},
+    {"--err", "CODE:N",
+     "Answer commands CODE with ERR and status N (0-999), as a PIN pad that refuses them "
+     "(repeatable).",
+     [](Options* o, const std::string& v) {
+       int status;
+       if (v.size() < 5 || v.size() > 7 || v[3] != ':' || !IsCode(v.substr(0, 3)) ||
+           !ToInt(v.substr(4), &status))
+         return std::string("expects CODE:N");
+       o->faults.errStatus[v.substr(0, 3)] = status;
+       return std::string();
+     }},
     {"--never", "CODE", "Acknowledge commands CODE but never answer them (repeatable).",
      [](Options* o, const std::string& v) { return NeedCode(v, &o->faults.never); }},
     {"--drop-on", "CODE",

@@ -28,6 +28,7 @@ struct Faults {
   std::string strayBytes;
   int delayMs = 0;
   std::map<std::string, int> lateMs;
+  std::map<std::string, int> errStatus;  // commands answered with ERR and this status
   std::vector<std::string> never;
   std::vector<std::string> dropOn;
 };

@@ -89,6 +89,15 @@ TEST_F(SimTest, DelayAppliesToEveryResponse) {
   EXPECT_GE(Millis() - start, 1300);
 }
 
+TEST_F(SimTest, RefusedCommandsAreAnsweredWithErrAndTheirStatus) {
+  StartPty({"--err", "GIN:5"});
+  Open();
+  Response refused = host.Exchange("GIN" + Field("00"));
+  EXPECT_EQ(refused.code, "ERR");
+  EXPECT_EQ(refused.status, 5);
+  EXPECT_EQ(host.Exchange("DSP" + Field("x")).status, 0) << "other commands are answered";
+}
+
 TEST_F(SimTest, NeverAnsweredCommandsAreStillAcknowledged) {
   StartPty({"--never", "GIN"});
   Open();

@@ -152,14 +152,24 @@ TEST(CommandLine, RefusesBadOptionsSettingsAndScenarios) {
   std::string badSettings = files.WriteFile("bad.ini", "[keys]\npin_3des.12 = 0123\n");
   std::string unknownSetting = files.WriteFile("unknown.ini", "[device]\ncolour = red\n");
   const std::string cases[] = {
-      "--no-such-option",        "--tcp",
-      "--profile modern",        "--scenario " + badScenario,
-      "--config " + badSettings, "--config " + unknownSetting,
-      "--stray-bytes 16",        "--late GIN",
-      "--corrupt-crc G1N",       "--drop-on GIN",
-      "--scenario " + badSwipe,  "--scenario " + badPlus,
-      "--scenario " + loosePlus, "--long-field G1N",
-      "--long-field 0",          "--long-field cke",
+      "--no-such-option",
+      "--tcp",
+      "--profile modern",
+      "--scenario " + badScenario,
+      "--config " + badSettings,
+      "--config " + unknownSetting,
+      "--stray-bytes 16",
+      "--late GIN",
+      "--corrupt-crc G1N",
+      "--drop-on GIN",
+      "--scenario " + badSwipe,
+      "--scenario " + badPlus,
+      "--scenario " + loosePlus,
+      "--long-field G1N",
+      "--long-field 0",
+      "--long-field cke",
+      "--err GIN",
+      "--err GIN:1000",
   };
   for (const std::string& arguments : cases) EXPECT_EQ(RunStatus(arguments), 2) << arguments;
 }
@@ -173,8 +183,8 @@ TEST(CommandLine, HelpDescribesTheOptionsAnIntegratorNeeds) {
   for (const char* option :
        {"--pty-link PATH", "--tcp PORT", "--ready-file PATH", "--config FILE", "--scenario FILE",
         "--operator-delay MS", "--trace FILE", "--nak-first K", "--corrupt-crc WHICH",
-        "--stray-bytes HEX", "--late CODE:MS", "--never CODE", "--drop-on CODE", "--overlong WHICH",
-        "--long-field WHICH"})
+        "--stray-bytes HEX", "--late CODE:MS", "--err CODE:N", "--never CODE", "--drop-on CODE",
+        "--overlong WHICH", "--long-field WHICH"})
     EXPECT_NE(text.find(option), std::string::npos) << option;
 }
 

@@ -18,6 +18,21 @@ void PickHardwareTest(ToolRun& run, const std::string& mainMenu, const std::stri
   ASSERT_TRUE(run.Answer(kHardwareMenuEnd, key)) << run.console();
 }
 
+class HardwareTest : public ToolTest {
+ protected:
+  // Runs hardware test `key` against a simulator started with simOptions, then leaves:
+  // the session log.
+  std::string LogOfHardwareTest(const std::vector<std::string>& simOptions, const std::string& key,
+                                const std::string& mainMenu = kMainMenuAbecs) {
+    Simulator& sim = StartSim(simOptions);
+    StartTool({{7, sim.where()}});
+    ConnectBySearch();
+    PickHardwareTest(run, mainMenu, key);
+    EXPECT_EQ(Leave(mainMenu), 0) << run.console();
+    return run.Log();
+  }
+};
+
 TEST_F(ToolTest, TheCompleteTestPassesOnAPinPadWithTheExpectedKeys) {
   Simulator& sim = StartSim();
   StartTool({{7, sim.where()}});
@@ -80,15 +95,10 @@ TEST_F(ToolTest, KeyValidationOfAClassicPinPadHasNoDataDukptRows) {
   EXPECT_TRUE(Holds(log, "|MK    |3DES|PIN   |14|BANRISUL         |OK"));
 }
 
-TEST_F(ToolTest, KeypadTestsTellWrongDigitsAndWrongKeys) {
+TEST_F(HardwareTest, KeypadTestsTellWrongDigitsAndWrongKeys) {
   // Nine of the ten digits, then CANCEL where CLEAR is asked for, then CANCEL as asked.
-  Simulator& sim = StartSim(
-      {"--scenario", WriteFile("keys.txt", "50 digits 483190726\n50 key CANCEL\n50 key CANCEL\n")});
-  StartTool({{7, sim.where()}});
-  ConnectBySearch();
-  PickHardwareTest(run, kMainMenuAbecs, "2");
-  EXPECT_EQ(Leave(kMainMenuAbecs), 0) << run.console();
-  const std::string log = run.Log();
+  const std::string scenario = "50 digits 483190726\n50 key CANCEL\n50 key CANCEL\n";
+  const std::string log = LogOfHardwareTest({"--scenario", WriteFile("keys.txt", scenario)}, "2");
   EXPECT_TRUE(Holds(log, ResultLine("TECLA NUMERICAS", "TESTE NAO FOI BEM SUCEDIDO")));
   EXPECT_TRUE(Holds(log, ResultLine("TECLA CLEAR", "TECLAS ESPECIAIS COM PROBLEMAS")));
   EXPECT_TRUE(Holds(log, ResultLine("TECLA CANCEL", "OK")));
@@ -111,84 +121,92 @@ TEST_F(ToolTest, EscOnTheConsoleCancelsEveryKeypadTest) {
     const std::string log = run.Log();
     for (const char* label : {"TECLA NUMERICAS", "TECLA CLEAR", "TECLA CANCEL"})
       EXPECT_TRUE(Holds(log, ResultLine(label, "OPERACAO CANCELADA"))) << label;
-    for (const std::string& name : run.LogNames()) std::remove((run.folder() + "/" + name).c_str());
+    run.RemoveLogs();
   }
 }
 
-TEST_F(ToolTest, TheMagneticTestRetriesAReadErrorAndTellsMissingTracks) {
-  Simulator& sim =
-      StartSim({"--scenario", WriteFile("swipes.txt", "50 key F1\n50 swipe error\n50 swipe 2\n")});
-  StartTool({{7, sim.where()}});
-  ConnectBySearch();
-  PickHardwareTest(run, kMainMenuAbecs, "3");
-  EXPECT_EQ(Leave(kMainMenuAbecs), 0) << run.console();
-  EXPECT_TRUE(Holds(run.Log(), Crlf("\nTRILHAS.......................[ERRO NA LEITURA, TENTE "
-                                    "NOVAMENTE]"
-                                    "\nTRILHA 1......................[TRILHA NAO ENCONTRADA]"
-                                    "\nTRILHA 2......................[PRESENTE]"
-                                    "\nTRILHA 3......................[TRILHA NAO ENCONTRADA]\n") +
-                                   ResultLine("TESTE TRILHA", "OK")));
+TEST_F(HardwareTest, TheMagneticTestRetriesReadErrorsAndEndsOnTheCancelKey) {
+  const struct {
+    const char* name;
+    std::string scenario;  // empty: the cooperative operator swipes
+    std::vector<std::string> faults;
+    std::string expected;
+  } cases[] = {
+      {"another key, a read error, then a card with track 2 only",
+       "50 key F1\n50 swipe error\n50 swipe 2\n",
+       {},
+       Crlf("\nTRILHAS.......................[ERRO NA LEITURA, TENTE NOVAMENTE]"
+            "\nTRILHA 1......................[TRILHA NAO ENCONTRADA]"
+            "\nTRILHA 2......................[PRESENTE]"
+            "\nTRILHA 3......................[TRILHA NAO ENCONTRADA]\n") +
+           ResultLine("TESTE TRILHA", "OK")},
+      {"the cancel key", "50 key CANCEL\n", {}, ResultLine("TESTE TRILHA", "OPERACAO CANCELADA")},
+      {"an event answer of 999 bytes",
+       "",
+       {"--long-field", "CKE"},
+       ResultLine("TESTE TRILHA", "OK")},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> options = c.faults;
+    if (!c.scenario.empty())
+      options.insert(options.end(), {"--scenario", WriteFile("scenario.txt", c.scenario)});
+    EXPECT_TRUE(Holds(LogOfHardwareTest(options, "3"), c.expected));
+    run.RemoveLogs();
+  }
+  EXPECT_TRUE(Holds(SimTrace(2), "fault: first field padded to 999 bytes"));
 }
 
-TEST_F(ToolTest, TheCancelKeyEndsTheMagneticTest) {
-  Simulator& sim = StartSim({"--scenario", WriteFile("cancel.txt", "50 key CANCEL\n")});
-  StartTool({{7, sim.where()}});
-  ConnectBySearch();
-  PickHardwareTest(run, kMainMenuAbecs, "3");
-  EXPECT_EQ(Leave(kMainMenuAbecs), 0) << run.console();
-  EXPECT_TRUE(Holds(run.Log(), ResultLine("TESTE TRILHA", "OPERACAO CANCELADA")));
+TEST_F(HardwareTest, TheChipTestAsksAgainForASwipedOrMuteCard) {
+  const std::string scenario = "50 swipe\n50 insert mute\n50 remove\n50 insert\n";
+  EXPECT_TRUE(Holds(LogOfHardwareTest({"--scenario", WriteFile("chip.txt", scenario)}, "4"),
+                    Crlf("\nCHIP..........................[REMOVA E INSIRA O CARTAO NOVAMENTE]"
+                         "\nCHIP..........................[CARTAO MUDO, REMOVA E INSIRA "
+                         "NOVAMENTE]"
+                         "\nCHIP..........................[OK]") +
+                        ResultLine("CHIP", "OK")));
 }
 
-TEST_F(ToolTest, AnEventAnswerOfTheLongestFieldIsRead) {
-  Simulator& sim = StartSim({"--long-field", "CKE"});
-  StartTool({{7, sim.where()}});
-  ConnectBySearch();
-  PickHardwareTest(run, kMainMenuAbecs, "3");
-  EXPECT_EQ(Leave(kMainMenuAbecs), 0) << run.console();
-  EXPECT_TRUE(Holds(SimTrace(0), "fault: first field padded to 999 bytes"));
-  EXPECT_TRUE(Holds(run.Log(), ResultLine("TESTE TRILHA", "OK")));
+TEST_F(HardwareTest, AnErrAnswerToTheCardReadIsAFailedChipTest) {
+  const std::string log = LogOfHardwareTest({"--err", "GCR:76"}, "4");
+  EXPECT_TRUE(Holds(log, "\r\nCHIP..........................[COM PROBLEMA]" +
+                             ResultLine("CHIP", "*** Status 1076 ***")));
 }
 
-TEST_F(ToolTest, TheChipTestAsksAgainForASwipedOrMuteCard) {
-  Simulator& sim = StartSim({"--scenario", WriteFile("chip.txt",
-                                                     "50 swipe\n"
-                                                     "50 insert mute\n50 remove\n"
-                                                     "50 insert\n")});
-  StartTool({{7, sim.where()}});
-  ConnectBySearch();
-  PickHardwareTest(run, kMainMenuAbecs, "4");
-  EXPECT_EQ(Leave(kMainMenuAbecs), 0) << run.console();
-  EXPECT_TRUE(Holds(run.Log(), Crlf("\nCHIP..........................[REMOVA E INSIRA O CARTAO "
-                                    "NOVAMENTE]"
-                                    "\nCHIP..........................[CARTAO MUDO, REMOVA E "
-                                    "INSIRA NOVAMENTE]"
-                                    "\nCHIP..........................[OK]") +
-                                   ResultLine("CHIP", "OK")));
+TEST_F(HardwareTest, TheContactlessTestOfAnAbecs2PinPadEndsOnATapACancelOrAnError) {
+  const struct {
+    const char* name;
+    std::vector<std::string> options;
+    std::string result;
+  } cases[] = {
+      {"a tap", {}, "OK"},
+      {"the cancel key",
+       {"--scenario", WriteFile("cancel.txt", "50 key CANCEL\n")},
+       "OPERACAO CANCELADA"},
+      {"an ERR answer", {"--err", "CEX:5"}, "*** Status 1005 ***"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_TRUE(Holds(LogOfHardwareTest(c.options, "5"), ResultLine("CTLS", c.result)));
+    run.RemoveLogs();
+  }
 }
 
-TEST_F(ToolTest, TheContactlessTestOfAClassicPinPadAsksToTapInsteadOfInserting) {
+TEST_F(HardwareTest, TheContactlessTestOfAClassicPinPadAsksToTapInsteadOfInserting) {
   // The chip card stays in while the tool asks again, and is read at once each time, until
   // it is taken out; then the operator taps.
-  Simulator& sim = StartSim(
-      {"--profile", "classic", "--scenario", WriteFile("tap.txt", "50 insert\n+300 remove\n")});
-  StartTool({{7, sim.where()}});
-  ConnectBySearch();
-  PickHardwareTest(run, kMainMenuClassic, "5");
-  EXPECT_EQ(Leave(kMainMenuClassic), 0) << run.console();
-  EXPECT_TRUE(Holds(run.Log(),
+  const std::string log = LogOfHardwareTest(
+      {"--profile", "classic", "--scenario", WriteFile("tap.txt", "50 insert\n+300 remove\n")}, "5",
+      kMainMenuClassic);
+  EXPECT_TRUE(Holds(log,
                     "\r\nCTLS..........................[AFASTE E APROXIME O CARTAO "
                     "NOVAMENTE]\r\n"));
-  EXPECT_TRUE(
-      Holds(run.Log(), "\r\nCTLS..........................[OK]" + ResultLine("CTLS", "OK")));
+  EXPECT_TRUE(Holds(log, "\r\nCTLS..........................[OK]" + ResultLine("CTLS", "OK")));
 }
 
-TEST_F(ToolTest, TablesOutOfDateAreLoadedAndTheChipReadGoesOn) {
-  Simulator& sim = StartSim({"--config", WriteFile("stale.ini", "[tables]\nstale = yes\n")});
-  StartTool({{7, sim.where()}});
-  ConnectBySearch();
-  PickHardwareTest(run, kMainMenuAbecs, "4");
-  EXPECT_EQ(Leave(kMainMenuAbecs), 0) << run.console();
-  const std::string log = run.Log();
+TEST_F(HardwareTest, TablesOutOfDateAreLoadedAndTheChipReadGoesOn) {
+  const std::string log =
+      LogOfHardwareTest({"--config", WriteFile("stale.ini", "[tables]\nstale = yes\n")}, "4");
   EXPECT_TRUE(Holds(log, "\r\n" + std::string(27, '=') + " * Atualizando Tabelas... *" +
                              std::string(25, '=') + "\r\n" + std::string(25, '=') +
                              "Tabela Atualizada com Sucesso!" + std::string(24, '=') + "\r\n"));

@@ -4,6 +4,7 @@
 #include <stdlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -104,6 +105,10 @@ std::vector<std::string> ToolRun::LogNames() const {
   }
   std::sort(names.begin(), names.end());
   return names;
+}
+
+void ToolRun::RemoveLogs() const {
+  for (const std::string& name : LogNames()) std::remove((folder_ + "/" + name).c_str());
 }
 
 std::string ToolRun::Log() const {

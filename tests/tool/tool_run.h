@@ -50,6 +50,8 @@ class ToolRun {
   // there is not exactly one).
   std::vector<std::string> LogNames() const;
   std::string Log() const;
+  // Removes the session logs, so that the next run in the folder starts a new one.
+  void RemoveLogs() const;
 
  private:
   std::string folder_;

@@ -84,7 +84,7 @@ TEST_F(ToolTest, LeavingTheConnectionMenuEndsWithZeroAfterTheBannerAndTheMenu) {
     ASSERT_TRUE(run.Answer(kConnectionMenu, key)) << run.console();
     EXPECT_EQ(run.Finish(), 0) << run.console();
     EXPECT_EQ(run.Log(), Crlf(Banner() + kConnectionMenu)) << "nothing more is printed";
-    for (const std::string& name : run.LogNames()) std::remove((run.folder() + "/" + name).c_str());
+    run.RemoveLogs();
   }
 }
 
