@@ -45,6 +45,8 @@ TEST_F(ToolTest, TheCompleteTestPassesOnAPinPadWithTheExpectedKeys) {
   for (const char* label : {"TECLA NUMERICAS", "TECLA CLEAR", "TECLA CANCEL", "TESTE TRILHA",
                             "CHIP", "CTLS", "TESTE DE MENU"})
     EXPECT_TRUE(Holds(log, ResultLine(label, "OK"))) << label;
+  // The console shows the box in its Unicode glyphs.
+  EXPECT_TRUE(Holds(run.console(), "\u2554\u2550\u2550\u2550\u2550\u2550\u2550\u2566"));
   EXPECT_TRUE(Holds(log, Crlf("\nTRILHA 1......................[PRESENTE]"
                               "\nTRILHA 2......................[PRESENTE]"
                               "\nTRILHA 3......................[TRILHA NAO ENCONTRADA]\n")));
