@@ -38,8 +38,6 @@ const char kTestRecords[3][287] = {
     "00000Y1Z1Y3Z3",
 };
 
-void FillSpaces(char* buffer, int size) { std::memset(buffer, ' ', static_cast<size_t>(size)); }
-
 // The event output: kind, then key code or track lengths at fixed offsets.
 void PrintTracks(const char* event) {
   static const struct {

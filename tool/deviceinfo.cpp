@@ -15,9 +15,6 @@ constexpr int kInfoSize = 240;  // the largest GIN answer, a network with 99 SAM
 constexpr int kGixValueSize = 100;
 constexpr int kStatusColumn = 47;
 
-// The library's answers are filled in only on success: spaces stand for no answer.
-void FillSpaces(char* buffer, int size) { std::memset(buffer, ' ', static_cast<size_t>(size)); }
-
 // How a GIX value is shown.
 enum class GixShape { kText, kCapabilities, kDisplaySize, kResolution, kImageFormats };
 

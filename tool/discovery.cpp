@@ -55,7 +55,7 @@ void AddRecord() {
   FoundPinpad& record = found.records[found.count++];
   std::memcpy(record.port, gTool.currentPort, sizeof record.port);
   char identity[kIdentitySize];
-  std::memset(identity, ' ', sizeof identity);
+  FillSpaces(identity, sizeof identity);
   api::PP_GetInfo("00", identity);
   std::memcpy(record.manufacturer, identity, sizeof record.manufacturer);
   std::memcpy(record.model, identity + 20, sizeof record.model);

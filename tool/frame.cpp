@@ -222,6 +222,8 @@ void WriteKeyRow(const char* name, const char* algorithm, const char* type, cons
   EchoChar(kBoxVertical, true);
 }
 
+void FillSpaces(char* buffer, int size) { std::memset(buffer, ' ', static_cast<size_t>(size)); }
+
 void CopyPrintable(const char* bytes, int n, char* out) {
   int i = 0;
   for (; i < n && bytes[i] != '\0'; ++i)

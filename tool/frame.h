@@ -90,6 +90,10 @@ void PrintCell(int width, const char* text);
 void WriteKeyRow(const char* name, const char* algorithm, const char* type, const char* index,
                  const char* owner, const char* status);
 
+// The library writes an output only on success: a buffer filled with spaces before each call
+// never shows an earlier call's data.
+void FillSpaces(char* buffer, int size);
+
 // Copies n device bytes into out (n + 1 bytes) as PrintField shows them: up to a NUL, "?"
 // for a byte outside 32-127, terminated.
 void CopyPrintable(const char* bytes, int n, char* out);

@@ -112,7 +112,7 @@ void TestMkPin(char category) {
     std::memcpy(input + 1, slot, 2);
     EchoText("\n(digite 604917 e tecla ENTRA no PIN-pad)", false);
     char output[36];
-    std::memset(output, ' ', sizeof output);
+    FillSpaces(output, sizeof output);
     char message[kDisplaySize];
     int result = api::PP_StartGetPIN(input);
     if (result == PP_OK) {
@@ -152,7 +152,7 @@ void TestMkData(char category) {
   ForEachOwnedSlot(category, 0, [&](const char* slot, const char* owner) {
     std::memcpy(input + 1, slot, 2);
     char output[16];
-    std::memset(output, ' ', sizeof output);
+    FillSpaces(output, sizeof output);
     const int result = api::PP_EncryptBuffer(input, output);
     char status[kStatusSize];
     WriteKeyRow("MK", Algorithm(category), "DADOS", slot, owner,
@@ -163,7 +163,7 @@ void TestMkData(char category) {
 void TestDukptData() {
   ForEachOwnedSlot('6', 1, [&](const char* slot, const char* owner) {
     char response[kEbxResponseSize];
-    std::memset(response, ' ', sizeof response);
+    FillSpaces(response, sizeof response);
     const int result = RunEbx(slot, response);
     char status[kStatusSize];
     if (result == PP_OK) {
