@@ -13,21 +13,19 @@ namespace dravinoscope {
 constexpr int kMissingFunction = 18;
 
 // The entry points, in the order they are bound.
-#define DRAVINOSCOPE_BOUND_API(X)                                                             \
-  X(PP_Open)                                                                                  \
-  X(PP_OpenFast)                                                                              \
-  X(PP_Close)                                                                                 \
-  X(PP_Abort) X(PP_GetInfo) X(PP_DefineWKPAN) X(PP_Display) X(PP_DisplayEx) X(PP_StartGetKey) \
-      X(PP_GetKey) X(PP_StartGetPIN) X(PP_GetPIN) X(PP_StartCheckEvent) X(PP_CheckEvent)      \
-          X(PP_EncryptBuffer) X(PP_GetDUKPT) X(PP_StartChipDirect) X(PP_ChipDirect)           \
-              X(PP_StartRemoveCard) X(PP_RemoveCard) X(PP_StartGenericCmd) X(PP_GenericCmd)   \
-                  X(PP_StartGetCard) X(PP_GetCard) X(PP_ResumeGetCard) X(PP_ChangeParameter)  \
-                      X(PP_StartGoOnChip) X(PP_GoOnChip) X(PP_FinishChip) X(PP_TableLoadInit) \
-                          X(PP_TableLoadRec) X(PP_TableLoadEnd) X(PP_GetTimeStamp)            \
-                              X(PP_SetDebugFunc) X(PP_SendPropCmd) X(PP_OpenSec)              \
-                                  X(PP_AbecsStartCmd) X(PP_AbecsSetParam) X(PP_AbecsExecNBlk) \
-                                      X(PP_AbecsStartExec) X(PP_AbecsFinishExec)              \
-                                          X(PP_AbecsLookResp) X(PP_AbecsGetResp)
+// clang-format off
+#define DRAVINOSCOPE_BOUND_API(X)                                                              \
+  X(PP_Open) X(PP_OpenFast) X(PP_Close) X(PP_Abort) X(PP_GetInfo) X(PP_DefineWKPAN)            \
+  X(PP_Display) X(PP_DisplayEx) X(PP_StartGetKey) X(PP_GetKey) X(PP_StartGetPIN) X(PP_GetPIN)  \
+  X(PP_StartCheckEvent) X(PP_CheckEvent) X(PP_EncryptBuffer) X(PP_GetDUKPT)                    \
+  X(PP_StartChipDirect) X(PP_ChipDirect) X(PP_StartRemoveCard) X(PP_RemoveCard)                \
+  X(PP_StartGenericCmd) X(PP_GenericCmd) X(PP_StartGetCard) X(PP_GetCard) X(PP_ResumeGetCard)  \
+  X(PP_ChangeParameter) X(PP_StartGoOnChip) X(PP_GoOnChip) X(PP_FinishChip)                    \
+  X(PP_TableLoadInit) X(PP_TableLoadRec) X(PP_TableLoadEnd) X(PP_GetTimeStamp)                 \
+  X(PP_SetDebugFunc) X(PP_SendPropCmd) X(PP_OpenSec) X(PP_AbecsStartCmd) X(PP_AbecsSetParam)   \
+  X(PP_AbecsExecNBlk) X(PP_AbecsStartExec) X(PP_AbecsFinishExec) X(PP_AbecsLookResp)          \
+  X(PP_AbecsGetResp)
+// clang-format on
 
 enum BoundEntry {
 #define DRAVINOSCOPE_ENTRY_INDEX(name) k##name,

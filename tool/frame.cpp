@@ -39,40 +39,34 @@ struct SessionLog {
 
 SessionLog sessionLog;
 
-// What the log receives for a character: box characters in ASCII; null for line ends.
-const char* LogTranslation(int ch, char* plain) {
+// The ASCII that stands for a box character in the log; other characters stand for
+// themselves.
+int LogCharacter(int ch) {
   switch (ch) {
     case kBoxRightJunction:
     case kBoxBottomJunction:
     case kBoxTopJunction:
     case kBoxLeftJunction:
     case kBoxCross:
-      return "+";
+      return '+';
     case kBoxVertical:
-      return "|";
+      return '|';
     case kBoxTopRight:
     case kBoxBottomRight:
     case kBoxBottomLeft:
     case kBoxTopLeft:
-      return ".";
+      return '.';
     case kBoxThin:
     case kBoxHorizontal:
-      return "-";
-    case '\n':
-    case '\r':
-      return nullptr;
+      return '-';
     default:
-      plain[0] = static_cast<char>(ch);
-      plain[1] = '\0';
-      return plain;
+      return ch;
   }
 }
 
 void WriteToLog(int ch) {
-  char plain[2];
-  const char* text = LogTranslation(ch, plain);
-  if (text) {
-    std::fputs(text, sessionLog.file);
+  if (ch != '\n' && ch != '\r') {
+    std::fputc(LogCharacter(ch), sessionLog.file);
     return;
   }
   // Every line reaches the file as it ends, so that an interrupted run keeps its lines.
@@ -236,15 +230,8 @@ void BuildPinEntryInput(char method, const char* slot, const char* workingKey, c
   input[0] = method;
   std::memcpy(input + 1, slot, 2);
   std::memcpy(input + 3, workingKey, 32);
-  std::memcpy(input + 35,
-              "19"
-              "1111111111111111111",
-              21);  // PAN length and PAN
-  std::memcpy(input + 56,
-              "1"
-              "04"
-              "12",
-              5);  // one entry, 4 to 12 digits
+  std::memcpy(input + 35, "191111111111111111111", 21);  // PAN length 19 and the PAN
+  std::memcpy(input + 56, "10412", 5);                   // one entry of 04 to 12 digits
   std::memcpy(input + 61, message, kDisplaySize);
   input[kPinEntryInputSize] = '\0';
 }

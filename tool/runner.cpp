@@ -188,15 +188,17 @@ const HardwareSection kHardwareSections[] = {
 }  // namespace
 
 int ShowMenu(MenuKind kind) {
-  const MenuLine* lines = kConnectionMenu;
-  int count = sizeof kConnectionMenu / sizeof kConnectionMenu[0];
-  if (kind == MenuKind::kMain) {
-    lines = kMainMenu;
-    count = sizeof kMainMenu / sizeof kMainMenu[0];
-  } else if (kind == MenuKind::kHardware) {
-    lines = kHardwareMenu;
-    count = sizeof kHardwareMenu / sizeof kHardwareMenu[0];
-  }
+  // In the order of MenuKind.
+  static const struct {
+    const MenuLine* lines;
+    int count;
+  } kMenus[] = {
+      {kConnectionMenu, sizeof kConnectionMenu / sizeof kConnectionMenu[0]},
+      {kMainMenu, sizeof kMainMenu / sizeof kMainMenu[0]},
+      {kHardwareMenu, sizeof kHardwareMenu / sizeof kHardwareMenu[0]},
+  };
+  const MenuLine* lines = kMenus[static_cast<int>(kind)].lines;
+  const int count = kMenus[static_cast<int>(kind)].count;
   int highest = '0';
   for (int i = 0; i < count; ++i) {
     if (!Shown(lines[i].shownFor)) continue;

@@ -189,18 +189,8 @@ TEST_F(SimTest, LongFieldPadsTheFirstFieldOfTheChosenAnswers) {
 
 TEST_F(SimTest, LongFieldIsPaddedInsideTheEncipheredPacket) {
   StartPty({"--long-field", "GIN"});
-  ASSERT_EQ(host.Abort(), kEot);
-  bool keyInstalled = false;
-  host.SecureOpen(&keyInstalled);
-  ASSERT_TRUE(keyInstalled);
-  ASSERT_EQ(host.Send("GIN" + Field("00")), kAck);
-  host.secure = false;  // read the packet as it travels
-  std::string packet;
-  ASSERT_EQ(host.Read(5000, &packet), ReadResult::kFrame);
-  ASSERT_FALSE(packet.empty());
-  EXPECT_EQ(packet[0], 0x12);
-  std::string plain;
-  ASSERT_TRUE(Unseal(host.sessionKey, packet, &plain));
+  std::string packet, plain;
+  ASSERT_NO_FATAL_FAILURE(SecureExchangeAsItTravels("GIN" + Field("00"), &packet, &plain));
   Response r = ParseResponse(plain);
   ASSERT_TRUE(r.ok);
   EXPECT_EQ(r.code, "GIN");
@@ -209,7 +199,6 @@ TEST_F(SimTest, LongFieldIsPaddedInsideTheEncipheredPacket) {
   ASSERT_EQ(r.fields[0].size(), 999u);
   EXPECT_EQ(r.fields[0].substr(0, 20), "BRAVIK SIMULADOR    ");
   EXPECT_EQ(r.fields[0].substr(100), std::string(899, ' '));
-  host.secure = true;
   EXPECT_EQ(host.Exchange("DSP" + Field("x")).status, 0) << "the session goes on";
 }
 

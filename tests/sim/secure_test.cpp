@@ -20,19 +20,9 @@ TEST_F(SimTest, SecureOpenSendsTheSessionKeyUnderTheHostsPublicKey) {
 
 TEST_F(SimTest, ResponsesOfASecureSessionAreEnciphered) {
   StartPty();
-  ASSERT_EQ(host.Abort(), kEot);
-  bool keyInstalled = false;
-  host.SecureOpen(&keyInstalled);
-  ASSERT_TRUE(keyInstalled);
-  ASSERT_EQ(host.Send("GIN" + Field("00")), kAck);
-  host.secure = false;  // read the packet as it travels
-  std::string packet;
-  ASSERT_EQ(host.Read(5000, &packet), ReadResult::kFrame);
-  ASSERT_FALSE(packet.empty());
-  EXPECT_EQ(packet[0], 0x12);
+  std::string packet, plain;
+  ASSERT_NO_FATAL_FAILURE(SecureExchangeAsItTravels("GIN" + Field("00"), &packet, &plain));
   EXPECT_EQ((packet.size() - 1) % 16, 0u);
-  std::string plain;
-  ASSERT_TRUE(Unseal(host.sessionKey, packet, &plain));
   Response r = ParseResponse(plain);
   EXPECT_EQ(r.code, "GIN");
   EXPECT_EQ(r.fields.at(0).size(), 100u);

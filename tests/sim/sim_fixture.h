@@ -41,6 +41,24 @@ class SimTest : public ::testing::Test {
     ASSERT_EQ(r.status, 0);
   }
 
+  // A secure open, then `command`, whose answer is read as it travels: the enciphered packet
+  // in *packet and its payload in *plain. The host reads the session's next answers
+  // deciphered again.
+  void SecureExchangeAsItTravels(const std::string& command, std::string* packet,
+                                 std::string* plain) {
+    ASSERT_EQ(host.Abort(), kEot);
+    bool keyInstalled = false;
+    host.SecureOpen(&keyInstalled);
+    ASSERT_TRUE(keyInstalled);
+    ASSERT_EQ(host.Send(command), kAck);
+    host.secure = false;
+    ASSERT_EQ(host.Read(5000, packet), ReadResult::kFrame);
+    host.secure = true;
+    ASSERT_FALSE(packet->empty());
+    EXPECT_EQ((*packet)[0], 0x12);
+    ASSERT_TRUE(Unseal(host.sessionKey, *packet, plain));
+  }
+
   SimProcess sim;
   Host host;
 };
