@@ -97,6 +97,18 @@ TEST_F(ToolTest, KeyValidationOfAClassicPinPadHasNoDataDukptRows) {
   EXPECT_TRUE(Holds(log, "|MK    |3DES|PIN   |14|BANRISUL         |OK"));
 }
 
+TEST_F(ToolTest, APinEntryCancelledOnThePinPadShowsItsCodeInTheRow) {
+  Simulator& sim = StartSim({"--scenario", WriteFile("cancel.txt", "50 cancel\n")});
+  StartTool({{7, sim.where()}});
+  ConnectBySearch();
+  ASSERT_TRUE(run.Answer(kMainMenuAbecs, "2"));
+  EXPECT_EQ(Leave(kMainMenuAbecs), 0) << run.console();
+  // The first PIN entry of the table, then the others as usual.
+  EXPECT_TRUE(Holds(run.Log(),
+                    "\r\n|MK    |DES |PIN   |03|SOFTWARE EXPRESS |ERRO-13 (Senha nao "
+                    "informada)        |\r\n|MK    |DES |PIN   |08|REDE             |OK"));
+}
+
 TEST_F(HardwareTest, KeypadTestsTellWrongDigitsAndWrongKeys) {
   // Nine of the ten digits, then CANCEL where CLEAR is asked for, then CANCEL as asked.
   const std::string scenario = "50 digits 483190726\n50 key CANCEL\n50 key CANCEL\n";
