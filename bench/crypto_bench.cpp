@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cryptography of one packet and of one secure open, beside OpenSSL in the same run:
 //  - AES-128-CBC of a 2048-byte packet including the key setup, as the link layer does it
 //    per packet, against OpenSSL EVP with AES-NI and with AES-NI masked off;

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A PIN pad that answers every OPN frame at once with ACK and the response, for the round
 // trip benchmarks; it runs on its own thread over any descriptor (pty master or socket).
 #pragma once

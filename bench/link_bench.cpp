@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One command round trip (OPN, ACK, response) over a pseudo-terminal with a PIN pad that
 // answers at once, beside the floor: the same bytes ping-ponged over the same kind of
 // pseudo-terminal with no protocol logic. Also the CPU that a silent 2-second first-byte

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A console reporter that, after the run, prints how each benchmark compares with the
 // reference measured in the same run: "<name> / <reference> = <ratio>x".
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A complete secure open (CAN/EOT, OPN with the key, RSA step, key check) against a PIN pad
 // on a pseudo-terminal that answers at once, beside the RSA step alone, so that the share
 // of the private-key operation in the host's own work shows.

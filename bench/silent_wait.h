@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The CPU time the whole process burns while the library waits 2 s for the first byte of a
 // response that never comes, reported as counters: a wait must block in the OS, not spin.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // One command round trip (OPN, ACK, response) over a loopback TCP connection with a PIN pad
 // that answers at once, beside the floor: the same bytes ping-ponged over another loopback
 // connection with no protocol logic. The round trip is measured as the link runs it, with

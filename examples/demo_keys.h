@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * A demonstration RSA key pair for PP_OpenSec: a 2048-bit modulus with the exponent 65537,
  * in the layout the secure open takes. For demonstrations and tests only: a real host keeps

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * host_example: a payment host's first steps with BRAVIK, to copy from.
  *

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 /*
  * bravik.h - host interface of the BRAVIK library, which drives a payment PIN pad
  * speaking the ABECS shared-pinpad protocol over a serial port or a TCP connection.

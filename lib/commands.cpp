@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Steps shared by the blocking, start/poll and generic command functions.
 #include "commands.h"
 

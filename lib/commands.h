@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Steps shared by the command functions: the state checks before a command begins, the
 // building of a command from fields of the caller's text, the response data, and the
 // polling of a command that the PIN pad completes after a person acts.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The blocking commands: each sends one command built from the caller's text and returns
 // once the response has arrived, with the response data checked and copied.
 #include "commands.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Generic commands: the host names a command code, adds parameters as (identifier, length,
 // value) records, runs the command at once or starts and polls it, and then reads the
 // response's records by identifier or by position until the next command begins.

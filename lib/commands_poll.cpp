@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Commands that the PIN pad completes after a person acts: a start function sends the
 // command and returns once it is acknowledged; its poll function looks, without waiting,
 // for notifications and for the final response.

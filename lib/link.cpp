@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ABECS packet link over the port layer. A frame is SYN, the payload with 0x13, 0x16 and
 // 0x17 escaped by DC3, ETB, and the CRC-16 of payload and ETB, high byte first.
 #include "link.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // ABECS packet link: frames with byte stuffing and CRC-16, ACK/NAK with retries, and the
 // CAN/EOT abort handshake. Carries the command in the session's buffer to the PIN pad and
 // its response back into the same buffer.

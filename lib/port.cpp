@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Port layer: decodes the line flags and routes each operation to the transport that the
 // last open selected (serial for port numbers 1 and above, TCP for port number 0).
 #include "port.h"

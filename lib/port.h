@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The five port operations, routed to the serial port or, for port number 0, to TCP.
 #pragma once
 

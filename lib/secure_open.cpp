@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // PP_OpenSec: opens the session like PP_Open and, in the same OPN exchange, receives the
 // session key enciphered under the caller's public key (a PKCS#1 v1.5 block of type 2),
 // deciphers it with the caller's private exponent and turns on enciphered packets.

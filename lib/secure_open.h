@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The secure open: a session whose 16-byte AES key the PIN pad sends enciphered under the
 // caller's RSA public key.
 #pragma once

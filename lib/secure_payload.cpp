@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Enciphering and deciphering of the payloads of a secure session.
 #include "secure_payload.h"
 

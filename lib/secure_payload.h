@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Enciphered payloads of a secure session: the marker 0x12, then AES-128-CBC (zero IV, each
 // packet on its own) of a block holding the payload's length, its CRC-16, the payload and
 // zero bytes up to a multiple of 16.

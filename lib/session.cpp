@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The session: library-wide state, the command buffer, settings and trace log, the
 // exchange of one command, and the exported open, close and abort functions.
 #include "session.h"

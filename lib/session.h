@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The one PIN-pad session of the process: its state, the command buffer in which every
 // command is built and every response parsed, and the exchange of one command.
 #pragma once

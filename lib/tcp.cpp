@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TCP transport over the socket layer of the platform: the address setting, the connection
 // with its 5-second deadline, and reads, writes, clear and close for the port layer.
 // Every wait blocks in the OS until its deadline; nothing here spins.

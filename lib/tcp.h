@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // TCP transport: the PIN pad reached over one TCP connection to the address in
 // [COM_ETH] IP of bravik.ini, behind the port operations of port number 0. The link's
 // frames travel as a plain byte stream. Results are TCP results, which the port layer

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The commands the simulated PIN pad knows, one table row each: classic ABECS commands for
 // every profile, ABECS 2 generic commands for the abecs2 profile.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ABECS 2 generic commands of the abecs2 profile: their parameters and answers are records
 // (2-byte identifier, 2-byte length, value).
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The classic ABECS commands. Each handler checks its fields, answers at once or describes the
 // wait for the person at the PIN pad; field layouts are those hosts send and read.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Defaults and the settings file. The file is a list of "name = value" lines under [section]
 // headers; '#' or ';' starts a comment line; a value in double quotes keeps its spaces.
 #include "config.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated PIN pad's settings: profile, identity texts, key table, acquirer networks,
 // table versions, the test card and the operator's habits. Defaults need no file; a small
 // INI-like settings file changes any of them.

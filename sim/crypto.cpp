@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // OpenSSL wrappers for the simulator. Single DES runs as triple DES with three equal keys, which
 // the default provider offers (plain DES lives in the legacy provider).
 #include "crypto.h"

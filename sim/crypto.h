@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulator's cryptography, all from OpenSSL's libcrypto: the RSA public operation of the
 // secure open, AES-128-CBC for enciphered packets, DES and triple DES for PIN and data blocks.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PIN pad's engine: frames in, commands run, waits for the person, responses and
 // notifications out, with the faults asked for on the command line.
 #include "device.h"

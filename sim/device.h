@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulated PIN pad: its session state, the person's actions it reacts to, and the engine
 // that takes frames from the link, runs commands, waits for the operator and sends responses.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Master key / working key operations of the simulated PIN pad.
 #include "keys.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Operations with the key table: the working key a command carries is deciphered under the
 // master key of its slot (DES for method '0', two-key triple DES for method '1') and then
 // enciphers a PIN block (ISO 9564 format 0) or a data block in ECB mode.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Device-side framing. Payload bytes 0x13, 0x16 and 0x17 travel as DC3 and the byte plus 0x20;
 // the two CRC bytes after ETB are never stuffed.
 #include "link.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The device side of the ABECS packet link: it takes frames (SYN, payload with DC3 stuffing,
 // ETB, CRC-16/XMODEM of payload and ETB), reports CAN, NAK and stray bytes, and sends response
 // frames, remembering the last one so that a NAK from the host gets it again unchanged.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pinpad-sim: a simulated ABECS PIN pad on a pseudo-terminal or a loopback TCP port. One thread
 // waits for input or for the next timed event (an operator action, a delayed response, a
 // time-out) and hands both to the device engine, until SIGINT or SIGTERM.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Scenario playback and the cooperative operator.
 #include "operator.h"
 

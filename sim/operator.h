@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The person at the PIN pad: actions played from a scenario file, and otherwise a cooperative
 // operator who does what the display asks after a human-like delay (or a passive one who does
 // nothing).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command-line options, each a row of one table that also gives its --help line.
 #include "options.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The command line of pinpad-sim: where it listens, its settings, the operator, the trace and
 // the faults it injects on demand.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Parsing commands and building responses.
 #include "payload.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Command and response payloads: a 3-letter code, a 3-digit status in responses, then fields of
 // a 3-digit length and data. ABECS 2 commands carry records (2-byte identifier, 2-byte length,
 // value, big-endian) packed in fields of at most 999 bytes.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Enciphered payloads of a secure session.
 #include "secure_packet.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The enciphered payload of a secure session: the marker 0x12, then AES-128-CBC (zero IV, each
 // packet on its own) of [length:2][CRC-16 of the payload:2][payload][zero bytes to 16].
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small text and time helpers of the simulator.
 #include "text.h"
 

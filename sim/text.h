@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Small text and time helpers shared by the simulator's modules: fixed-width decimal fields,
 // hexadecimal, and the monotonic millisecond clock.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Decoded trace lines.
 #include "trace.h"
 

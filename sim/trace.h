@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulator's trace: one time-stamped line per event of the link (ACK, NAK, CAN, EOT, stray
 // bytes, bad frames, faults applied) and per payload received or sent, decoded into code,
 // status, fields and, for ABECS 2 commands, records.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Pseudo-terminal and loopback TCP transports. The simulator keeps its own descriptor of the
 // pty's slave open, so the master never reports a hang-up while hosts open and close the slave.
 #include "transport.h"

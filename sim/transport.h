@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Where the simulated PIN pad is reached: a new pseudo-terminal (the host opens its slave side)
 // or a TCP listener on a 127.0.0.1 port serving one connection at a time.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AES with four 32-bit round tables per direction: each column of a full round is four
 // lookups and four XORs. The tables are derived from GF(2^8) arithmetic at run time, once
 // per process, and shared read-only by every context.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AES block cipher (FIPS-197) with 128-, 192- and 256-bit keys, and CBC mode. The link
 // layer enciphers each packet under the session key with a context of its own.
 #pragma once

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Word-array arithmetic: schoolbook multiplication, long division with a normalised
 // divisor, and modular exponentiation with fixed 2-bit windows. Products of two words are
 // exact 64-bit values, which a 32-bit compiler builds from its own 32-bit instructions.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Unsigned multi-precision integers for the RSA operation of the secure open: arrays of
 // 32-bit words, least significant word first, sized by an explicit word count (the numbers
 // do not carry their length). All working storage is on the stack; nothing is allocated.

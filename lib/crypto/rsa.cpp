@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RSA over a key record: byte strings to 65-word integers, one modular exponentiation,
 // and back to a byte string of the modulus length.
 #include "crypto/rsa.h"

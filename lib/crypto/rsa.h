@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The RSA operation of the secure open: c = m^e mod n over big-endian byte strings of up
 // to 2048 bits, by plain exponentiation (no Chinese remainder, no blinding), so the private
 // operation is the same call with the private exponent.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Overwrites secret material through a volatile pointer, so the stores are never elided.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Millisecond ticks and the local clock, one back end per platform.
 #pragma once
 

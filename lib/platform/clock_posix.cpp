@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ticks from the monotonic clock; local time from the real-time clock.
 #include <time.h>
 

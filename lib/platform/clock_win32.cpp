@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Ticks from GetTickCount; local time from GetLocalTime.
 #include <windows.h>
 

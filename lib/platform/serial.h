@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serial device of the platform behind the port layer. Results are port results (port.h).
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serial device on POSIX: termios in raw mode (no echo, no translation, no flow control,
 // every byte value passed unchanged), reads that wait in poll() up to their deadline.
 // Port n is the device named by [Ports] COM<n> in the settings, else a default name

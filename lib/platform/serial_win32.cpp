@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Serial COM port on Windows: \\.\COM<n>, configured from a line definition such as
 // "19200,n,8,1", reads that return at once, and a wait that sleeps between tries.
 #include <windows.h>

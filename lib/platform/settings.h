@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Settings of bravik.ini. On Windows the profile-string functions resolve the file in the
 // Windows directory; on POSIX the file is the one named by BRAVIK_INI, else /etc/bravik.ini.
 // A missing file, section or key gives the default.

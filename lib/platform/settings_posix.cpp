@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bravik.ini on POSIX: the file named by BRAVIK_INI, else /etc/bravik.ini, read the way the
 // Windows profile-string functions read it: [Section] lines, key=value lines, names
 // compared without regard to case, blanks around names and values ignored, one pair of

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bravik.ini through the profile-string functions, which look for it in the Windows folder.
 #include <windows.h>
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // IPv4 stream sockets under the TCP transport, one back end per platform (BSD sockets,
 // Winsock 2). Sockets are non-blocking once set so; the waits block in the OS. Every call
 // that fails leaves its error number for SocketLastError().

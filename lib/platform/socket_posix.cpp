@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BSD sockets for the TCP transport. Waits use poll(), which has no limit on descriptor
 // numbers; sends use MSG_NOSIGNAL so that a peer that has gone fails the send instead of
 // killing the host process with SIGPIPE.

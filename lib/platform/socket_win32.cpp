@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Winsock 2 for the TCP transport. A failed non-blocking connect shows in select()'s
 // exception set, not its write set, so the connection wait watches both.
 #include <winsock2.h>  // also brings windows.h, which must come after it

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // fopen mode for appending to a text file: Windows needs "t" to write its line ends.
 #pragma once
 

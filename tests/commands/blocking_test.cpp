@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Blocking commands: the fields each one takes from the caller's text, the checks of the
 // response data, and what reaches the caller's output.
 #include <cstring>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Commands through BRAVIK.DLL under wine: arguments of two to five parameters pass through
 // the standard calling convention and the response data come back unchanged.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Generic commands: records collected into fields of at most 999 bytes, executions in one
 // call or start and poll, and the reading of the response's records.
 #include <cstring>

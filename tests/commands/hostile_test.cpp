@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Responses whose lengths and counts lie: whatever the PIN pad sends, a command returns a
 // code and never writes past what its rule allows for the caller's output.
 #include <cstring>

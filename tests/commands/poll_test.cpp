@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Start and poll commands: fields sent, the pending-command rules, notifications, and the
 // classification of what a poll finds.
 #include <chrono>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // AES known answers (FIPS-197 Appendix C, NIST SP 800-38A CBC) and the CBC contract:
 // lengths, absent IV, in-place operation, and the IV never advanced.
 #include "crypto/aes.h"

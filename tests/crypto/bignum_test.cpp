@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Word-array arithmetic: conversions, word primitives with known answers, and division and
 // exponentiation checked by properties (q d + r = c with r < d, Fermat's little theorem on
 // known primes, b^(x+y) = b^x b^y) and by a plain 64-bit reference for one-word moduli.

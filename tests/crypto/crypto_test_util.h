@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Helpers shared by the cryptography tests: hex strings, and a seeded generator whose
 // sequence is the same on every platform (the C++ standard fixes std::mt19937's outputs
 // but not those of its distributions, so only raw outputs are used).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The cryptography module against an independent implementation, OpenSSL's libcrypto, on
 // random inputs: AES-CBC of every length for the three key sizes, multiplication, long
 // division, modular exponentiation and RsaTransform, and a round trip with a key pair that

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // RSA over fixed cases computed once by an independent implementation (modulus, exponent,
 // base, expected result), the length checks of RsaTransform and their order, the m < n
 // rule at its boundary, and a textbook round trip with a fixed 2048-bit key pair.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The example host program, linked against the shared library, against the simulated PIN
 // pad: over a pseudo-terminal in both profiles, and over TCP.
 #include <gtest/gtest.h>

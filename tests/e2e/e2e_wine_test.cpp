@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows build of the example host program under wine, against the simulated PIN pad
 // through a COM port mapped to the simulator's pseudo-terminal.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The secure open against a scripted PIN pad that holds the host's real 2048-bit RSA public
 // key: the key exchange, enciphered packets both ways, and every refusal, each of which
 // leaves the port closed for the next open.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Enciphered payloads: sizes, the agreement with an independent AES (OpenSSL), and every
 // refusal of a received payload.
 #include "secure_payload.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The secure open through BRAVIK.DLL under wine: the RSA step and the enciphered packets of
 // the 32-bit build against a PIN pad on the Linux side.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixed-width decimals, the command buffer, response fields, CRC and tick arithmetic.
 #include <gtest/gtest.h>
 

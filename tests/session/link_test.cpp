@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The packet link over a real pseudo-terminal: exact bytes on the wire, retries, NAKs,
 // stray bytes, the abort handshake and the reading of a response's code and status.
 #include "link.h"

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The serial port on POSIX: device mapping, refusals, raw mode and the timing of reads.
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The session functions of the shared library against a scripted PIN pad on a pty.
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BRAVIK.DLL under wine: its exports, and a session over a COM port that is a
 // pseudo-terminal served by the scripted PIN pad on the Linux side.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // bravik.ini as the POSIX back end reads it from a real file.
 #include "platform/settings.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The ABECS 2 generic commands of the abecs2 profile, with parameters and answers as records.
 #include "sim_fixture.h"
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Card commands: events of CKE, the three card kinds of GCR and its table-version check, an
 // unreadable stripe, card removal, and the chip transaction answers in the lengths hosts check.
 #include "sim_fixture.h"

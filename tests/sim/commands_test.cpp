@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Classic commands answered by the simulator: identity and networks, keys and PIN blocks
 // recomputed independently, tables, and what malformed or unknown commands get.
 #include <random>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Faults on demand: NAKed frames, bad CRCs, stray bytes, late and missing answers, a dropped
 // connection, over-long frames and over-long first fields, each as the host sees it.
 #include <time.h>

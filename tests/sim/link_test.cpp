@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The simulator's link layer seen from the host: exact frames, acknowledgements, NAK and
 // retransmission, CAN/EOT, stuffing, padding bytes, bad and silent frames, and the transports.
 #include <sys/stat.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The person at the PIN pad: scenario files, the passive operator and its time-out, the
 // cooperative operator's reading of prompts, and the command line itself.
 #include <sys/wait.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The secure open: the session key arrives in a PKCS#1 v1.5 type-2 block under the host's RSA
 // key, and every packet after it travels as AES-128-CBC with the marker 0x12.
 #include "sim_fixture.h"

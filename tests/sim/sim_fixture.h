@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test fixture that runs one simulator and one host, and prints the simulator's trace when a
 // test fails.
 #pragma once

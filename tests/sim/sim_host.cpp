@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The tests' own ABECS host and simulator launcher.
 #include "sim_host.h"
 

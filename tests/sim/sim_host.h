@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A minimal ABECS host for testing pinpad-sim from outside: it starts the simulator, opens its
 // pseudo-terminal or TCP port, frames payloads, checks CRCs, enciphers secure packets, and
 // parses responses. None of it comes from the library: it is the tests' own independent peer.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PIN-pad side of the wire for tests: a pseudo-terminal whose slave the library opens
 // through the [Ports] mapping of a real settings file, and a scripted peer that reads and
 // writes raw bytes on the master (or on any other descriptor, such as a socket).

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A child process for tests: started with posix_spawn, its standard output collected, and
 // optionally its standard input fed by the test and its working folder chosen.
 #pragma once

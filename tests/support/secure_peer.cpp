@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 #include "secure_peer.h"
 
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PIN pad's side of a secure session for tests, built on OpenSSL: a host RSA key pair
 // with its key texts, the session key enciphered for the OPN response, and enciphered
 // payloads in both directions.

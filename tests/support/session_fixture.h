@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A test fixture with an open session on port 7, a pseudo-terminal whose master plays the
 // PIN pad, and helpers that run one library call against one scripted PIN-pad exchange.
 #pragma once

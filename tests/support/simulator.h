@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // pinpad-sim started for a test in a private folder, with a fast cooperative operator.
 #pragma once
 

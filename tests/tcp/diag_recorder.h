@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Collects the TCP transport's diagnostic messages while it lives.
 #pragma once
 

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The PIN pad's end of a TCP connection for tests, on the loopback interface only: a
 // listening socket on 127.0.0.1, a port that refuses connections, one that never answers,
 // and the connections the test accepts.

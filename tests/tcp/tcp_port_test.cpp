@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The port operations of port number 0 against a loopback peer: the connection and its
 // failures, the timing of reads, clear, close, and a peer that goes away.
 #include <errno.h>

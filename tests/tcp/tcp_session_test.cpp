@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Sessions on port "00": the PIN pad is a scripted peer on a loopback TCP connection to the
 // address of [COM_ETH] IP.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // BRAVIK.DLL under wine on port "00": Winsock connects to a PIN pad played on the Linux side
 // by a loopback listener, with the same bytes as over a serial line.
 #include <gtest/gtest.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dravinoscope's tests of the PIN pad against simulated PIN pads, through the real library:
 // key validation, the keypad, the card readers and the loading of test tables.
 #include <string>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Fixture of the Dravinoscope tests: simulated PIN pads whose traces and settings files live
 // in the tool's private folder, and the tool itself (tool_run.h).
 #pragma once

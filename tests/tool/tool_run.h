@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dravinoscope run by a test: in a private folder (where it writes its session log), with
 // its own bravik.ini, its keys written to its standard input once the console shows what
 // the test waits for.

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dravinoscope against simulated PIN pads, through the real library: start-up and exit
 // codes, the session log, the binding, the search for PIN pads, the identity reports, the
 // menus and the end sequence.

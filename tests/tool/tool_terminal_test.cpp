@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Dravinoscope in a terminal: keys without Enter and without echo, arrow keys that are not
 // taken for Esc, and the terminal's own mode back at exit, after Ctrl-C too.
 #include <fcntl.h>

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // The Windows build of Dravinoscope under wine, with BRAVIK.DLL beside it, against the
 // simulated PIN pad on a COM port mapped to the simulator's pseudo-terminal.
 #include <string>

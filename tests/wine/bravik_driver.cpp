@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // A Windows host program for the wine tests: runs the steps given on its command line
 // against BRAVIK.DLL and prints one line per call, "<function> <result> [output]".
 // It calls through the import library, as a host linked against the DLL does, and the

@@ -1,3 +1,4 @@
+// SPDX-License-Identifier: MIT
 // Runs programs of the Windows build under wine from native tests: the shared wine prefix
 // with its bravik.ini and COM port links, and a program whose output is collected.
 #pragma once
