@@ -3,7 +3,8 @@
 //  - AES-128-CBC of a 2048-byte packet including the key setup, as the link layer does it
 //    per packet, against OpenSSL EVP with AES-NI and with AES-NI masked off;
 //  - the RSA private operation of a secure open (2048-bit modulus and private exponent,
-//    no CRT) against BN_mod_exp.
+//    no CRT) against OpenSSL's constant-time BN_mod_exp_mont_consttime, the like of ours,
+//    and its faster variable-time BN_mod_exp.
 // OpenSSL reads OPENSSL_ia32cap once at start-up, so the masked measurements run in child
 // processes of this program (the same binary, with the mask in their environment and
 // BRAVIK_BENCH_CHILD naming what to measure). Run: crypto_bench [benchmark flags].
@@ -34,6 +35,7 @@ const char kAesBravik[] = "AesCbc128Packet/Bravik";
 const char kAesOpenSsl[] = "AesCbc128Packet/OpenSsl";
 const char kRsaBravik[] = "RsaPrivate2048/Bravik";
 const char kRsaOpenSsl[] = "RsaPrivate2048/OpenSslBnModExp";
+const char kRsaOpenSslConstTime[] = "RsaPrivate2048/OpenSslBnModExpMontConstTime";
 
 // OpenSSL capability masks (see OPENSSL_ia32cap(3)): AES-NI and PCLMULQDQ off, which
 // leaves OpenSSL its SSSE3 vector-permute AES; and SSSE3 off as well, which leaves its
@@ -142,6 +144,9 @@ void RsaBravik(benchmark::State& state) {
   state.counters["exponent_bits"] = rsa.privateExponentBits;
 }
 
+// ModExp is BN_mod_exp or BN_mod_exp_mont_consttime (the latter without a Montgomery
+// context made beforehand, so each call builds its own, as ours does).
+template <int (*ModExp)(BIGNUM*, const BIGNUM*, const BIGNUM*, const BIGNUM*, BN_CTX*)>
 void RsaOpenSsl(benchmark::State& state) {
   const RsaFixture& rsa = Rsa();
   if (!rsa.ready) {
@@ -154,7 +159,7 @@ void RsaOpenSsl(benchmark::State& state) {
   BIGNUM* c = BN_bin2bn(rsa.enciphered, kRsaBytes, nullptr);
   BIGNUM* m = BN_new();
   for (auto _ : state) {
-    int result = BN_mod_exp(m, c, d, n, ctx);
+    int result = ModExp(m, c, d, n, ctx);
     benchmark::DoNotOptimize(result);
   }
   state.counters["exponent_bits"] = rsa.privateExponentBits;
@@ -167,6 +172,10 @@ void RsaOpenSsl(benchmark::State& state) {
 
 // Keeps each benchmark's real time per iteration in ns: the median when repetitions were
 // asked for, else the single run.
+int ModExpConstTime(BIGNUM* r, const BIGNUM* a, const BIGNUM* p, const BIGNUM* m, BN_CTX* ctx) {
+  return BN_mod_exp_mont_consttime(r, a, p, m, ctx, nullptr);
+}
+
 class TimeRecord {
  public:
   void Record(const std::vector<benchmark::BenchmarkReporter::Run>& runs) {
@@ -206,7 +215,10 @@ class TimeRecord {
 // The console with the in-process ratios, keeping the times for the ratios computed later.
 class CryptoReporter : public bravik_bench::RatioReporter {
  public:
-  CryptoReporter() : RatioReporter({{kAesBravik, kAesOpenSsl}, {kRsaBravik, kRsaOpenSsl}}) {}
+  CryptoReporter()
+      : RatioReporter({{kAesBravik, kAesOpenSsl},
+                       {kRsaBravik, kRsaOpenSslConstTime},
+                       {kRsaBravik, kRsaOpenSsl}}) {}
   void ReportRuns(const std::vector<Run>& runs) override {
     times.Record(runs);
     RatioReporter::ReportRuns(runs);
@@ -246,7 +258,9 @@ void Register() {
   benchmark::RegisterBenchmark(kAesBravik, AesBravik)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark(kAesOpenSsl, AesOpenSsl)->Unit(benchmark::kMicrosecond);
   benchmark::RegisterBenchmark(kRsaBravik, RsaBravik)->Unit(benchmark::kMillisecond);
-  benchmark::RegisterBenchmark(kRsaOpenSsl, RsaOpenSsl)->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(kRsaOpenSslConstTime, RsaOpenSsl<ModExpConstTime>)
+      ->Unit(benchmark::kMillisecond);
+  benchmark::RegisterBenchmark(kRsaOpenSsl, RsaOpenSsl<BN_mod_exp>)->Unit(benchmark::kMillisecond);
 }
 
 void PrintRatio(const char* what, double ours, double theirs, const char* goal) {
@@ -296,13 +310,16 @@ int main(int argc, char** argv) {
                MeasureOpenSslAesWithMask(kMaskAesNiSsse3, flags), "");
   }
   if (rsa > 0) {
-    const double theirs = times.Nanoseconds(kRsaOpenSsl);
+    const double constTime = times.Nanoseconds(kRsaOpenSslConstTime);
+    const double variableTime = times.Nanoseconds(kRsaOpenSsl);
     std::printf("RSA-2048 private operation (%d-bit private exponent, no CRT):\n",
                 Rsa().privateExponentBits);
     std::printf(
-        "  BRAVIK %.2f ms, OpenSSL BN_mod_exp %.2f ms   ratio %.2fx  "
+        "  BRAVIK %.2f ms, OpenSSL BN_mod_exp_mont_consttime %.2f ms   ratio %.2fx  "
         "[goal: under 10x and under 25 ms]\n",
-        rsa / 1e6, theirs / 1e6, theirs > 0 ? rsa / theirs : 0.0);
+        rsa / 1e6, constTime / 1e6, constTime > 0 ? rsa / constTime : 0.0);
+    std::printf("  BRAVIK %.2f ms, OpenSSL BN_mod_exp (variable time) %.2f ms   ratio %.2fx\n",
+                rsa / 1e6, variableTime / 1e6, variableTime > 0 ? rsa / variableTime : 0.0);
   }
   return 0;
 }

@@ -2,6 +2,9 @@
 // Word-array arithmetic: schoolbook multiplication, long division with a normalised
 // divisor, and modular exponentiation with fixed 2-bit windows. Products of two words are
 // exact 64-bit values, which a 32-bit compiler builds from its own 32-bit instructions.
+// The exponentiation holds the private exponent of the secure open: for an odd modulus it
+// runs in Montgomery form, where no branch and no memory address depends on the exponent or
+// on the values it produces, so its time says nothing about the key.
 #include "crypto/bignum.h"
 
 #include <cstring>
@@ -145,6 +148,65 @@ void ModMulPrepared(uint32_t* a, const uint32_t* b, const uint32_t* c, int n,
   LongDivide(work, length, divisor, nullptr);
   BigShiftRight(a, work, divisor.shift, divisor.n);
   for (int i = divisor.n; i < n; ++i) a[i] = 0;
+}
+
+// All ones when x is zero, else zero; by arithmetic, so that no branch depends on x.
+inline uint32_t ZeroMask(uint32_t x) { return ((x | (0u - x)) >> 31) - 1; }
+
+// How the exponentiation multiplies modulo m, whose significant word count n is public.
+// An odd m (every RSA modulus) uses Montgomery multiplication, whose time does not depend on
+// the values; an even m has no Montgomery form and falls back on long division, whose
+// correction steps do.
+struct ModulusForm {
+  const uint32_t* m;
+  int n;
+  bool montgomery;
+  uint32_t inverse;  // -1 / m mod 2^32, for Montgomery
+  Divisor divisor;   // m prepared for long division
+};
+
+// a = b c / 2^(32 n) mod m, for b, c < m (n words each); a may be b or c. `work` is scratch of
+// 2 n words. The product is reduced one word at a time (the separated operand scanning of
+// Montgomery's method): every pass adds a multiple of m that clears the lowest word, so the
+// upper half ends below 2 m, and the one subtraction that may remain is always computed and
+// chosen by a mask.
+void MontgomeryMul(uint32_t* a, const uint32_t* b, const uint32_t* c, const ModulusForm& form,
+                   uint32_t* work) {
+  const int n = form.n;
+  MultiplyInto(work, b, n, c, n);
+  uint32_t carry = 0;  // what word i + n owes the word above, 0 or 1
+  for (int i = 0; i < n; ++i) {
+    const uint32_t clearing = work[i] * form.inverse;
+    const uint64_t sum = static_cast<uint64_t>(work[i + n]) +
+                         AddMulWords(work + i, work + i, clearing, form.m, n) + carry;
+    work[i + n] = static_cast<uint32_t>(sum);
+    carry = static_cast<uint32_t>(sum >> 32);
+  }
+  // The value is carry 2^(32 n) + the upper half; it is below m (keep it) only when the
+  // carry is 0 and subtracting m borrows.
+  const uint32_t borrow = SubWords(a, work + n, form.m, n);
+  const uint32_t keep = 0u - (borrow & (carry ^ 1));
+  for (int i = 0; i < n; ++i) a[i] = (work[n + i] & keep) | (a[i] & ~keep);
+}
+
+// a = b c in the modulus's form (n words each, below m); a may be b or c.
+void FormMul(uint32_t* a, const uint32_t* b, const uint32_t* c, const ModulusForm& form,
+             uint32_t* work) {
+  if (form.montgomery) {
+    MontgomeryMul(a, b, c, form, work);
+  } else {
+    ModMulPrepared(a, b, c, form.n, form.divisor, work);
+  }
+}
+
+// out = table[index] (n words each), for index 0..3: reads all four entries and keeps one by
+// masks, so that neither a branch nor an address depends on the index.
+void SelectPower(uint32_t* out, const uint32_t (*table)[kBigMaxWords], uint32_t index, int n) {
+  const uint32_t mask0 = ZeroMask(index), mask1 = ZeroMask(index ^ 1), mask2 = ZeroMask(index ^ 2),
+                 mask3 = ZeroMask(index ^ 3);
+  for (int i = 0; i < n; ++i)
+    out[i] = (table[0][i] & mask0) | (table[1][i] & mask1) | (table[2][i] & mask2) |
+             (table[3][i] & mask3);
 }
 
 }  // namespace
@@ -296,39 +358,59 @@ void BigModPow(uint32_t* a, const uint32_t* b, const uint32_t* e, int en, const 
                int n) {
   // Everything that depends on the exponent or the result lives here, to be wiped once.
   struct {
-    Divisor divisor;
-    uint32_t power[3][kBigMaxWords];  // b, b^2 mod m, b^3 mod m
+    ModulusForm form;
+    uint32_t power[4][kBigMaxWords];  // 1, b, b^2, b^3 mod m, in the modulus's form
     uint32_t t[kBigMaxWords];
+    uint32_t factor[kBigMaxWords];  // the power chosen by the current 2-bit group
     uint32_t work[kBigProductWords + 1];
     uint32_t word;
   } s;
-  if (n < 1 || n > kBigMaxWords || !PrepareDivisor(&s.divisor, m, n)) return;
-  BigCopy(s.power[0], b, n);
-  ModMulPrepared(s.power[1], s.power[0], s.power[0], n, s.divisor, s.work);
-  ModMulPrepared(s.power[2], s.power[1], s.power[0], n, s.divisor, s.work);
+  if (n < 1 || n > kBigMaxWords || !PrepareDivisor(&s.form.divisor, m, n)) return;
+  // The modulus and the base are public: the set-up may take its time from them.
+  ModulusForm& form = s.form;
+  const int w = form.divisor.n;
+  form.m = m;
+  form.n = w;
+  form.montgomery = (m[0] & 1) != 0;
+  if (form.montgomery) {
+    // Newton's iteration doubles the correct low bits of 1 / m[0] from the 3 that m[0]
+    // itself gives (an odd square is 1 mod 8): 6, 12, 24, 48.
+    uint32_t inverse = m[0];
+    for (int i = 0; i < 4; ++i) inverse *= 2 - m[0] * inverse;
+    form.inverse = 0u - inverse;
+    // 1 in Montgomery form is 2^(32 w) mod m.
+    BigZero(s.work, w);
+    s.work[w] = 1;
+    BigMod(s.power[0], s.work, w + 1, m, w);
+  } else {
+    BigZero(s.power[0], w);
+    s.power[0][0] = (w == 1 && m[0] == 1) ? 0 : 1;  // only a modulus of 1 makes it 0
+  }
+  BigMod(s.power[1], b, n, m, w);
+  if (form.montgomery)  // b 2^(32 w) mod m
+    ModMulPrepared(s.power[1], s.power[1], s.power[0], w, form.divisor, s.work);
+  FormMul(s.power[2], s.power[1], s.power[1], form, s.work);
+  FormMul(s.power[3], s.power[2], s.power[1], form, s.work);
+  BigCopy(s.t, s.power[0], w);
 
-  // 1 mod m: only a modulus of 1 makes it 0.
-  BigZero(s.t, n);
-  s.t[0] = (s.divisor.n == 1 && m[0] == 1) ? 0 : 1;
-
-  const int top = BigSignificantWords(e, en);
-  for (int i = top - 1; i >= 0; --i) {
+  // Every group of every exponent word costs two squarings, one selection and one
+  // multiplication, whatever its bits: the zero group multiplies by 1.
+  for (int i = en - 1; i >= 0; --i) {
     s.word = e[i];
-    int groups = 16;
-    if (i == top - 1) {
-      while ((s.word >> 30) == 0) {  // the top word is not zero: this stops
-        s.word <<= 2;
-        --groups;
-      }
-    }
-    for (; groups > 0; --groups, s.word <<= 2) {
-      ModMulPrepared(s.t, s.t, s.t, n, s.divisor, s.work);
-      ModMulPrepared(s.t, s.t, s.t, n, s.divisor, s.work);
-      const uint32_t group = s.word >> 30;
-      if (group != 0) ModMulPrepared(s.t, s.t, s.power[group - 1], n, s.divisor, s.work);
+    for (int groups = 16; groups > 0; --groups, s.word <<= 2) {
+      FormMul(s.t, s.t, s.t, form, s.work);
+      FormMul(s.t, s.t, s.t, form, s.work);
+      SelectPower(s.factor, s.power, s.word >> 30, w);
+      FormMul(s.t, s.t, s.factor, form, s.work);
     }
   }
-  BigCopy(a, s.t, n);
+  if (form.montgomery) {  // out of Montgomery form: multiply by plain 1
+    BigZero(s.factor, w);
+    s.factor[0] = 1;
+    MontgomeryMul(s.t, s.t, s.factor, form, s.work);
+  }
+  BigCopy(a, s.t, w);
+  BigZero(a + w, n - w);
   WipeSecret(&s, sizeof s);
 }
 

@@ -78,6 +78,10 @@ void BigModMul(uint32_t* a, const uint32_t* b, const uint32_t* c, const uint32_t
 // (1 <= n <= 65, en >= 0). Any b of n words is accepted; b < m is the usual case. e = 0
 // gives 1 mod m (1, or 0 when m is 1). m must not be zero (a is then unwritten). a may be
 // the same array as b, e or m. Every intermediate value is wiped before returning.
+// Every one of the en words costs the same work, leading zero words included. For an odd m
+// (every RSA modulus) no branch and no memory address depends on e or on the powers of b, so
+// the time depends on n, en, m and b only; an even m is reduced by long division, whose time
+// also depends on the values.
 void BigModPow(uint32_t* a, const uint32_t* b, const uint32_t* e, int en, const uint32_t* m, int n);
 
 }  // namespace bravik

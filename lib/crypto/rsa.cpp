@@ -31,7 +31,9 @@ int RsaRawBlock(uint8_t* out, int* outLength, const uint8_t* in, int inLength,
   // Compared over the full width, so a value longer than the modulus never slips through.
   if (BigCompare(s.m, s.n, kBigMaxWords) < 0) {
     BigFromBytes(s.e, kBigMaxWords, key->exponent, exponentBytes);
-    BigModPow(s.c, s.m, s.e, kBigMaxWords, s.n, kBigMaxWords);
+    // The exponent's whole length in words, not its significant ones: the exponentiation
+    // takes the same time for every private exponent of a key length.
+    BigModPow(s.c, s.m, s.e, (exponentBytes + 3) / 4, s.n, kBigMaxWords);
     const int length = static_cast<int>((key->bits + 7) / 8);
     BigToBytes(out, length, s.c, kBigMaxWords);
     *outLength = length;
