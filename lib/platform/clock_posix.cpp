@@ -13,6 +13,9 @@ uint32_t TickMs() {
                                static_cast<uint64_t>(now.tv_nsec) / 1000000u);
 }
 
+// CLOCK_MONOTONIC is finer than a millisecond; the count only drops the fraction.
+uint32_t TickLagMs() { return 1; }
+
 void LocalTimeNow(LocalTime* out) {
   timespec now;
   clock_gettime(CLOCK_REALTIME, &now);
