@@ -9,11 +9,27 @@
  */
 #include <stdio.h>
 #include <string.h>
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <time.h>
+#endif
 
 #include "bravik.h"
 #include "demo_keys.h"
 
 static int failures = 0;
+
+/* A poll returns at once, so a host that polls in a loop rests between polls: 20 ms keeps the
+ * PIN pad's notifications prompt on the screen and the waiting process near 0% of a core. */
+static void PauseBetweenPolls(void) {
+#ifdef _WIN32
+  Sleep(20);
+#else
+  struct timespec pause = {0, 20 * 1000 * 1000};
+  nanosleep(&pause, NULL);
+#endif
+}
 
 /* Prints one call and its result; counts results other than those the caller expects. */
 static int Report(const char *call, int result, int expected) {
@@ -55,6 +71,7 @@ static void EnterPin(void) {
    * message for the host's screen. A real host does other work between polls. */
   while ((status = PP_GetPIN(result, message)) == PP_PROCESSING || status == PP_NOTIFY) {
     if (status == PP_NOTIFY) printf("    PIN pad says: [%.32s]\n", message);
+    PauseBetweenPolls();
   }
   if (Report("PP_GetPIN(...)", status, PP_OK) == PP_OK)
     PrintField("PIN block", result, 16);
@@ -62,7 +79,7 @@ static void EnterPin(void) {
 
 /* A chip card read with the tables the PIN pad holds now. */
 static void ReadCard(void) {
-  char input[42], version[10], card[1341], message[33] = {0};
+  char input[42], version[10], card[999], message[33] = {0}; /* 999: the largest card answer */
   int status;
   memset(version, ' ', sizeof version);
   Report("PP_GetTimeStamp(\"00\")", PP_GetTimeStamp("00", version), PP_OK);
@@ -72,14 +89,15 @@ static void ReadCard(void) {
   if (Report("PP_StartGetCard(...)", PP_StartGetCard(input), PP_OK) != PP_OK) return;
   while ((status = PP_GetCard(card, message)) == PP_PROCESSING || status == PP_NOTIFY) {
     if (status == PP_NOTIFY) printf("    PIN pad says: [%.32s]\n", message);
+    PauseBetweenPolls();
   }
   if (Report("PP_GetCard(...)", status, PP_OK) == PP_OK)
     printf("    card type          %.2s (03: chip, 05/06: contactless, 00: magnetic)\n", card);
   /* The host asks for the card back. */
   if (Report("PP_StartRemoveCard(...)", PP_StartRemoveCard("   RETIRE O         CARTAO      "),
              PP_OK) == PP_OK) {
-    while ((status = PP_RemoveCard(message)) == PP_PROCESSING || status == PP_NOTIFY) {
-    }
+    while ((status = PP_RemoveCard(message)) == PP_PROCESSING || status == PP_NOTIFY)
+      PauseBetweenPolls();
     Report("PP_RemoveCard(...)", status, PP_OK);
   }
 }

@@ -18,6 +18,13 @@
 
 #include <stdint.h>
 
+/* Version of the library this header belongs to (libbravik.so.1 on Linux: the major
+ * version is the SONAME's). */
+#define BRAVIK_VERSION_MAJOR 1
+#define BRAVIK_VERSION_MINOR 0
+#define BRAVIK_VERSION_PATCH 0
+#define BRAVIK_VERSION_STRING "1.0.0"
+
 #if defined(_WIN32)
 #define BRAVIK_CALL __stdcall
 #else
@@ -50,93 +57,409 @@ extern "C" {
 #define PP_ERR_NOPARAM 35       /* the generic response holds no such parameter */
 #define PP_ERR_PINPAD_BASE 1000 /* + status: the PIN pad answered "ERR" */
 
+/*
+ * ==== Return codes and the PIN pad's statuses ==========================================
+ *
+ * A PIN pad ends every answer with a status, and the library returns a nonzero status as
+ * it came (an "ERR" answer with status n as 1000 + n). The PIN pad's statuses and the
+ * library's codes share one range of numbers, so the same value can come from either side:
+ *
+ *  code  the library returns it when...            the same value as the PIN pad's status
+ *   0    success                                   success; PP_GetKey: the ENTER key
+ *   1    a poll found nothing yet; the command     a poll keeps the command pending, as if
+ *        stays pending                             nothing had come; a blocking command
+ *                                                  returns 34 at once (taken as no answer)
+ *   2    a poll copied a notification into its     a poll with a message buffer keeps the
+ *        message buffer; the command stays         command pending but writes no message; a
+ *        pending                                   poll without one (PP_GetKey,
+ *                                                  PP_CheckEvent, PP_ChipDirect) has ended
+ *                                                  its command, so the next poll gives 10
+ *   10   not valid now: a command is pending,      the PIN pad's "command out of order"
+ *        the poll's command is not the pending
+ *        one, or the generic sequence is in
+ *        another step
+ *   11   a parameter from the caller is refused    a field the PIN pad found malformed
+ *   14   an open while the session is open         (same value, if a PIN pad sends it)
+ *   15   the session is not open                   the PIN pad's session is not open (it was
+ *                                                  reset): the library's session still is;
+ *                                                  PP_Close, then open again
+ *   16   a command or a value does not fit         (same value, if a PIN pad sends it)
+ *   30   the port could not be opened              (same value, if a PIN pad sends it)
+ *   31   communication failure: port error, no     the PIN pad's status 31: the line worked
+ *        ACK after 3 transmissions, no good frame
+ *        in 3 attempts, no EOT after the CANs
+ *   33   bad response: it does not decipher, its   (same value, if a PIN pad sends it)
+ *        code is not the command's, a field is
+ *        missing or of the wrong length
+ *   34   no response began within the wait         the PIN pad's status 34, which came in time
+ *   35   a generic response has no such record     the PIN pad's status 35, which ended the
+ *                                                  command
+ *   1000 + n   the PIN pad answered "ERR" with status n: it could not take the command
+ *
+ * The value alone does not tell the two apart. After a status passed through, the session
+ * is still open and, when it was a poll's final answer, nothing is pending any more.
+ *
+ * The PIN pad's own statuses that hosts meet most (from the ABECS standard):
+ *   12  the person did not act in time            60  the chip card is mute
+ *   13  the person pressed CANCEL                 61  chip or contactless communication error
+ *   20  the card tables are out of date: load     62  invalid or unknown card
+ *       them (PP_TableLoadInit, PP_TableLoadRec,  63  card blocked
+ *       PP_TableLoadEnd), then PP_ResumeGetCard   64  card not authenticated
+ *       and go on polling PP_GetCard              65  card expired
+ *   22  no such acquirer network or application   66  card structure error
+ *       (PP_GetInfo with "01".."99")              67  card invalidated
+ *   40  PIN pad internal error                    68  card with problems
+ *   41  magnetic stripe read error                69  card with inconsistent data
+ *   42  no master key in the slot                 70  card without application
+ *   43  no card present                           71, 85  application cannot be used
+ *   44  the PIN pad cannot take the PIN (the      72  insufficient balance
+ *       limit of PIN captures was reached)        73  maximum limit exceeded
+ *   80  more than one contactless card            74  card not yet effective
+ *   81  contactless communication error           75  invalid currency
+ *   82  contactless card invalidated              76  high-level EMV card error
+ *   83  contactless card with problems            79  menu error
+ *   84  contactless card without application
+ *
+ * Key codes: PP_GetKey's final result, and the two digits of a key event of
+ * PP_CheckEvent: 0 ENTER, 4 F1, 5 F2, 6 F3, 7 F4, 8 CLEAR, 13 CANCEL (12: no key in time).
+ *
+ * ==== Reading the caller's texts ======================================================
+ *
+ * Every text argument is read at the exact width its layout gives, whatever the bytes
+ * hold: a NUL among them is read and sent like any other byte, so a shorter C string is
+ * read past its end. PP_Display("OLA") reads 32 bytes: "OLA", its NUL and 28 bytes of
+ * whatever follows in memory, and shows them. Pad every fixed field to its width:
+ *
+ *     char text[33];                                (32 characters and the terminator)
+ *     snprintf(text, sizeof text, "%-32.32s", "OLA");
+ *     PP_Display(text);
+ *
+ * Layouts below give each part's width in bytes, "name (n)". Where a part is a count or a
+ * length (2 or 3 decimal digits), the library reads it and then exactly the bytes it
+ * announces; a character that is not a digit counts as 0 and is still read ("0A7" is 7).
+ * Only PP_SendPropCmd's data is a NUL-terminated string. A command field can hold at most
+ * 999 bytes (three length digits): a longer one gives PP_ERR_OVERFLOW and nothing is sent.
+ * A null pointer where a text or a buffer is due gives PP_ERR_INVPARM and nothing is sent
+ * (a null port text gives PP_ERR_PORTOPEN).
+ *
+ * ==== Outputs =========================================================================
+ *
+ * An output is a raw copy of a response field into the caller's buffer, without a
+ * terminating NUL (only PP_SendPropCmd adds one), written only when the function returns
+ * PP_OK (a poll's message buffer: 32 bytes, only when PP_NOTIFY follows a notification).
+ * The library cannot know a buffer's size: give at least the largest output. No response
+ * field is longer than 999 bytes (three length digits), so 999 bytes always suffice (1000
+ * for PP_SendPropCmd):
+ *
+ *   PP_GetInfo          100 ("00"); 42 + 2n, at most 240 (a network)
+ *   PP_DefineWKPAN      256 (mode '2'); nothing (mode '1')
+ *   PP_EncryptBuffer    16          PP_GetDUKPT         20        PP_GetTimeStamp   10
+ *   PP_FinishChip       999         PP_SendPropCmd      999 and a NUL: 1000
+ *   PP_GetPIN           36          PP_CheckEvent       999       PP_GetCard        999
+ *   PP_GoOnChip         999         PP_GenericCmd       999       PP_ChipDirect     999
+ *   PP_OpenSec          1           PP_AbecsGetResp, PP_AbecsLookResp: maxLength (no
+ *                                   value is longer than 995)
+ *   message of PP_GetPIN, PP_RemoveCard, PP_GetCard, PP_GoOnChip, PP_GenericCmd and
+ *   PP_AbecsFinishExec: 32
+ *
+ * ==== States ==========================================================================
+ *
+ * closed   At load, after PP_Close, after a failed open. The open functions and
+ *          PP_SetDebugFunc work; every other function returns PP_ERR_NOTOPEN (15).
+ * open     After an open that returned PP_OK; plain, or secure after PP_OpenSec set '1'
+ *          (every packet then enciphered; nothing else changes for the caller). Every
+ *          command function works; an open returns PP_ERR_ALREADYOPEN (14); a poll
+ *          returns PP_ERR_INVCALL (10).
+ * pending  After a start function returned PP_OK, until its poll returns a final result
+ *          (anything but PP_PROCESSING and PP_NOTIFY) or PP_Abort. Only that poll,
+ *          PP_Abort and PP_SetDebugFunc work; every other command function and PP_Close
+ *          return PP_ERR_INVCALL (10), send nothing and leave the command pending (the
+ *          opens: PP_ERR_ALREADYOPEN).
+ *
+ * ==== Threads =========================================================================
+ *
+ * One session per process, in static storage. One thread drives it and calls never
+ * overlap (a host that calls from several threads serialises every call). PP_Abort is no
+ * exception: it cannot interrupt a call that is running; call it from the thread that
+ * polls, between polls. The debug callback runs on the calling thread inside the call
+ * that is receiving, and must not call PP_ functions.
+ *
+ * ==== Timing ==========================================================================
+ *
+ * Every wait blocks in the operating system; none spins. The figures of this version:
+ *
+ * - Sending a command: the PIN pad's ACK is awaited up to 2 s; after a NAK the command
+ *   is sent again, 3 transmissions at most. A serial write may take up to 5 s.
+ * - A blocking command (those of "Blocking commands" below, PP_Close, PP_AbecsExecNBlk,
+ *   and the OPN of every open) then waits up to 10 s for the response's first byte
+ *   (PP_FinishChip: 20 s), and up to 2 s for each further byte. A damaged frame is
+ *   answered with NAK once the line has been quiet for 0.5 s, and awaited again: 3
+ *   attempts.
+ * - A start function waits for the ACK only. A poll returns at once when no byte of the
+ *   response has arrived; once one has, it reads the response under the waits above.
+ * - PP_Open, PP_OpenHandle, PP_OpenSec: first CAN up to 3 times, waiting 2 s for EOT each
+ *   time, so an open on a silent line gives up after about 6 s (PP_OpenFast: one CAN,
+ *   0.8 s); then OPN as a blocking command. PP_OpenSec adds one 2048-bit RSA private-key
+ *   operation (well under 0.1 s on a current PC).
+ * - PP_Abort: up to 3 CANs of 2 s each, about 6 s on a silent line.
+ * - TCP (port "00"): the connection is awaited up to 5 s (a refused one is also reported
+ *   after 5 s). Before each transmission the library discards what the PIN pad sent until
+ *   the line has been quiet for 100 ms, so each TCP command takes about 100 ms more.
+ *
+ * Whatever the line sends, every call ends. Each wait has a deadline fixed when it begins:
+ * bytes outside a frame go to the debug callback but do not stretch the wait for a
+ * response. A frame may take at most 2 s plus the wire time of the longest frame (4102
+ * bytes at the bit rate of [Config] Baudrate; 19200 for TCP): 4.2 s at 19200 bit/s. A
+ * drain of the line (before a NAK, after a wrong answer to CAN) and a TCP clear end after
+ * 2 s in all even if the line never goes quiet. A device that fails (unplugged, hung up,
+ * a TCP peer that closed) ends the call at once with PP_ERR_COMM.
+ * Worst cases, with W the wait for the response's first byte and F the frame bound:
+ *   sending a command        3 x (5 s write + 2 s ACK), plus 3 x 2 s of clears over TCP:
+ *                            21 s, TCP 27 s (a start function takes no more);
+ *   receiving the response   3 x (W + F) + 2 x (2 s drain + 5 s NAK write);
+ *   a blocking command       W = 10 s: 78 s, TCP 84 s; PP_FinishChip (W = 20 s): 108 s,
+ *                            TCP 114 s (at 19200 bit/s);
+ *   a poll                   W = 0: 27 s, on a line that trickles a frame byte by byte;
+ *   PP_Abort                 3 x (5 s + 2 s + 2 s drain) = 27 s;
+ *   PP_Open, PP_OpenHandle,  27 s of CANs and OPN's exchange: 105 s (PP_OpenFast: 86 s),
+ *   PP_OpenSec               TCP adds the 5 s connection and the clears: 116 s.
+ *
+ * ==== Trace log =======================================================================
+ *
+ * [Debug] LogFile in bravik.ini names a file that receives one line per command sent and
+ * per response received, with every byte of the payload, written before enciphering and
+ * after deciphering. It therefore holds card data in the clear, also in a secure session:
+ * track data, PANs, cardholder names, expiry dates. It is for the bench: in production
+ * LogFile must be empty or absent.
+ */
+
 /* Called once for every byte that arrives outside a response packet; the lowest byte of
  * the argument is the stray byte. Runs on the calling thread, inside the receiving call. */
 typedef void(BRAVIK_CALL *PP_DebugFunc)(uint32_t strayByte);
 
-/* Session. The port text's first two characters are the port number: "01".."99" a serial
- * port, "00" the TCP connection set in bravik.ini. On Windows serial port n is COM<n>. On
- * POSIX it is the device named by [Ports] COM<n> in bravik.ini, else 1-16 /dev/ttyS0-15,
- * 17-32 /dev/ttyUSB0-15 (USB-serial bridges), 33-48 /dev/ttyACM0-15 (USB CDC-ACM PIN pads),
- * above 48 /dev/ttyS<n-1>. */
+/* ==== Session =========================================================================
+ *
+ * PP_Open, PP_OpenFast: open the session on a port and send OPN.
+ *   port: 2 bytes, the port number: "00" the TCP connection to [COM_ETH] IP of bravik.ini,
+ *   "01".."99" a serial port (a one-character "1" is read with its NUL: port 10). On
+ *   Windows serial port n is COM<n>. On POSIX it is the device named by [Ports] COM<n> in
+ *   bravik.ini, else 1-16 /dev/ttyS0-15, 17-32 /dev/ttyUSB0-15 (USB-serial bridges),
+ *   33-48 /dev/ttyACM0-15 (USB CDC-ACM PIN pads), above 48 /dev/ttyS<n-1>.
+ *   Returns PP_OK (open, plain); PP_ERR_ALREADYOPEN; PP_ERR_PORTOPEN (no such device, no
+ *   access, a bad setting, no TCP connection); PP_ERR_COMM (no EOT after the CANs), or
+ *   the codes of OPN's exchange. On failure the port is closed again and the session stays
+ *   closed. States: closed. Blocks: see Timing. */
 BRAVIK_API int BRAVIK_CALL PP_Open(const char *port);
 BRAVIK_API int BRAVIK_CALL PP_OpenFast(const char *port);
-/* handleVariable is the address of a pointer-sized variable holding an open, configured
- * serial device (a Win32 HANDLE, or a POSIX file descriptor); the library never closes it. */
+/* PP_OpenHandle: as PP_Open, on a serial device the caller opened and configured (bit
+ * rate, 8 data bits, no parity, 1 stop bit, raw). handleVariable is the address of a
+ * pointer-sized variable holding it (a Win32 HANDLE, or a POSIX file descriptor); the
+ * library never closes it. PP_ERR_PORTOPEN when the pointer is null or the variable holds
+ * no handle. */
 BRAVIK_API int BRAVIK_CALL PP_OpenHandle(const void *handleVariable);
-/* message: 32 characters for the PIN pad's display. Ends the session whatever the result. */
+/* PP_Close: shows a message and ends the session.
+ *   message: 32 bytes, two display lines of 16.
+ *   When the session is open and nothing is pending it sends CLO, closes the port (one it
+ *   opened; a caller's handle stays open) and ends the session whatever CLO's result,
+ *   which it returns: PP_OK or an exchange's code.
+ *   Otherwise it sends nothing and changes nothing: PP_ERR_NOTOPEN when closed;
+ *   PP_ERR_INVCALL while a command is pending (the session stays open and the command
+ *   pending: finish it with its poll or PP_Abort, then close); PP_ERR_INVPARM for a null
+ *   message. Blocks: one blocking command. */
 BRAVIK_API int BRAVIK_CALL PP_Close(const char *message);
+/* PP_Abort: CAN until the PIN pad answers EOT, which ends whatever it was doing. Nothing is
+ * pending afterwards and no generic response is readable, whatever the result; the session
+ * stays open. PP_OK; PP_ERR_COMM when no EOT came after 3 CANs; PP_ERR_NOTOPEN.
+ * States: open or pending; from the thread that polls. Blocks: up to about 6 s. */
 BRAVIK_API int BRAVIK_CALL PP_Abort(void);
-/* Secure open: as PP_Open, and the PIN pad's session key is received enciphered under the
- * caller's RSA public key, after which every packet is enciphered with AES-128-CBC.
- * keyText: mode digit, modulus length L (3 digits, at least 250), 2L hex digits of modulus,
- * exponent length E (1 digit), 2E hex digits of exponent; sent unchanged.
- * privateExponent: 2L hex digits. *output becomes '1' for a secure session, '0' when the
- * PIN pad answered without a key (a plain session). */
+/* PP_OpenSec (secure open): as PP_Open, and the PIN pad's session key is received
+ * enciphered under the caller's RSA public key, after which every packet is enciphered
+ * with AES-128-CBC.
+ *   port: as PP_Open.
+ *   keyText: 2(L + E) + 5 bytes, sent unchanged: mode (1), L (3, the modulus length in
+ *   bytes), modulus (2L hexadecimal digits), E (1, the exponent length in bytes), public
+ *   exponent (2E hexadecimal digits). L + E must be at least 259 (a 2048-bit modulus with
+ *   a 3-byte exponent: 523 bytes), else PP_ERR_INVPARM before anything is sent; more than
+ *   999 bytes give PP_ERR_OVERFLOW; L above 256 gives PP_ERR_RESPONSE once the PIN pad has
+ *   answered with a key.
+ *   privateExponent: 2L hexadecimal digits, read only when the PIN pad sends a key.
+ *   output: 1 byte, '1' for a secure session, '0' when the PIN pad answered without a key
+ *   (a plain session). Written only on PP_OK.
+ *   Returns as PP_Open, and PP_ERR_RESPONSE when the key does not decipher or its answer
+ *   is malformed. On failure the port is closed and the session stays closed.
+ *   States: closed. Blocks: as PP_Open. */
 BRAVIK_API int BRAVIK_CALL PP_OpenSec(const char *port, const char *keyText,
                                       const char *privateExponent, char *output);
-/* A null callback removes it. Works in any state; returns PP_OK. */
+/* A null callback removes it. Works in any state; returns PP_OK. The callback receives the
+ * bytes that arrive before a response begins (line noise, a PIN pad's stray bytes). */
 BRAVIK_API int BRAVIK_CALL PP_SetDebugFunc(PP_DebugFunc callback);
 
-/* Blocking commands: each sends one command and returns once its response has arrived.
- * Inputs are the ABECS field texts; only the bytes their layouts name are read. Outputs are
- * written only on PP_OK. A field that would be 1000 bytes or longer gives PP_ERR_OVERFLOW. */
-/* output: 100 bytes for "00", 42 + 2n (at most 240) for an acquirer network */
+/* ==== Blocking commands ===============================================================
+ *
+ * Each sends one command and returns once its response has arrived or the exchange failed.
+ * Common codes: PP_ERR_NOTOPEN; PP_ERR_INVCALL while a command is pending; PP_ERR_INVPARM
+ * for a null pointer; PP_ERR_OVERFLOW for a field of more than 999 bytes; and the codes
+ * of the exchange: PP_ERR_COMM, PP_ERR_TIMEOUT, PP_ERR_RESPONSE (also for response data
+ * of the wrong length or structure), the PIN pad's nonzero status, 1000 + an ERR status.
+ * Outputs are written only on PP_OK. States: open, nothing pending. Blocks: up to 10 s for
+ * the response's first byte (see Timing). */
+
+/* PP_GetInfo: the PIN pad's identity, or one acquirer network's data.
+ *   input: 2 bytes: "00" the PIN pad, "01".."99" a network.
+ *   output for "00": 100 bytes: manufacturer (20), model (20), firmware version (20), ABECS
+ *   version (4), application version (16), serial number (20).
+ *   output for a network: 42 + 2n bytes, at most 240: network name (20), application
+ *   version (13), proprietary information (7), n (2, the SAM count), 2n bytes.
+ *   Status 22: no such network. */
 BRAVIK_API int BRAVIK_CALL PP_GetInfo(const char *input, char *output);
-BRAVIK_API int BRAVIK_CALL PP_DefineWKPAN(const char *input, char *output); /* mode '2': 256 */
-BRAVIK_API int BRAVIK_CALL PP_Display(const char *text);                    /* 32 characters */
+/* PP_DefineWKPAN: input: mode (1) and the rest of the DWK field: 36 bytes in mode '1', 263
+ * in mode '2'; another mode gives PP_ERR_INVPARM. output: 256 bytes in mode '2'; untouched
+ * in mode '1' (but not null). */
+BRAVIK_API int BRAVIK_CALL PP_DefineWKPAN(const char *input, char *output);
+/* PP_Display: text: 32 bytes, two display lines of 16, padded with spaces. */
+BRAVIK_API int BRAVIK_CALL PP_Display(const char *text);
+/* PP_DisplayEx: input: n (3), n bytes of display text and controls: 3 + n bytes, n at most
+ * 996. */
 BRAVIK_API int BRAVIK_CALL PP_DisplayEx(const char *input);
-BRAVIK_API int BRAVIK_CALL PP_EncryptBuffer(const char *input, char *output); /* output: 16 */
-BRAVIK_API int BRAVIK_CALL PP_GetDUKPT(const char *input, char *output);      /* output: 20 */
+/* PP_EncryptBuffer: input: 51 bytes: method (1), master key index (2), working key
+ * enciphered under it (32, hexadecimal), data (16, hexadecimal). output: 16 bytes, the
+ * enciphered data in hexadecimal. Status 42: no key in the slot. */
+BRAVIK_API int BRAVIK_CALL PP_EncryptBuffer(const char *input, char *output);
+/* PP_GetDUKPT: input: 3 bytes: method (1), DUKPT key index (2). output: 20 bytes, the key
+ * serial number. */
+BRAVIK_API int BRAVIK_CALL PP_GetDUKPT(const char *input, char *output);
+/* PP_ChangeParameter: input: n (2), 2n bytes: 2 + 2n bytes. */
 BRAVIK_API int BRAVIK_CALL PP_ChangeParameter(const char *input);
+/* PP_FinishChip: ends a chip transaction.
+ *   input1: 10 + 2a + b bytes: 4 bytes, a (3), 2a bytes, b (3), b bytes.
+ *   input2: 3 + 2c bytes: c (3), 2c bytes.
+ *   output: up to 999 bytes, exactly: 1 byte, a (3), 2a bytes, k (2), 2k bytes, d (3),
+ *   d bytes; any other structure gives PP_ERR_RESPONSE.
+ *   Blocks: up to 20 s for the response's first byte. */
 BRAVIK_API int BRAVIK_CALL PP_FinishChip(const char *input1, const char *input2, char *output);
+/* Table loading, in this order: PP_TableLoadInit, PP_TableLoadRec as often as needed,
+ * PP_TableLoadEnd. The library keeps no state between them; the PIN pad checks the order.
+ *   PP_TableLoadInit input: 12 bytes: acquirer index (2, "00" all), table version (10).
+ *   The version "0000000000" followed by PP_TableLoadEnd erases the acquirer's tables.
+ *   PP_TableLoadRec input: n (2), then n records, each beginning with its own whole length
+ *   (3, those digits included): 2 + the sum of the lengths, at most 999. */
 BRAVIK_API int BRAVIK_CALL PP_TableLoadInit(const char *input);
 BRAVIK_API int BRAVIK_CALL PP_TableLoadRec(const char *input);
 BRAVIK_API int BRAVIK_CALL PP_TableLoadEnd(void);
-BRAVIK_API int BRAVIK_CALL PP_GetTimeStamp(const char *input, char *output); /* output: 10 */
-/* code: 3 letters; data: NUL-terminated, sent as one field unless empty; output: the
- * response's first field followed by a NUL. */
+/* PP_GetTimeStamp: input: acquirer index (2, "00" the general version). output: 10 bytes,
+ * the table version the PIN pad holds; pass it to PP_StartGetCard. */
+BRAVIK_API int BRAVIK_CALL PP_GetTimeStamp(const char *input, char *output);
+/* PP_SendPropCmd: a command of the caller's own code.
+ *   code: 3 bytes. A code the library knows ("DSP", "GIN", ...) gives PP_ERR_RESPONSE
+ *   for a success, since the answer is taken for that command's.
+ *   data: a NUL-terminated string of at most 999 characters, sent as one field; null or
+ *   empty sends the code alone.
+ *   output: the response's first field (none: nothing) followed by a NUL: up to 1000 bytes. */
 BRAVIK_API int BRAVIK_CALL PP_SendPropCmd(const char *code, const char *data, char *output);
+/* PP_KeyLoad: input: 56 bytes, the KLD field. */
 BRAVIK_API int BRAVIK_CALL PP_KeyLoad(const char *input);
 
-/* Start and poll commands. A start function returns once the PIN pad acknowledged the
- * command; while it is pending every other command function returns PP_ERR_INVCALL. Its
- * poll function returns at once: PP_PROCESSING while nothing has arrived, PP_NOTIFY with a
- * 32-character message (padded with spaces) after a notification, else the final result,
- * which ends the command. PP_Abort ends it too. */
+/* ==== Start and poll commands =========================================================
+ *
+ * For what waits for a person. A start function sends its command and returns once the
+ * PIN pad acknowledged it: PP_OK (the command is now pending), PP_ERR_COMM when it was not
+ * acknowledged, or the common codes of blocking commands before anything is sent. Its poll
+ * function returns at once: PP_PROCESSING while nothing has arrived; PP_NOTIFY after a
+ * notification, with the PIN pad's message in the 32-byte message buffer (padded with
+ * spaces, no NUL) for the host's screen; else the final result, which ends the command:
+ * PP_OK with the output written, the PIN pad's status (13: CANCEL, 12: time-out), 1000 +
+ * an ERR status, PP_ERR_RESPONSE, PP_ERR_COMM. A poll of a command that is not pending
+ * returns PP_ERR_INVCALL; a null buffer, PP_ERR_INVPARM (the command stays pending).
+ * PP_Abort ends the command too. Pause between polls (20 ms keeps a host responsive and
+ * idle): a loop without a pause takes a whole core while the person thinks.
+ * States: start: open, nothing pending; poll: its own command pending. */
+
+/* PP_StartGetKey, PP_GetKey: one key. The final result is the key's code (0 ENTER, 4-7
+ * F1-F4, 8 CLEAR, 13 CANCEL). Notifications are dropped: PP_GetKey returns PP_PROCESSING
+ * for them. */
 BRAVIK_API int BRAVIK_CALL PP_StartGetKey(void);
-BRAVIK_API int BRAVIK_CALL PP_GetKey(void); /* the final result is the key's code */
+BRAVIK_API int BRAVIK_CALL PP_GetKey(void);
+/* PP_StartGetPIN: input: 57 + 36n bytes: method (1), master key index (2), working key
+ * (32, hexadecimal), PAN length (2), PAN (19), n (1, '1'..'9', else
+ * PP_ERR_INVPARM), then n entries of minimum digits (2), maximum digits (2), message
+ * (32).
+ * PP_GetPIN: output: 36 bytes, the enciphered PIN block (16, hexadecimal) first;
+ * message: 32 bytes. */
 BRAVIK_API int BRAVIK_CALL PP_StartGetPIN(const char *input);
-BRAVIK_API int BRAVIK_CALL PP_GetPIN(char *output, char *message);    /* output: 36 */
-BRAVIK_API int BRAVIK_CALL PP_StartCheckEvent(const char *input);     /* 3 characters */
-BRAVIK_API int BRAVIK_CALL PP_StartCheckEventV108(const char *input); /* 4 characters */
+BRAVIK_API int BRAVIK_CALL PP_GetPIN(char *output, char *message);
+/* PP_StartCheckEvent: input: 3 bytes, '1' to watch, '0' not: keys, magnetic stripe, chip
+ * card. PP_StartCheckEventV108: 4 bytes, the same and the contactless reader.
+ * PP_CheckEvent: output: the event, up to 999 bytes; PIN pads send kind (1): '0' a key
+ * and its code (2); '1' a magnetic card: track 1 length (2), track 1 (76), track 2 length
+ * (2), track 2 (37), track 3 length (3), track 3 (104), 225 bytes in all; '2' a chip card
+ * inserted; '3' removed; '4' a contactless card. Notifications are dropped (PP_PROCESSING). */
+BRAVIK_API int BRAVIK_CALL PP_StartCheckEvent(const char *input);
+BRAVIK_API int BRAVIK_CALL PP_StartCheckEventV108(const char *input);
 BRAVIK_API int BRAVIK_CALL PP_CheckEvent(char *output);
-BRAVIK_API int BRAVIK_CALL PP_StartRemoveCard(const char *message); /* 32 characters */
+/* PP_StartRemoveCard: message: 32 bytes, two display lines of 16, shown until the card is
+ * out. PP_RemoveCard: PP_OK once it is; message: 32 bytes. */
+BRAVIK_API int BRAVIK_CALL PP_StartRemoveCard(const char *message);
 BRAVIK_API int BRAVIK_CALL PP_RemoveCard(char *message);
+/* PP_StartGetCard: input: 41 + 4n bytes read: acquirer index (2, "00" all), application
+ * type (2), amount (12), date (6, YYMMDD), time (6, HHMMSS), table version (10, as
+ * PP_GetTimeStamp gives it), n (2), n entries (4 each), then one flag byte, sent only
+ * when it is '0' (no contactless reader); a NUL there is read and not sent.
+ * PP_ResumeGetCard: after status 20 and a table load, starts the same read again; poll it
+ * with PP_GetCard.
+ * PP_GetCard: output: 342 + n bytes (up to 999), n being the 3 digits at offset 339; the
+ * first 2 bytes are the card type (00 magnetic, 03 chip, 05 and 06 contactless).
+ * message: 32 bytes. */
 BRAVIK_API int BRAVIK_CALL PP_StartGetCard(const char *input);
 BRAVIK_API int BRAVIK_CALL PP_ResumeGetCard(void);
-BRAVIK_API int BRAVIK_CALL PP_GetCard(char *output, char *message); /* output: up to 1341 */
+BRAVIK_API int BRAVIK_CALL PP_GetCard(char *output, char *message);
+/* PP_StartGoOnChip: input1: 86 + a bytes, a being the 3 digits at offset 83; input2: 3 +
+ * 2b bytes: b (3), 2b bytes; input3: 3 + 2c bytes: c (3), 2c bytes. Each at most 999
+ * bytes, and all three together within the 2044-byte command, else PP_ERR_OVERFLOW.
+ * PP_GoOnChip: output: 48 + 2c + d bytes (up to 999), c being the 3 digits at offset 42
+ * and d the 3 digits at offset 45 + 2c. message: 32 bytes. Status 43: no chip card. */
 BRAVIK_API int BRAVIK_CALL PP_StartGoOnChip(const char *input1, const char *input2,
                                             const char *input3);
-BRAVIK_API int BRAVIK_CALL PP_GoOnChip(char *output, char *message); /* output: up to 2044 */
+BRAVIK_API int BRAVIK_CALL PP_GoOnChip(char *output, char *message);
+/* PP_StartGenericCmd: input: 5 + n bytes: 2 bytes, n (3), n bytes; n at most 994.
+ * PP_GenericCmd: output: 3 + n bytes (up to 999): n (3), n bytes. message: 32 bytes. */
 BRAVIK_API int BRAVIK_CALL PP_StartGenericCmd(const char *input);
-BRAVIK_API int BRAVIK_CALL PP_GenericCmd(char *output, char *message); /* output: up to 1002 */
+BRAVIK_API int BRAVIK_CALL PP_GenericCmd(char *output, char *message);
+/* PP_StartChipDirect: input: 5 + 2n bytes: 1 byte, operation (1), n (3), 2n bytes; for
+ * operation '3', n must be 004 (else PP_ERR_INVPARM) and 46 bytes are read.
+ * PP_ChipDirect: output: 3 + 2n bytes (up to 999): n (3), 2n hexadecimal digits. A
+ * notification ends the command with PP_ERR_RESPONSE. */
 BRAVIK_API int BRAVIK_CALL PP_StartChipDirect(const char *input);
-BRAVIK_API int BRAVIK_CALL PP_ChipDirect(char *output); /* output: up to 2001 */
+BRAVIK_API int BRAVIK_CALL PP_ChipDirect(char *output);
 
-/* Generic commands: parameters are records of a 16-bit identifier, a 16-bit length and the
- * value. Order: PP_AbecsStartCmd, PP_AbecsSetParam..., then PP_AbecsExecNBlk, or
- * PP_AbecsStartExec and PP_AbecsFinishExec until it returns neither PP_PROCESSING nor
- * PP_NOTIFY; then PP_AbecsGetResp / PP_AbecsLookResp until the next command begins. */
+/* ==== Generic commands (ABECS 2) ======================================================
+ *
+ * Parameters are records of a 16-bit identifier, a 16-bit length (both most significant
+ * byte first) and the value. Order: PP_AbecsStartCmd, PP_AbecsSetParam..., then
+ * PP_AbecsExecNBlk (a blocking command), or PP_AbecsStartExec and PP_AbecsFinishExec (a
+ * start and its poll, as above) until it returns neither PP_PROCESSING nor PP_NOTIFY;
+ * then PP_AbecsGetResp / PP_AbecsLookResp until the next command begins. A step out of
+ * this order returns PP_ERR_INVCALL; so do all of them while a command is pending. After
+ * a failed execution start again with PP_AbecsStartCmd.
+ *   PP_AbecsStartCmd: code: 3 bytes. Nothing is sent.
+ *   PP_AbecsSetParam: identifier: 0..65535; length: at most 995 (else PP_ERR_INVPARM);
+ *   value: length bytes (may be null when length is 0). Nothing is sent; PP_ERR_OVERFLOW
+ *   when the records no longer fit the 2044-byte command.
+ *   PP_AbecsExecNBlk, PP_AbecsStartExec: PP_ERR_OVERFLOW as above, else as a blocking
+ *   command / a start function.
+ *   PP_AbecsFinishExec: message: 32 bytes. */
 BRAVIK_API int BRAVIK_CALL PP_AbecsStartCmd(const char *code);
 BRAVIK_API int BRAVIK_CALL PP_AbecsSetParam(int identifier, unsigned int length, const void *value);
 BRAVIK_API int BRAVIK_CALL PP_AbecsExecNBlk(void);
 BRAVIK_API int BRAVIK_CALL PP_AbecsStartExec(void);
 BRAVIK_API int BRAVIK_CALL PP_AbecsFinishExec(char *message);
-/* PP_ERR_OVERFLOW (with *length set) when the value is longer than maxLength;
- * PP_ERR_NOPARAM when the response holds no such record. */
+/* Reading the response, as often as wanted, without I/O: PP_OK with the value copied (at
+ * most maxLength bytes, no NUL; no value is longer than 995) and *length set;
+ * PP_ERR_OVERFLOW (with *length set, the value untouched) when the value is longer than
+ * maxLength; PP_ERR_NOPARAM when the response holds no such record; PP_ERR_RESPONSE when
+ * a malformed record comes first. */
 BRAVIK_API int BRAVIK_CALL PP_AbecsGetResp(int identifier, int maxLength, int *length, void *value);
-/* position counts records across all response fields, from 0. */
+/* position counts records across all response fields, from 0; *identifier is set with
+ * *length. Positions 0, 1, 2, ... until PP_ERR_NOPARAM list the whole response. */
 BRAVIK_API int BRAVIK_CALL PP_AbecsLookResp(int position, int maxLength, int *identifier,
                                             int *length, void *value);
 
