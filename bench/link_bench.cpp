@@ -43,7 +43,7 @@ BENCHMARK(BM_CommandRoundTrip)->UseRealTime();
 void BM_RawPingPong(benchmark::State& state) {
   PtySession session;
   InstantPeer peer(session.pty.master());
-  const int fd = static_cast<int>(bravik::gSession.portHandle);
+  const int fd = static_cast<int>(bravik::gSession.link.port.handle);
   const size_t replySize = AckAndResponse().size();
   PeerLink host(fd);
   for (auto _ : state) {

@@ -24,7 +24,7 @@ inline void MeasureSilentFirstByteWait(benchmark::State& state) {
   for (auto _ : state) {
     double before = ProcessCpuMs();
     int index;
-    if (bravik::ReceivePacket(kWaitMs, &index) != PP_PROCESSING) state.SkipWithError("not silent");
+    if (bravik::ReceiveResponse(kWaitMs, &index) != PP_PROCESSING) state.SkipWithError("not silent");
     cpuMs += ProcessCpuMs() - before;
   }
   const double waits = static_cast<double>(state.iterations());

@@ -4,7 +4,7 @@
 // connection with no protocol logic. The round trip is measured as the link runs it, with
 // the 100 ms clear before every frame that the protocol asks for, and again without that
 // clear (the frame written and the answer read through the same port operations and
-// ReceivePacket), so that the transport's own cost shows. Also the CPU that a silent
+// ReceiveResponse), so that the transport's own cost shows. Also the CPU that a silent
 // 2-second first-byte wait burns.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
@@ -57,18 +57,18 @@ void BM_TcpCommandRoundTrip(benchmark::State& state) {
 }
 BENCHMARK(BM_TcpCommandRoundTrip)->Iterations(20)->Unit(benchmark::kMicrosecond)->UseRealTime();
 
-// The same exchange through the same port operations and ReceivePacket, without the clear.
+// The same exchange through the same port operations and ReceiveResponse, without the clear.
 void BM_TcpExchangeWithoutClear(benchmark::State& state) {
   TcpSession session;
   InstantPeer peer(session.peerEnd.fd());
-  const bravik::PortHandle handle = bravik::gSession.portHandle;
+  bravik::Port* port = &bravik::gSession.link.port;
   for (auto _ : state) {
     uint8_t answer = 0;
     int index = -1;
-    if (bravik::PortWrite(handle, kOpnFrame.data(), static_cast<int>(kOpnFrame.size())) !=
+    if (bravik::PortWrite(port, kOpnFrame.data(), static_cast<int>(kOpnFrame.size())) !=
             bravik::PORT_OK ||
-        bravik::PortReadByte(handle, bravik::kByteWaitMs, &answer) != bravik::PORT_OK ||
-        answer != kAck || bravik::ReceivePacket(2000, &index) != PP_OK)
+        bravik::PortReadByte(port, bravik::kByteWaitMs, &answer) != bravik::PORT_OK ||
+        answer != kAck || bravik::ReceiveResponse(2000, &index) != PP_OK)
       state.SkipWithError("exchange failed");
   }
 }

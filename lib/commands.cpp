@@ -35,7 +35,7 @@ ResponseData FirstResponseField() {
 }
 
 int StartPending(int row) {
-  int result = SendPacket();
+  int result = SendCommand();
   if (result == PP_OK) gSession.pendingCommand = row;
   return result;
 }

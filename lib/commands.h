@@ -59,7 +59,7 @@ int PollNotifying(int row, char* message, OnFinal onFinal) {
   int result = BeginPoll(row);
   if (result != PP_OK) return result;
   int index = -1;
-  result = ReceivePacket(0, &index);
+  result = ReceiveResponse(0, &index);
   if (result == PP_OK && index == kNtm) result = CopyNotifyMessage(message);
   if (result == PP_PROCESSING || result == PP_NOTIFY) {
     gSession.pendingCommand = row;

@@ -34,7 +34,7 @@ int PollSilent(int row, OnFinal onFinal) {
   int result = BeginPoll(row);
   if (result != PP_OK) return result;
   int index = -1;
-  result = ReceivePacket(0, &index);
+  result = ReceiveResponse(0, &index);
   if (result == PP_PROCESSING || (result == PP_OK && index == kNtm)) {
     gSession.pendingCommand = row;
     return PP_PROCESSING;
@@ -176,7 +176,7 @@ BRAVIK_API int BRAVIK_CALL PP_ChipDirect(char* output) {
   int result = BeginPoll(kChp);
   if (result != PP_OK) return result;
   int index = -1;
-  result = ReceivePacket(0, &index);
+  result = ReceiveResponse(0, &index);
   if (result == PP_PROCESSING) gSession.pendingCommand = kChp;
   if (result != PP_OK) return result;
   if (index != kChp) return PP_ERR_RESPONSE;

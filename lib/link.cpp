@@ -1,25 +1,18 @@
 // SPDX-License-Identifier: MIT
-// ABECS packet link over the port layer. A frame is SYN, the payload with 0x13, 0x16 and
-// 0x17 escaped by DC3, ETB, and the CRC-16 of payload and ETB, high byte first.
+// ABECS packet link over a port. A frame is SYN, the payload with 0x13, 0x16 and 0x17
+// escaped by DC3, ETB, and the CRC-16 of payload and ETB, high byte first. Every wait has
+// a deadline fixed when it begins, so a line that chatters or trickles cannot hold a call.
 #include "link.h"
 
 #include <cstring>
 
-#include "secure_payload.h"
-#include "session.h"
+#include "platform/clock.h"
 
 namespace bravik {
 namespace {
 
-struct Link {
-  uint8_t frame[kFrameBufferSize];
-  int frameLength;
-  uint8_t enciphered[kEncipheredPayloadMaxSize];  // the command's payload in a secure session
-  uint8_t received[kReceiveBufferSize];
-  int receivedLength;
-};
-
-Link link;
+constexpr uint32_t kDefaultBitRate = 19200;
+constexpr uint32_t kBitsPerByte = 10;  // start, 8 data bits, stop
 
 struct CrcTable {
   uint16_t entry[256];
@@ -41,8 +34,8 @@ inline uint16_t CrcUpdate(uint16_t crc, uint8_t byte) {
 bool NeedsEscape(uint8_t byte) { return byte == kDc3 || byte == kSyn || byte == kEtb; }
 
 // Builds the frame of `payload` in the frame buffer; false when it would not fit.
-bool BuildFrame(const uint8_t* payload, int length) {
-  uint8_t* out = link.frame;
+bool BuildFrame(Link* link, const uint8_t* payload, int length) {
+  uint8_t* out = link->frame;
   int n = 0;
   uint16_t crc = 0;
   out[n++] = kSyn;
@@ -65,82 +58,90 @@ bool BuildFrame(const uint8_t* payload, int length) {
   out[n++] = static_cast<uint8_t>(crc);
   // Some PIN pads lose a frame whose length is a whole multiple of 64; pad it by one byte.
   if (n % 64 == 0 && n < kFrameBufferSize) out[n++] = 0x00;
-  link.frameLength = n;
+  link->frameLength = n;
   return true;
 }
 
-// Reads and discards bytes until the line has been quiet for the drain wait.
-void DrainLine() {
+uint32_t Smaller(uint32_t a, uint32_t b) { return a < b ? a : b; }
+
+// Reads and discards bytes until the line has been quiet for the drain wait, or for at
+// most the drain limit in all.
+void DrainLine(Link* link) {
+  const uint32_t limit = DeadlineAfter(TickMs(), kDrainLimitMs);
+  uint32_t remaining;
   uint8_t byte;
-  while (PortReadByte(gSession.portHandle, kDrainWaitMs, &byte) == PORT_OK) {
+  while ((remaining = TickRemaining(TickMs(), limit)) != 0 &&
+         PortReadByte(&link->port, Smaller(remaining, kDrainWaitMs), &byte) == PORT_OK) {
   }
 }
 
 enum class Attempt { Accepted, Failed, PortError };
 
-// Reads one byte inside a frame: a silence or a port error ends the attempt.
-Attempt ReadFrameByte(uint8_t* byte) {
-  int result = PortReadByte(gSession.portHandle, kByteWaitMs, byte);
+// Reads one byte inside a frame: a silence, the end of the frame's time or a port error
+// ends the attempt.
+Attempt ReadFrameByte(Link* link, uint32_t frameDeadline, uint8_t* byte) {
+  uint32_t remaining = TickRemaining(TickMs(), frameDeadline);
+  if (remaining == 0) return Attempt::Failed;
+  int result = PortReadByte(&link->port, Smaller(remaining, kByteWaitMs), byte);
   if (result == PORT_OK) return Attempt::Accepted;
   return result == PORT_TIMEOUT ? Attempt::Failed : Attempt::PortError;
 }
 
 // Reads the rest of a frame after its SYN into the receive buffer.
-Attempt ReadFrameBody() {
-  link.receivedLength = 0;
+Attempt ReadFrameBody(Link* link) {
+  const uint32_t frameDeadline = DeadlineAfter(TickMs(), FrameTimeLimitMs(link));
+  link->receivedLength = 0;
   uint16_t crc = 0;
   for (;;) {
     uint8_t byte;
-    Attempt step = ReadFrameByte(&byte);
+    Attempt step = ReadFrameByte(link, frameDeadline, &byte);
     if (step != Attempt::Accepted) return step;
     if (byte == kEtb) {
       crc = CrcUpdate(crc, kEtb);
       uint8_t high, low;
-      if ((step = ReadFrameByte(&high)) != Attempt::Accepted) return step;
-      if ((step = ReadFrameByte(&low)) != Attempt::Accepted) return step;
+      if ((step = ReadFrameByte(link, frameDeadline, &high)) != Attempt::Accepted) return step;
+      if ((step = ReadFrameByte(link, frameDeadline, &low)) != Attempt::Accepted) return step;
       return ((high << 8) | low) == crc ? Attempt::Accepted : Attempt::Failed;
     }
     if (byte == kDc3) {
-      if ((step = ReadFrameByte(&byte)) != Attempt::Accepted) return step;
+      if ((step = ReadFrameByte(link, frameDeadline, &byte)) != Attempt::Accepted) return step;
       byte = static_cast<uint8_t>(byte - 0x20);
     }
-    if (link.receivedLength == kReceiveBufferSize) return Attempt::Failed;
-    link.received[link.receivedLength++] = byte;
+    if (link->receivedLength == kReceiveBufferSize) return Attempt::Failed;
+    link->received[link->receivedLength++] = byte;
     crc = CrcUpdate(crc, byte);
   }
 }
 
-// Moves an accepted frame's payload into the command buffer, deciphered when it is
-// enciphered, and reads its code and status. A plain response is taken in a secure session
-// too.
-int AcceptResponse(int* resolvedIndex) {
-  if (gSession.secureMode && link.receivedLength > 0 && link.received[0] == kCipherMarker) {
+// Moves an accepted frame's payload into the response buffer, deciphered when it is
+// enciphered. A plain response is taken in a secure session too.
+int AcceptPayload(Link* link) {
+  link->responseLength = 0;
+  if (link->secureMode && link->receivedLength > 0 && link->received[0] == kCipherMarker) {
     int length = 0;
-    if (!DecipherPayload(link.received, link.receivedLength, gSession.sessionKey,
-                         gSession.commandBuffer, &length)) {
-      gSession.commandLength = 0;
+    if (!DecipherPayload(link->received, link->receivedLength, link->sessionKey, link->response,
+                         &length))
       return PP_ERR_RESPONSE;
-    }
-    gSession.commandLength = length;
-  } else {
-    // A plain payload longer than the command buffer cannot be a response of this protocol.
-    if (link.receivedLength > kCommandBufferSize) return PP_ERR_RESPONSE;
-    std::memcpy(gSession.commandBuffer, link.received, link.receivedLength);
-    gSession.commandLength = link.receivedLength;
+    link->responseLength = length;
+    return PP_OK;
   }
-  if (gSession.commandLength < 6) return PP_ERR_RESPONSE;
+  // A plain payload longer than the response buffer cannot be a response of this protocol.
+  if (link->receivedLength > kResponseBufferSize) return PP_ERR_RESPONSE;
+  std::memcpy(link->response, link->received, static_cast<size_t>(link->receivedLength));
+  link->responseLength = link->receivedLength;
+  return PP_OK;
+}
 
-  int index = -1;
-  for (int row = 0; row < kCodeTableRows && index < 0; ++row)
-    if (std::memcmp(gSession.commandBuffer, kCommandCodeTable[row], 3) == 0) index = row;
-  if (index < 0 && std::memcmp(gSession.commandBuffer, gSession.rawCommandCode, 3) == 0)
-    index = kRawCode;
-  if (index < 0) return PP_ERR_RESPONSE;
-
-  *resolvedIndex = index;
-  WriteTrace("RX", gSession.commandBuffer, gSession.commandLength);
-  int status = ParseDecimal(gSession.commandBuffer + 3, 3);
-  return index == kErr ? PP_ERR_PINPAD_BASE + status : status;
+// Waits for a frame's SYN until the deadline; each byte before it goes to the debug
+// callback. PORT_OK once the SYN came, else the port's result.
+int AwaitFrameStart(Link* link, uint32_t deadline) {
+  for (;;) {
+    uint8_t byte;
+    int result = PortReadByte(&link->port, TickRemaining(TickMs(), deadline), &byte);
+    if (result != PORT_OK) return result;
+    if (byte == kSyn) return PORT_OK;
+    if (link->debugCallback) link->debugCallback(byte);
+  }
 }
 
 }  // namespace
@@ -150,67 +151,66 @@ uint16_t Crc16(const uint8_t* bytes, int length, uint16_t crc) {
   return crc;
 }
 
-void LinkReset() {
-  link.frameLength = 0;
-  link.receivedLength = 0;
+uint32_t FrameTimeLimitMs(const Link* link) {
+  const uint32_t bitRate = link->bitRate != 0 ? link->bitRate : kDefaultBitRate;
+  const uint32_t wireMs = (kLongestFrameBytes * kBitsPerByte * 1000u + bitRate - 1) / bitRate;
+  return kByteWaitMs + wireMs;
 }
 
-int SendPacket() {
-  WriteTrace("TX", gSession.commandBuffer, gSession.commandLength);
+void LinkReset(Link* link) {
+  link->frameLength = 0;
+  link->receivedLength = 0;
+  link->responseLength = 0;
+}
+
+int SendPacket(Link* link, const uint8_t* payload, int length) {
   // Enciphered once: a retransmission sends the same bytes.
-  const uint8_t* payload = gSession.commandBuffer;
-  int length = gSession.commandLength;
-  if (gSession.secureMode) {
-    length = EncipherPayload(payload, length, gSession.sessionKey, link.enciphered);
-    payload = link.enciphered;
+  if (link->secureMode) {
+    length = EncipherPayload(payload, length, link->sessionKey, link->enciphered);
+    payload = link->enciphered;
   }
-  if (!BuildFrame(payload, length)) return PP_ERR_COMM;
+  if (!BuildFrame(link, payload, length)) return PP_ERR_COMM;
   for (int transmission = 0; transmission < kTransmissions; ++transmission) {
-    if (PortClear(gSession.portHandle) != PORT_OK) return PP_ERR_COMM;
-    if (PortWrite(gSession.portHandle, link.frame, link.frameLength) != PORT_OK) return PP_ERR_COMM;
+    if (PortClear(&link->port) != PORT_OK) return PP_ERR_COMM;
+    if (PortWrite(&link->port, link->frame, link->frameLength) != PORT_OK) return PP_ERR_COMM;
     uint8_t answer;
-    if (PortReadByte(gSession.portHandle, kByteWaitMs, &answer) != PORT_OK) return PP_ERR_COMM;
+    if (PortReadByte(&link->port, kByteWaitMs, &answer) != PORT_OK) return PP_ERR_COMM;
     if (answer == kAck) return PP_OK;
     if (answer != kNak) return PP_ERR_COMM;
   }
   return PP_ERR_COMM;
 }
 
-int ReceivePacket(uint32_t firstByteWaitMs, int* resolvedIndex) {
-  link.receivedLength = 0;
-  *resolvedIndex = -1;
+int ReceivePacket(Link* link, uint32_t firstByteWaitMs) {
+  link->receivedLength = 0;
+  link->responseLength = 0;
   for (int attempt = 0; attempt < kReceiveAttempts; ++attempt) {
     if (attempt > 0) {
-      DrainLine();
+      DrainLine(link);
       const uint8_t nak = kNak;
-      if (PortWrite(gSession.portHandle, &nak, 1) != PORT_OK) return PP_ERR_COMM;
+      if (PortWrite(&link->port, &nak, 1) != PORT_OK) return PP_ERR_COMM;
     }
-    for (;;) {
-      uint8_t byte;
-      int result = PortReadByte(gSession.portHandle, firstByteWaitMs, &byte);
-      if (result == PORT_TIMEOUT) return PP_PROCESSING;
-      if (result != PORT_OK) return PP_ERR_COMM;
-      if (byte == kSyn) break;
-      if (gSession.debugCallback) gSession.debugCallback(byte);
-    }
-    Attempt body = ReadFrameBody();
+    int start = AwaitFrameStart(link, DeadlineAfter(TickMs(), firstByteWaitMs));
+    if (start == PORT_TIMEOUT) return PP_PROCESSING;
+    if (start != PORT_OK) return PP_ERR_COMM;
+    Attempt body = ReadFrameBody(link);
     if (body == Attempt::PortError) return PP_ERR_COMM;
-    if (body == Attempt::Accepted) return AcceptResponse(resolvedIndex);
+    if (body == Attempt::Accepted) return AcceptPayload(link);
   }
   return PP_ERR_COMM;
 }
 
-int AbortHandshake(int tries, int waitMs) {
+int AbortHandshake(Link* link, int tries, int waitMs) {
   const uint32_t wait = waitMs < 0 ? kByteWaitMs : static_cast<uint32_t>(waitMs);
   for (int attempt = 0; attempt < tries; ++attempt) {
     const uint8_t can = kCan;
-    if (PortWrite(gSession.portHandle, &can, 1) != PORT_OK) return PP_ERR_COMM;
+    if (PortWrite(&link->port, &can, 1) != PORT_OK) return PP_ERR_COMM;
     uint8_t byte;
-    int result = PortReadByte(gSession.portHandle, wait, &byte);
+    int result = PortReadByte(&link->port, wait, &byte);
     if (result == PORT_TIMEOUT) continue;
     if (result != PORT_OK) return PP_ERR_COMM;
     if (byte == kEot) return PP_OK;
-    DrainLine();
+    DrainLine(link);
   }
   return PP_ERR_COMM;
 }

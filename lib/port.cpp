@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// Port layer: decodes the line flags and routes each operation to the transport that the
-// last open selected (serial for port numbers 1 and above, TCP for port number 0).
+// Port layer: decodes the line flags, opens the transport a port number names (TCP for 0,
+// serial from 1), and hands each operation to the open port's transport.
 #include "port.h"
 
 #include "platform/serial.h"
@@ -8,17 +8,6 @@
 
 namespace bravik {
 namespace {
-
-struct Port {
-  TransportKind kind;
-};
-
-Port port = {TransportKind::Serial};
-
-int FromTcp(int result) {
-  if (result == 0) return PORT_OK;
-  return result == TCP_WOULDBLOCK ? PORT_TIMEOUT : PORT_TCPERR;
-}
 
 bool DecodeLineFlags(uint16_t flags, LineSettings* line) {
   static const int kDataBits[4] = {8, 7, 6, 5};
@@ -39,47 +28,61 @@ bool DecodeLineFlags(uint16_t flags, LineSettings* line) {
   }
 }
 
-}  // namespace
+void DiscardReadAhead(Port* port) { port->readStart = port->readEnd = 0; }
 
-TransportKind CurrentTransport() { return port.kind; }
-
-int PortOpen(int portNumber, uint32_t bitRate, uint16_t lineFlags, PortHandle* handle) {
-  *handle = 0;
-  if (portNumber == 0) {
-    port.kind = TransportKind::Tcp;
-    return FromTcp(TcpOpen(handle));
-  }
-  port.kind = TransportKind::Serial;
-  if (portNumber < 1) return PORT_BADCONFIG;
-  LineSettings line;
-  if (!DecodeLineFlags(lineFlags, &line)) return PORT_BADCONFIG;
-  return SerialOpen(portNumber, bitRate, line, handle);
+void MarkClosed(Port* port) {
+  port->operations = nullptr;
+  port->handle = 0;
+  port->context = nullptr;
+  DiscardReadAhead(port);
 }
 
-int PortClose(PortHandle handle) {
-  int result = port.kind == TransportKind::Tcp ? FromTcp(TcpClose()) : SerialClose(handle);
-  if (result == PORT_OK) port.kind = TransportKind::Serial;
+}  // namespace
+
+void PortInstall(Port* port, const PortOperations* operations, PortHandle handle, void* context) {
+  port->operations = operations;
+  port->handle = handle;
+  port->context = context;
+  DiscardReadAhead(port);
+}
+
+bool PortIsOpen(const Port* port) { return port->operations != nullptr; }
+
+int PortOpen(Port* port, int portNumber, const PortSettings& settings) {
+  MarkClosed(port);
+  if (portNumber == 0) return TcpOpen(port, settings.tcpAddress);
+  if (portNumber < 1) return PORT_BADCONFIG;
+  LineSettings line;
+  if (!DecodeLineFlags(settings.lineFlags, &line)) return PORT_BADCONFIG;
+  return SerialOpen(port, portNumber, settings.devicePath, settings.bitRate, line);
+}
+
+int PortAttach(Port* port, PortHandle handle) {
+  MarkClosed(port);
+  return SerialAttach(port, handle);
+}
+
+int PortClose(Port* port) {
+  if (!port->operations) return PORT_CLOSEERR;
+  int result = port->operations->close(port);
+  MarkClosed(port);
   return result;
 }
 
-void PortSelectSerial() { port.kind = TransportKind::Serial; }
-
-int PortClear(PortHandle handle) {
-  if (port.kind == TransportKind::Tcp) return FromTcp(TcpClear());
-  return SerialClear(handle);
+int PortClear(Port* port) {
+  if (!port->operations) return PORT_CLOSEERR;
+  DiscardReadAhead(port);
+  return port->operations->clear(port);
 }
 
-int PortWrite(PortHandle handle, const uint8_t* bytes, int length) {
-  if (port.kind == TransportKind::Tcp) return FromTcp(TcpWrite(bytes, length));
-  return SerialWrite(handle, bytes, length);
+int PortWrite(Port* port, const uint8_t* bytes, int length) {
+  if (!port->operations) return PORT_WRITEERR;
+  return port->operations->write(port, bytes, length);
 }
 
-int PortReadByte(PortHandle handle, uint32_t waitMs, uint8_t* byte) {
-  if (port.kind == TransportKind::Tcp) {
-    int count = 0;
-    return FromTcp(TcpRead(waitMs, byte, 1, &count));
-  }
-  return SerialReadByte(handle, waitMs, byte);
+int PortReadByte(Port* port, uint32_t waitMs, uint8_t* byte) {
+  if (!port->operations) return PORT_IOERR;
+  return port->operations->readByte(port, waitMs, byte);
 }
 
 }  // namespace bravik

@@ -1,19 +1,21 @@
 // SPDX-License-Identifier: MIT
-// The five port operations, routed to the serial port or, for port number 0, to TCP.
+// An open port: the operations of its transport and its own state. Serial ports (POSIX and
+// Win32), TCP and the in-memory test port each fill one; nothing above the port knows which
+// transport runs. A closed port answers every operation with the port error of that
+// operation and touches no descriptor.
 #pragma once
 
 #include <cstdint>
 
 namespace bravik {
 
-// A serial device (Win32 HANDLE or POSIX file descriptor), or kTcpPortHandle; 0 is none.
+// A serial device (Win32 HANDLE or POSIX file descriptor) or a socket; 0 is none.
 using PortHandle = intptr_t;
-constexpr PortHandle kTcpPortHandle = 1;
 
 constexpr int PORT_OK = 0;
 constexpr int PORT_TIMEOUT = -81;   // no byte within the wait
 constexpr int PORT_TCPERR = -82;    // any TCP failure but a reception time-out
-constexpr int PORT_IOERR = -80;     // device cannot be opened or set up; read on a bad handle
+constexpr int PORT_IOERR = -80;     // device cannot be opened, set up or read; a closed port
 constexpr int PORT_BADCONFIG = -8;  // bad port number, line flags or line settings
 constexpr int PORT_WRITEERR = -83;  // write failed or incomplete
 constexpr int PORT_CLOSEERR = -2;   // close or purge failed
@@ -22,19 +24,60 @@ constexpr int PORT_CLOSEERR = -2;   // close or purge failed
 // bits 3-4 parity (0 none, 0x08 even, 0x18 odd; 0x10 invalid).
 constexpr uint16_t kLineFlags8N1 = 0;
 
-enum class TransportKind { Serial = 0, Tcp = 1 };
+constexpr int kTcpAddressSettingSize = 25;  // the IP setting is cut to 24 characters
+constexpr int kDevicePathSize = 260;
 
-int PortOpen(int portNumber, uint32_t bitRate, uint16_t lineFlags, PortHandle* handle);
-int PortClose(PortHandle handle);
-int PortClear(PortHandle handle);
-int PortWrite(PortHandle handle, const uint8_t* bytes, int length);
-int PortReadByte(PortHandle handle, uint32_t waitMs, uint8_t* byte);
+// What an open needs from the settings; read once by the session.
+struct PortSettings {
+  uint32_t bitRate;
+  uint16_t lineFlags;
+  char tcpAddress[kTcpAddressSettingSize];  // [COM_ETH] IP, for port number 0
+  char devicePath[kDevicePathSize];         // [Ports] COM<n>; empty: the port's default device
+};
 
-// A caller's own serial handle (PP_OpenHandle) always goes through the serial routines.
-void PortSelectSerial();
+struct Port;
 
-// The transport the other operations follow: set by every PortOpen, back to Serial
-// after a successful PortClose.
-TransportKind CurrentTransport();
+struct PortOperations {
+  int (*close)(Port* port);
+  int (*clear)(Port* port);  // discards whatever waits in both directions
+  int (*write)(Port* port, const uint8_t* bytes, int length);
+  // One byte within waitMs: a wait of 0 looks once; PORT_TIMEOUT never comes before waitMs.
+  int (*readByte)(Port* port, uint32_t waitMs, uint8_t* byte);
+};
+
+constexpr int kReadAheadSize = 512;
+
+struct Port {
+  const PortOperations* operations;  // null once closed
+  PortHandle handle;
+  void* context;  // state of a transport that keeps it outside the port (the test port)
+  // Bytes already read from the device but not yet handed out; one response usually
+  // arrives in a single read.
+  uint8_t readAhead[kReadAheadSize];
+  int readStart;
+  int readEnd;
+};
+
+// Opens port `portNumber`: TCP to settings.tcpAddress for 0, else the serial port. The port
+// is closed on entry and stays closed on failure: PORT_BADCONFIG for a negative number, bad
+// line flags or settings; the transport's error otherwise.
+int PortOpen(Port* port, int portNumber, const PortSettings& settings);
+
+// Takes the caller's own serial device: PORT_IOERR, leaving the port closed, when the
+// handle is not an open serial device of this process.
+int PortAttach(Port* port, PortHandle handle);
+
+// Closes the transport and leaves the port closed, whatever the result. A caller's own
+// device is left open: only the port lets it go.
+int PortClose(Port* port);
+int PortClear(Port* port);
+int PortWrite(Port* port, const uint8_t* bytes, int length);
+int PortReadByte(Port* port, uint32_t waitMs, uint8_t* byte);
+
+bool PortIsOpen(const Port* port);
+
+// For transports: makes `port` an open port of theirs with nothing read ahead.
+void PortInstall(Port* port, const PortOperations* operations, PortHandle handle,
+                 void* context = nullptr);
 
 }  // namespace bravik

@@ -33,7 +33,7 @@ struct SecretWork {
   ~SecretWork() { WipeSecret(this, sizeof *this); }
 };
 
-// Recovers the session key from the OPN response's field into gSession.sessionKey.
+// Recovers the session key from the OPN response's field into gSession.link.sessionKey.
 // L is the modulus length the caller's key text announced.
 int InstallSessionKey(const char* keyText, const char* privateExponent, int L, const uint8_t* field,
                       int fieldLength) {
@@ -50,8 +50,8 @@ int InstallSessionKey(const char* keyText, const char* privateExponent, int L, c
   const int separator = L - kSessionKeySize - 1;
   if (work.block[0] != 0x00 || work.block[1] != 0x02 || work.block[separator] != 0x00)
     return PP_ERR_RESPONSE;
-  std::memcpy(gSession.sessionKey, work.block + separator + 1, kSessionKeySize);
-  gSession.secureMode = true;
+  std::memcpy(gSession.link.sessionKey, work.block + separator + 1, kSessionKeySize);
+  gSession.link.secureMode = true;
   return PP_OK;
 }
 
@@ -83,7 +83,7 @@ BRAVIK_API int BRAVIK_CALL PP_OpenSec(const char* port, const char* keyText,
   const int E = ParseDecimal(keyText + 4 + 2 * L, 1);
   const int keyTextLength = 2 * (L + E) + 5;
   if (keyTextLength < kMinimumKeyTextLength) result = PP_ERR_INVPARM;
-  if (result == PP_OK) result = AbortHandshake(kAbortTries, kAbortWaitMs);
+  if (result == PP_OK) result = AbortHandshake(&gSession.link, kAbortTries, kAbortWaitMs);
   if (result == PP_OK) {
     StartCommand(kOpn);
     result = AddField(keyText, keyTextLength);
@@ -98,7 +98,7 @@ BRAVIK_API int BRAVIK_CALL PP_OpenSec(const char* port, const char* keyText,
     return result;
   }
   // Without a key field the PIN pad keeps the session plain.
-  *output = gSession.secureMode ? '1' : '0';
+  *output = gSession.link.secureMode ? '1' : '0';
   gSession.state = SessionState::OpenByName;
   return PP_OK;
 }

@@ -10,7 +10,7 @@
 #include "link.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
-#include "platform/text_file.h"
+#include "platform/trace_file.h"
 
 namespace bravik {
 
@@ -19,8 +19,7 @@ const char kCommandCodeTable[kCodeTableRows][4] = {
     "GIN", "RMC", "GCR", "GOC", "FNC", "GTS", "GDU", "GEN", "CHP", "CNG", "DWK", "KLD",
 };
 
-Session gSession = {SessionState::Closed, kNoCommand, 0, 0, false, {}, nullptr, "", 0, {}, 0,
-                    kNoCommand,           {}};
+Session gSession = {};
 
 void StartCommand(int index) {
   std::memcpy(gSession.commandBuffer, kCommandCodeTable[index], 3);
@@ -50,13 +49,14 @@ int AddField(const void* data, int length) {
 }
 
 int GetResponseField(int n, const uint8_t** data) {
-  const int length = gSession.commandLength;
+  const uint8_t* response = gSession.link.response;
+  const int length = gSession.link.responseLength;
   if (length < 9) return -1;
   int offset = 6;
   for (;;) {
-    int fieldLength = ParseDecimal(gSession.commandBuffer + offset, 3);
+    int fieldLength = ParseDecimal(response + offset, 3);
     if (offset + 3 + fieldLength > length) return -1;
-    *data = gSession.commandBuffer + offset + 3;
+    *data = response + offset + 3;
     if (n <= 0) return fieldLength;
     --n;
     offset += 3 + fieldLength;
@@ -64,11 +64,61 @@ int GetResponseField(int n, const uint8_t** data) {
   }
 }
 
+namespace {
+
+bool AreDigits(const uint8_t* text, int count) {
+  for (int i = 0; i < count; ++i)
+    if (text[i] < '0' || text[i] > '9') return false;
+  return true;
+}
+
+// True when the status and every field length that GetResponseField would read are
+// digits. The decimal conversion reads anything else as 0, which would turn a malformed
+// response into a success or an empty field.
+bool HasDecimalHeaders(const uint8_t* response, int length) {
+  if (!AreDigits(response + 3, 3)) return false;
+  for (int offset = 6; offset + 3 <= length;) {
+    if (!AreDigits(response + offset, 3)) return false;
+    offset += 3 + ParseDecimal(response + offset, 3);
+  }
+  return true;
+}
+
+int ResolveCode(const uint8_t* response) {
+  for (int row = 0; row < kCodeTableRows; ++row)
+    if (std::memcmp(response, kCommandCodeTable[row], 3) == 0) return row;
+  if (std::memcmp(response, gSession.rawCommandCode, 3) == 0) return kRawCode;
+  return -1;
+}
+
+}  // namespace
+
+int SendCommand() {
+  WriteTrace("TX", gSession.commandBuffer, gSession.commandLength);
+  return SendPacket(&gSession.link, gSession.commandBuffer, gSession.commandLength);
+}
+
+int ReceiveResponse(uint32_t firstByteWaitMs, int* resolvedIndex) {
+  *resolvedIndex = -1;
+  int result = ReceivePacket(&gSession.link, firstByteWaitMs);
+  if (result != PP_OK) return result;
+  const uint8_t* response = gSession.link.response;
+  const int length = gSession.link.responseLength;
+  if (length < 6) return PP_ERR_RESPONSE;
+  int index = ResolveCode(response);
+  if (index < 0) return PP_ERR_RESPONSE;
+  *resolvedIndex = index;
+  WriteTrace("RX", response, length);
+  if (!HasDecimalHeaders(response, length)) return PP_ERR_RESPONSE;
+  int status = ParseDecimal(response + 3, 3);
+  return index == kErr ? PP_ERR_PINPAD_BASE + status : status;
+}
+
 int SendAndReceive(uint32_t firstByteWaitMs) {
-  int result = SendPacket();
+  int result = SendCommand();
   if (result != PP_OK) return result;
   int index = -1;
-  result = ReceivePacket(firstByteWaitMs, &index);
+  result = ReceiveResponse(firstByteWaitMs, &index);
   if (result == PP_OK) return index == gSession.expectedIndex ? PP_OK : PP_ERR_RESPONSE;
   if (result == PP_PROCESSING) return PP_ERR_TIMEOUT;
   return result;
@@ -80,30 +130,47 @@ void ResetCommandState() {
   gSession.abecsCmdState = 0;
 }
 
-int OpenPortFromSettings(int portNumber) {
-  LinkReset();
+namespace {
+
+// Forgets what the last session built and received.
+void ResetExchange() {
+  LinkReset(&gSession.link);
   gSession.commandLength = 0;
   gSession.expectedIndex = kNoCommand;
   std::memset(gSession.rawCommandCode, 0, sizeof gSession.rawCommandCode);
+}
+
+// Every setting an open uses, read in this one place.
+void ReadOpenSettings(int portNumber, PortSettings* port) {
   SettingsReadString("Debug", "LogFile", "", gSession.traceFileName, kTraceFileNameSize);
-  int bitRate = SettingsReadInt("Config", "Baudrate", 19200);
-  PortHandle handle = 0;
-  if (PortOpen(portNumber, static_cast<uint32_t>(bitRate), kLineFlags8N1, &handle) != PORT_OK)
-    return PP_ERR_PORTOPEN;
-  gSession.portHandle = handle;
+  port->bitRate = static_cast<uint32_t>(SettingsReadInt("Config", "Baudrate", 19200));
+  port->lineFlags = kLineFlags8N1;
+  SettingsReadString("COM_ETH", "IP", "", port->tcpAddress, sizeof port->tcpAddress);
+  char key[16];
+  std::snprintf(key, sizeof key, "COM%d", portNumber);
+  SettingsReadString("Ports", key, "", port->devicePath, sizeof port->devicePath);
+}
+
+}  // namespace
+
+int OpenPortFromSettings(int portNumber) {
+  ResetExchange();
+  PortSettings settings;
+  ReadOpenSettings(portNumber, &settings);
+  gSession.link.bitRate = settings.bitRate;
+  if (PortOpen(&gSession.link.port, portNumber, settings) != PORT_OK) return PP_ERR_PORTOPEN;
   return PP_OK;
 }
 
 void ClosePort() {
-  gSession.secureMode = false;
-  WipeSecret(gSession.sessionKey, sizeof gSession.sessionKey);
-  PortClose(gSession.portHandle);
-  gSession.portHandle = 0;
+  gSession.link.secureMode = false;
+  WipeSecret(gSession.link.sessionKey, sizeof gSession.link.sessionKey);
+  PortClose(&gSession.link.port);
 }
 
 void WriteTrace(const char* tag, const uint8_t* bytes, int length) {
   if (gSession.traceFileName[0] == '\0') return;
-  FILE* file = std::fopen(gSession.traceFileName, kAppendTextMode);
+  FILE* file = OpenTraceFile(gSession.traceFileName);
   if (!file) return;
   LocalTime now;
   LocalTimeNow(&now);
@@ -128,19 +195,19 @@ int Open(const char* portText, const void* handleVariable, int tries, int waitMs
     int result = OpenPortFromSettings(ParseDecimal(portText, 2));
     if (result != PP_OK) return result;
   } else {
+    ResetExchange();
     PortHandle handle = 0;
     if (handleVariable) std::memcpy(&handle, handleVariable, sizeof handle);
-    if (handle <= 0) return PP_ERR_PORTOPEN;
-    PortSelectSerial();
-    gSession.portHandle = handle;
+    gSession.link.bitRate = 0;
+    if (PortAttach(&gSession.link.port, handle) != PORT_OK) return PP_ERR_PORTOPEN;
   }
-  int result = AbortHandshake(tries, waitMs);
+  int result = AbortHandshake(&gSession.link, tries, waitMs);
   if (result == PP_OK) {
     StartCommand(kOpn);
     result = SendAndReceive(kBlockingWaitMs);
   }
   if (result != PP_OK) {
-    if (byName) ClosePort();
+    ClosePort();
     return result;
   }
   gSession.state = byName ? SessionState::OpenByName : SessionState::OpenByHandle;
@@ -173,7 +240,7 @@ BRAVIK_API int BRAVIK_CALL PP_Close(const char* message) {
   StartCommand(kClo);
   AddField(message, 32);
   int result = SendAndReceive(kBlockingWaitMs);
-  if (gSession.state == SessionState::OpenByName) ClosePort();
+  ClosePort();
   gSession.state = SessionState::Closed;
   return result;
 }
@@ -182,11 +249,11 @@ BRAVIK_API int BRAVIK_CALL PP_Abort(void) {
   if (gSession.state == SessionState::Closed) return PP_ERR_NOTOPEN;
   gSession.pendingCommand = kNoCommand;
   gSession.abecsCmdState = 0;
-  return AbortHandshake(kAbortTries, kAbortWaitMs);
+  return AbortHandshake(&gSession.link, kAbortTries, kAbortWaitMs);
 }
 
 BRAVIK_API int BRAVIK_CALL PP_SetDebugFunc(PP_DebugFunc callback) {
-  gSession.debugCallback = callback;
+  gSession.link.debugCallback = callback;
   return PP_OK;
 }
 

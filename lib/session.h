@@ -1,19 +1,19 @@
 // SPDX-License-Identifier: MIT
 // The one PIN-pad session of the process: its state, the command buffer in which every
-// command is built and every response parsed, and the exchange of one command.
+// command is built, the link that carries it and holds the response, and the exchange of
+// one command.
 #pragma once
 
 #include <cstdint>
 
 #include "bravik.h"
 #include "decimal.h"
-#include "port.h"
+#include "link.h"
 
 namespace bravik {
 
 constexpr int kCommandBufferSize = 2044;
 constexpr int kTraceFileNameSize = 260;
-constexpr int kSessionKeySize = 16;
 constexpr int kMaxFieldLength = 999;  // what three length digits can announce
 
 constexpr uint32_t kBlockingWaitMs = 10000;    // first-byte wait of blocking commands
@@ -61,18 +61,17 @@ enum class SessionState { Closed = 0, OpenByName = 1, OpenByHandle = 2 };
 
 struct Session {
   SessionState state;
-  int pendingCommand;    // row of the started command whose response is still due, or -1
+  int pendingCommand = kNoCommand;  // row of the started command whose response is due
   int abecsCmdState;     // generic command sequence: 0 none, 1 started, 2 response readable
   int abecsParamLength;  // bytes collected for the generic command's next field
-  bool secureMode;       // packets are enciphered under sessionKey
-  uint8_t sessionKey[kSessionKeySize];
-  PP_DebugFunc debugCallback;
   char traceFileName[kTraceFileNameSize];  // empty: no trace
-  PortHandle portHandle;
+  // The command as built; a response never overwrites it, so a command sent again after a
+  // failed exchange is the same command.
   uint8_t commandBuffer[kCommandBufferSize];
   int commandLength;
-  int expectedIndex;  // row of the command last begun, kRawCode for a raw code, or -1
+  int expectedIndex = kNoCommand;  // row of the command last begun, kRawCode, or -1
   uint8_t rawCommandCode[3];
+  Link link;  // the open port, the packet settings and the last response
 };
 
 extern Session gSession;
@@ -91,6 +90,17 @@ int AddField(const void* data, int length);
 // or -1 when there is no such field.
 int GetResponseField(int n, const uint8_t** data);
 
+// Sends the command in the buffer: PP_OK once the PIN pad acknowledged it, else
+// PP_ERR_COMM.
+int SendCommand();
+
+// Receives one response and reads its code and status. Returns PP_PROCESSING when no
+// frame began within the wait, PP_ERR_COMM, PP_ERR_RESPONSE (also for a code that is
+// neither in the table nor the caller's, or a status or field length that is not three
+// digits), or the response's status (plus 1000 for ERR); *resolvedIndex is set to the
+// code's row when a response was accepted.
+int ReceiveResponse(uint32_t firstByteWaitMs, int* resolvedIndex);
+
 // Sends the command in the buffer and collects its response: PP_OK when the status is 0
 // and the code is the command's; PP_ERR_TIMEOUT when nothing began within the wait;
 // otherwise PP_ERR_COMM, PP_ERR_RESPONSE, the PIN pad's status or 1000 + an ERR status.
@@ -100,7 +110,8 @@ int SendAndReceive(uint32_t firstByteWaitMs);
 void ResetCommandState();
 // Reads the settings and opens the port: PP_OK or PP_ERR_PORTOPEN.
 int OpenPortFromSettings(int portNumber);
-// Leaves secure mode, forgets the session key and closes the port.
+// Leaves secure mode, forgets the session key and closes the port (a caller's own device
+// is let go, not closed).
 void ClosePort();
 
 // Appends one time-stamped line to the trace file, when one is set.

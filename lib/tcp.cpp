@@ -6,6 +6,7 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "platform/clock.h"
 #include "platform/settings.h"
@@ -48,34 +49,30 @@ void TcpDiag(const char* format, ...) {
   tcp.diagHook(message);
 }
 
-// Takes one decimal number of one or more digits up to the character `end` (the
-// terminator for the last piece) and moves past that character. False for a missing or
-// empty piece, any other character in it, or a value above max.
+// Takes one number of "a.b.c.d:port" as a plain decimal conversion (atoi) reads it, since
+// settings written for the field connect with such text ("10.0.0.5:4000 ; site B", a CR
+// left before the line end): blanks (spaces, tabs) before it are skipped, as atoi skips
+// them; its leading digits are the number; the rest is passed over up to and past the
+// next `end` (for NUL, nothing more is read). False, with *text and *value untouched, when
+// no digit starts it (a sign included), the value exceeds max, or no `end` follows: atoi
+// would give 0, a negative number, or one cut down to a byte or 16 bits, and so reach some
+// other host or port.
 bool TakeNumber(const char** text, char end, unsigned max, unsigned* value) {
   const char* p = *text;
-  if (*p == end) return false;
+  while (*p == ' ' || *p == '\t') ++p;
+  if (*p < '0' || *p > '9') return false;
   unsigned number = 0;
-  for (; *p != end; ++p) {
-    if (*p < '0' || *p > '9') return false;
+  for (; *p >= '0' && *p <= '9'; ++p) {
     number = number * 10 + static_cast<unsigned>(*p - '0');
     if (number > max) return false;
   }
-  *value = number;
-  *text = end == '\0' ? p : p + 1;
-  return true;
-}
-
-// "a.b.c.d:port" with four numbers 0-255 and a port 1-65535. Anything else is refused
-// rather than cut down to a byte or 16 bits, which would reach some other host or port.
-bool ParseAddress(const char* text, uint8_t address[4], uint16_t* port) {
-  static const char kPieceEnds[4] = {'.', '.', '.', ':'};
-  unsigned value;
-  for (int i = 0; i < 4; ++i) {
-    if (!TakeNumber(&text, kPieceEnds[i], 255, &value)) return false;
-    address[i] = static_cast<uint8_t>(value);
+  if (end != '\0') {
+    p = std::strchr(p, end);
+    if (!p) return false;
+    ++p;
   }
-  if (!TakeNumber(&text, '\0', 65535, &value) || value == 0) return false;
-  *port = static_cast<uint16_t>(value);
+  *value = number;
+  *text = p;
   return true;
 }
 
@@ -88,7 +85,46 @@ TcpState FailConnection(bool timedOut, int error) {
   return tcp.state;
 }
 
+int ToPortResult(int result) {
+  if (result == 0) return PORT_OK;
+  return result == TCP_WOULDBLOCK ? PORT_TIMEOUT : PORT_TCPERR;
+}
+
+int ClosePort(Port*) { return ToPortResult(TcpClose()); }
+int ClearPort(Port*) { return ToPortResult(TcpClear()); }
+int WritePort(Port*, const uint8_t* bytes, int length) {
+  return ToPortResult(TcpWrite(bytes, length));
+}
+
+// Takes what has arrived, up to the read-ahead's size, and hands it out a byte at a time.
+int ReadPortByte(Port* port, uint32_t waitMs, uint8_t* byte) {
+  if (port->readStart == port->readEnd) {
+    int count = 0;
+    int result = TcpRead(waitMs, port->readAhead, kReadAheadSize, &count);
+    if (result != 0) return ToPortResult(result);
+    port->readStart = 0;
+    port->readEnd = count;
+  }
+  *byte = port->readAhead[port->readStart++];
+  return PORT_OK;
+}
+
+const PortOperations kTcpPort = {ClosePort, ClearPort, WritePort, ReadPortByte};
+
 }  // namespace
+
+// The values bound the normalised text to "255.255.255.255:65535".
+bool TcpParseAddress(const char* text, uint8_t address[4], uint16_t* port) {
+  static const char kPieceEnds[4] = {'.', '.', '.', ':'};
+  unsigned value;
+  for (int i = 0; i < 4; ++i) {
+    if (!TakeNumber(&text, kPieceEnds[i], 255, &value)) return false;
+    address[i] = static_cast<uint8_t>(value);
+  }
+  if (!TakeNumber(&text, '\0', 65535, &value) || value == 0) return false;
+  *port = static_cast<uint16_t>(value);
+  return true;
+}
 
 void TcpSetDiagHook(TcpDiagHook hook) { tcp.diagHook = hook; }
 
@@ -98,7 +134,7 @@ int TcpStartConnection(const char* addressText, int timeoutSeconds) {
   TcpClose();
   uint8_t address[4];
   uint16_t port;
-  if (!ParseAddress(addressText, address, &port) || timeoutSeconds < 1) return TCP_BADADDRESS;
+  if (!TcpParseAddress(addressText, address, &port) || timeoutSeconds < 1) return TCP_BADADDRESS;
   std::snprintf(tcp.address, sizeof tcp.address, "%d.%d.%d.%d:%d", address[0], address[1],
                 address[2], address[3], port);
   TcpDiag("Connecting to [%s]", tcp.address);
@@ -151,22 +187,20 @@ TcpState TcpPollConnection() {
   return FailConnection(true, 0);
 }
 
-int TcpOpen(PortHandle* handle) {
-  *handle = kTcpPortHandle;
+int TcpOpen(Port* port, const char* address) {
   // Whatever the setting holds, the connection of an earlier open goes first (also the
   // socket that a failed attempt left).
   TcpClose();
-  char setting[kTcpAddressSettingSize];
-  SettingsReadString("COM_ETH", "IP", "", setting, sizeof setting);
-  if (setting[0] == '\0') return TCP_BADADDRESS;
+  if (address[0] == '\0') return PORT_TCPERR;
   // A failed start-up is not reported here: creating the socket fails then.
   if (!tcp.started) tcp.started = SocketStartup();
-  int result = TcpStartConnection(setting, kTcpConnectTimeoutSeconds);
-  if (result != 0) return result;
+  if (TcpStartConnection(address, kTcpConnectTimeoutSeconds) != 0) return PORT_TCPERR;
   TcpState state;
   while ((state = TcpPollConnection()) == TcpState::Connecting) {
   }
-  return state == TcpState::Connected ? 0 : TCP_CONNFAIL;
+  if (state != TcpState::Connected) return PORT_TCPERR;
+  PortInstall(port, &kTcpPort, tcp.socket);
+  return PORT_OK;
 }
 
 int TcpRead(uint32_t waitMs, uint8_t* buffer, int size, int* count) {
@@ -206,9 +240,11 @@ int TcpWrite(const uint8_t* bytes, int length) {
 }
 
 int TcpClear() {
-  uint8_t byte;
+  const uint32_t limit = DeadlineAfter(TickMs(), kTcpClearLimitMs);
+  uint8_t discarded[64];
   int count;
-  while (TcpRead(kTcpClearWaitMs, &byte, 1, &count) == 0) {
+  while (TcpRead(kTcpClearWaitMs, discarded, sizeof discarded, &count) == 0 &&
+         !TickReached(TickMs(), limit)) {
   }
   return 0;
 }

@@ -1,8 +1,8 @@
 // SPDX-License-Identifier: MIT
 // TCP transport: the PIN pad reached over one TCP connection to the address in
-// [COM_ETH] IP of bravik.ini, behind the port operations of port number 0. The link's
-// frames travel as a plain byte stream. Results are TCP results, which the port layer
-// maps to port results (0 -> PORT_OK, TCP_WOULDBLOCK -> PORT_TIMEOUT, others -> PORT_TCPERR).
+// [COM_ETH] IP of bravik.ini, as the open port of port number 0. The link's frames travel
+// as a plain byte stream. Results are TCP results, except TcpOpen's, which are port results
+// (0 -> PORT_OK, TCP_WOULDBLOCK -> PORT_TIMEOUT, others -> PORT_TCPERR).
 #pragma once
 
 #include <cstdint>
@@ -18,19 +18,19 @@ constexpr int TCP_CONNFAIL = -7;      // the connection attempt failed or timed 
 constexpr int TCP_BADADDRESS = -8;    // no IP setting, or not of the form a.b.c.d:port
 
 constexpr int kTcpConnectTimeoutSeconds = 5;
-constexpr uint32_t kTcpClearWaitMs = 100;   // quiet time that ends a clear
-constexpr int kTcpAddressSettingSize = 25;  // the IP setting is cut to 24 characters
-constexpr int kTcpAddressTextSize = 24;     // "255.255.255.255:65535" and its terminator
+constexpr uint32_t kTcpClearWaitMs = 100;      // quiet time that ends a clear
+constexpr uint32_t kTcpClearLimitMs = 2000;    // a peer that never goes quiet ends it too
+constexpr int kTcpAddressTextSize = 24;        // "255.255.255.255:65535" and its terminator
 
 enum class TcpState { Idle = 0, Connecting = 7, Connected = 8, Failed = -13 };
 
-// Opens the connection to [COM_ETH] IP: sets *handle to kTcpPortHandle, closes any earlier
-// connection, and waits up to 5 s for the new one. Returns 0 once connected;
-// TCP_BADADDRESS, creating no socket, when the setting is missing or not of the form
-// a.b.c.d:port (four numbers 0-255, a port 1-65535, decimal); TCP_SOCKERR; TCP_CONNFAIL
-// when the attempt failed or timed out, which is reported only once the 5 s have passed.
-// The socket of a failed attempt stays until the next open or TcpClose.
-int TcpOpen(PortHandle* handle);
+// Opens the connection to `address` ([COM_ETH] IP) as `port`: closes any earlier
+// connection and waits up to 5 s for the new one. Returns PORT_OK once connected, the port
+// then open; otherwise PORT_TCPERR with the port closed: the setting is missing or not of
+// the form a.b.c.d:port (no socket is created then), the socket failed, or the attempt
+// failed or timed out, which is reported only once the 5 s have passed. The socket of a
+// failed attempt stays until the next open or TcpClose.
+int TcpOpen(Port* port, const char* address);
 
 // Receives up to size bytes within waitMs: 0 with *count set; TCP_WOULDBLOCK when nothing
 // came within the wait (never sooner; a wait of 0 tries once); TCP_LINKERR when there is
@@ -41,11 +41,19 @@ int TcpRead(uint32_t waitMs, uint8_t* buffer, int size, int* count);
 // failed or took fewer bytes than the length. Nothing is sent again.
 int TcpWrite(const uint8_t* bytes, int length);
 
-// Reads and discards bytes until none has come for 100 ms, or a read fails. Returns 0.
+// Reads and discards bytes until none has come for 100 ms, a read fails, or 2 s have
+// passed. Returns 0.
 int TcpClear();
 
 // Resets and closes the connection, if any, and returns to Idle. Returns 0.
 int TcpClose();
+
+// Parses the [COM_ETH] IP text "a.b.c.d:port": four numbers 0-255, each read as a plain
+// decimal conversion reads it (blanks before it skipped, anything after its digits passed
+// over up to its separator, '.' after the first three and ':' after the fourth), then a
+// port 1-65535, after which nothing is read. False, with the outputs partly written, for a
+// missing number, a value out of range or a missing separator. Starts no connection.
+bool TcpParseAddress(const char* text, uint8_t address[4], uint16_t* port);
 
 // The steps of TcpOpen, for tests. TcpStartConnection closes any earlier connection,
 // parses the address text and starts a non-blocking connect with the given time-out: 0,

@@ -14,18 +14,19 @@ struct LineSettings {
   char parity;   // 'n', 'e' or 'o'
 };
 
-// POSIX: the device of serial port `portNumber`: [Ports] COM<n> in the settings, else
-// 1-16 /dev/ttyS0-15, 17-32 /dev/ttyUSB0-15, 33-48 /dev/ttyACM0-15, above 48 /dev/ttyS<n-1>.
-void SerialDevicePath(int portNumber, char* path, int size);
+// The device of serial port `portNumber` (1 and above): `configured` ([Ports] COM<n>) when
+// it is not empty, else on POSIX 1-16 /dev/ttyS0-15, 17-32 /dev/ttyUSB0-15,
+// 33-48 /dev/ttyACM0-15, above 48 /dev/ttyS<n-1>; on Windows \\.\COM<n>.
+void SerialDevicePath(int portNumber, const char* configured, char* path, int size);
 
-// Opens and configures serial port `portNumber` (1 and above) in raw mode.
-int SerialOpen(int portNumber, uint32_t bitRate, const LineSettings& line, PortHandle* handle);
-int SerialClose(PortHandle handle);
-// Discards whatever waits in both directions.
-int SerialClear(PortHandle handle);
-// Writes the whole block within 5000 ms, else PORT_WRITEERR.
-int SerialWrite(PortHandle handle, const uint8_t* bytes, int length);
-// One byte within waitMs: a wait of 0 looks once; PORT_TIMEOUT never comes before waitMs.
-int SerialReadByte(PortHandle handle, uint32_t waitMs, uint8_t* byte);
+// Opens and configures the device of serial port `portNumber` in raw mode and installs it
+// in `port`: PORT_OK, PORT_BADCONFIG (bit rate or line settings refused), PORT_IOERR.
+int SerialOpen(Port* port, int portNumber, const char* configured, uint32_t bitRate,
+               const LineSettings& line);
+
+// Installs the caller's own open, configured device in `port`; closing the port leaves the
+// device open. PORT_IOERR when the handle is not an open device of this process (on
+// Windows, not a character device).
+int SerialAttach(Port* port, PortHandle handle);
 
 }  // namespace bravik

@@ -1,39 +1,25 @@
 // SPDX-License-Identifier: MIT
 // Serial device on POSIX: termios in raw mode (no echo, no translation, no flow control,
 // every byte value passed unchanged), reads that wait in poll() up to their deadline.
-// Port n is the device named by [Ports] COM<n> in the settings, else a default name
-// (SerialDevicePath).
+// A device that fails (unplugged, hung up, at end of file) is a port error at once.
 #include <errno.h>
 #include <fcntl.h>
+#include <limits.h>
 #include <poll.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "clock.h"
 #include "serial.h"
-#include "settings.h"
 
 namespace bravik {
 namespace {
 
 constexpr uint32_t kWriteTimeoutMs = 5000;
-constexpr int kDevicePathSize = 260;
-
-// Bytes already read from the device but not yet handed out; one command's response
-// usually arrives in a single read.
-struct ReadAhead {
-  PortHandle handle;
-  uint8_t bytes[512];
-  int start;
-  int end;
-};
-
-ReadAhead readAhead;
-
-void DiscardReadAhead() { readAhead.start = readAhead.end = 0; }
 
 bool BitRateToSpeed(uint32_t bitRate, speed_t* speed) {
   static const struct {
@@ -73,37 +59,88 @@ void ConfigureRaw(termios* tio, speed_t speed, const LineSettings& line) {
   cfsetospeed(tio, speed);
 }
 
-// Sleeps until the deadline: a line that has hung up is not polled again, so it never spins.
-void SleepUntil(uint32_t deadline) {
-  uint32_t remaining;
-  while ((remaining = TickRemaining(TickMs(), deadline)) != 0)
-    poll(nullptr, 0, static_cast<int>(remaining));
-}
+int Descriptor(const Port* port) { return static_cast<int>(port->handle); }
 
-// Waits in poll() for `events` until the deadline; false once the deadline has passed or
-// the device reports a hang-up or an error (after sleeping out the wait).
-bool WaitFor(int fd, short events, uint32_t deadline) {
+enum class Wait { Ready, TimedOut, Failed };
+
+// Waits in poll() for `events` until the deadline; it looks at least once, so that a wait
+// of 0 still sees a device that is gone. A hang-up or an error without the awaited event
+// is a failure: waiting longer cannot help.
+Wait WaitFor(int fd, short events, uint32_t deadline) {
   for (;;) {
     uint32_t remaining = TickRemaining(TickMs(), deadline);
-    if (remaining == 0) return false;
     pollfd entry = {fd, events, 0};
     int ready = poll(&entry, 1, static_cast<int>(remaining));
     if (ready < 0 && errno == EINTR) continue;
-    if (ready > 0 && !(entry.revents & (POLLHUP | POLLERR | POLLNVAL))) return true;
-    if (ready != 0) {
-      SleepUntil(deadline);
-      return false;
-    }
+    if (ready < 0) return Wait::Failed;
+    if (ready > 0) return (entry.revents & events) ? Wait::Ready : Wait::Failed;
+    if (remaining == 0) return Wait::TimedOut;
   }
 }
 
+int Clear(Port* port) {
+  return tcflush(Descriptor(port), TCIOFLUSH) == 0 ? PORT_OK : PORT_CLOSEERR;
+}
+
+int Write(Port* port, const uint8_t* bytes, int length) {
+  const int fd = Descriptor(port);
+  const uint32_t deadline = DeadlineAfter(TickMs(), kWriteTimeoutMs);
+  int written = 0;
+  while (written < length) {
+    ssize_t n = write(fd, bytes + written, static_cast<size_t>(length - written));
+    if (n > 0) {
+      written += static_cast<int>(n);
+    } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
+      return PORT_WRITEERR;
+    } else if (WaitFor(fd, POLLOUT, deadline) != Wait::Ready) {
+      return PORT_WRITEERR;
+    }
+  }
+  return PORT_OK;
+}
+
+int ReadByte(Port* port, uint32_t waitMs, uint8_t* byte) {
+  const int fd = Descriptor(port);
+  const uint32_t deadline = DeadlineAfter(TickMs(), waitMs);
+  bool reportedReadable = false;
+  while (port->readStart == port->readEnd) {
+    ssize_t n = read(fd, port->readAhead, sizeof port->readAhead);
+    if (n > 0) {
+      port->readStart = 0;
+      port->readEnd = static_cast<int>(n);
+      break;
+    }
+    // Nothing read although poll() reported input: end of file, the device is gone.
+    if (n == 0 && reportedReadable) return PORT_IOERR;
+    if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return PORT_IOERR;
+    Wait wait = WaitFor(fd, POLLIN, deadline);
+    if (wait == Wait::TimedOut) return PORT_TIMEOUT;
+    if (wait == Wait::Failed) return PORT_IOERR;
+    reportedReadable = true;
+  }
+  *byte = port->readAhead[port->readStart++];
+  return PORT_OK;
+}
+
+int CloseOwnDevice(Port* port) {
+  const int fd = Descriptor(port);
+  ioctl(fd, TIOCNXCL);
+  return close(fd) == 0 ? PORT_OK : PORT_CLOSEERR;
+}
+
+// The caller's device stays open: the caller opened it and closes it.
+int ReleaseCallersDevice(Port*) { return PORT_OK; }
+
+const PortOperations kOwnDevice = {CloseOwnDevice, Clear, Write, ReadByte};
+const PortOperations kCallersDevice = {ReleaseCallersDevice, Clear, Write, ReadByte};
+
 }  // namespace
 
-void SerialDevicePath(int portNumber, char* path, int size) {
-  char key[16];
-  std::snprintf(key, sizeof key, "COM%d", portNumber);
-  SettingsReadString("Ports", key, "", path, size);
-  if (path[0] != '\0') return;
+void SerialDevicePath(int portNumber, const char* configured, char* path, int size) {
+  if (configured[0] != '\0') {
+    std::snprintf(path, static_cast<size_t>(size), "%s", configured);
+    return;
+  }
   // Ports 1-16 are the built-in UARTs; 17-48 the two names USB PIN pads take, USB-serial
   // bridges and CDC-ACM devices, so that a search of ports 1 to 48 reaches them.
   static const struct {
@@ -119,12 +156,13 @@ void SerialDevicePath(int portNumber, char* path, int size) {
   std::snprintf(path, static_cast<size_t>(size), "/dev/ttyS%d", portNumber - 1);
 }
 
-int SerialOpen(int portNumber, uint32_t bitRate, const LineSettings& line, PortHandle* handle) {
+int SerialOpen(Port* port, int portNumber, const char* configured, uint32_t bitRate,
+               const LineSettings& line) {
   speed_t speed;
   if (!BitRateToSpeed(bitRate, &speed)) return PORT_BADCONFIG;
 
   char path[kDevicePathSize];
-  SerialDevicePath(portNumber, path, sizeof path);
+  SerialDevicePath(portNumber, configured, path, sizeof path);
 
   int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return PORT_IOERR;
@@ -141,63 +179,16 @@ int SerialOpen(int portNumber, uint32_t bitRate, const LineSettings& line, PortH
   }
   int modemLines = TIOCM_DTR | TIOCM_RTS;
   ioctl(fd, TIOCMBIS, &modemLines);  // devices without modem lines refuse; nothing to do then
-  *handle = fd;
-  SerialClear(fd);
+  PortInstall(port, &kOwnDevice, fd);
+  Clear(port);
   return PORT_OK;
 }
 
-int SerialClose(PortHandle handle) {
-  if (readAhead.handle == handle) DiscardReadAhead();
-  int fd = static_cast<int>(handle);
-  ioctl(fd, TIOCNXCL);
-  return close(fd) == 0 ? PORT_OK : PORT_CLOSEERR;
-}
-
-int SerialClear(PortHandle handle) {
-  if (readAhead.handle == handle) DiscardReadAhead();
-  return tcflush(static_cast<int>(handle), TCIOFLUSH) == 0 ? PORT_OK : PORT_CLOSEERR;
-}
-
-int SerialWrite(PortHandle handle, const uint8_t* bytes, int length) {
-  const int fd = static_cast<int>(handle);
-  const uint32_t deadline = DeadlineAfter(TickMs(), kWriteTimeoutMs);
-  int written = 0;
-  while (written < length) {
-    ssize_t n = write(fd, bytes + written, static_cast<size_t>(length - written));
-    if (n > 0) {
-      written += static_cast<int>(n);
-    } else if (n < 0 && errno != EAGAIN && errno != EINTR) {
-      return PORT_WRITEERR;
-    } else if (!WaitFor(fd, POLLOUT, deadline)) {
-      return PORT_WRITEERR;
-    }
-  }
-  return PORT_OK;
-}
-
-int SerialReadByte(PortHandle handle, uint32_t waitMs, uint8_t* byte) {
-  if (handle <= 0) return PORT_IOERR;
-  if (readAhead.handle != handle) {
-    readAhead.handle = handle;
-    DiscardReadAhead();
-  }
-  const int fd = static_cast<int>(handle);
-  const uint32_t deadline = DeadlineAfter(TickMs(), waitMs);
-  while (readAhead.start == readAhead.end) {
-    ssize_t n = read(fd, readAhead.bytes, sizeof readAhead.bytes);
-    if (n > 0) {
-      readAhead.start = 0;
-      readAhead.end = static_cast<int>(n);
-      break;
-    }
-    if (n < 0 && errno == EBADF) return PORT_IOERR;
-    if (n < 0 && errno != EAGAIN && errno != EINTR) {  // the line is gone (EIO)
-      SleepUntil(deadline);
-      return PORT_TIMEOUT;
-    }
-    if (!WaitFor(fd, POLLIN, deadline)) return PORT_TIMEOUT;
-  }
-  *byte = readAhead.bytes[readAhead.start++];
+int SerialAttach(Port* port, PortHandle handle) {
+  // A descriptor is an int: a wider value must not be cut down to some other descriptor.
+  if (handle <= 0 || handle > INT_MAX) return PORT_IOERR;
+  if (fcntl(static_cast<int>(handle), F_GETFD) == -1) return PORT_IOERR;
+  PortInstall(port, &kCallersDevice, handle);
   return PORT_OK;
 }
 

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Serial COM port on Windows: \\.\COM<n>, configured from a line definition such as
-// "19200,n,8,1", reads that return at once, and a wait that sleeps between tries.
+// "19200,n,8,1", reads that return at once, and a wait that sleeps between tries. A read,
+// write or error check that fails (the device was removed) is a port error at once.
 #include <windows.h>
 
 #include <cstdio>
@@ -17,13 +18,61 @@ constexpr uint32_t kLongWaitMs = 100;  // waits from this long on pause between 
 constexpr uint32_t kLongPauseMs = 25;
 constexpr uint32_t kShortPauseMs = 1;  // shorter waits still sleep rather than spin
 
-HANDLE ToHandle(PortHandle handle) { return reinterpret_cast<HANDLE>(handle); }
+HANDLE ToHandle(const Port* port) { return reinterpret_cast<HANDLE>(port->handle); }
+
+int Clear(Port* port) {
+  const DWORD purge = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
+  return PurgeComm(ToHandle(port), purge) ? PORT_OK : PORT_CLOSEERR;
+}
+
+int Write(Port* port, const uint8_t* bytes, int length) {
+  DWORD written = 0;
+  if (!WriteFile(ToHandle(port), bytes, static_cast<DWORD>(length), &written, nullptr) ||
+      written != static_cast<DWORD>(length))
+    return PORT_WRITEERR;
+  return PORT_OK;
+}
+
+int ReadByte(Port* port, uint32_t waitMs, uint8_t* byte) {
+  const HANDLE device = ToHandle(port);
+  const uint32_t deadline = DeadlineAfter(TickMs(), waitMs);
+  const uint32_t pause = waitMs >= kLongWaitMs ? kLongPauseMs : kShortPauseMs;
+  for (;;) {
+    DWORD count = 0;
+    if (!ReadFile(device, byte, 1, &count, nullptr)) return PORT_IOERR;
+    if (count == 1) return PORT_OK;
+    DWORD errors = 0;
+    if (!ClearCommError(device, &errors, nullptr)) return PORT_IOERR;
+    uint32_t remaining = TickRemaining(TickMs(), deadline);
+    if (remaining == 0) return PORT_TIMEOUT;
+    Sleep(remaining < pause ? remaining : pause);
+  }
+}
+
+int CloseOwnDevice(Port* port) {
+  CancelIo(ToHandle(port));
+  return CloseHandle(ToHandle(port)) ? PORT_OK : PORT_CLOSEERR;
+}
+
+// The caller's device stays open: the caller opened it and closes it.
+int ReleaseCallersDevice(Port*) { return PORT_OK; }
+
+const PortOperations kOwnDevice = {CloseOwnDevice, Clear, Write, ReadByte};
+const PortOperations kCallersDevice = {ReleaseCallersDevice, Clear, Write, ReadByte};
 
 }  // namespace
 
-int SerialOpen(int portNumber, uint32_t bitRate, const LineSettings& line, PortHandle* handle) {
-  char device[32];
-  std::snprintf(device, sizeof device, "\\\\.\\COM%d", portNumber);
+void SerialDevicePath(int portNumber, const char* configured, char* path, int size) {
+  if (configured[0] != '\0')
+    std::snprintf(path, static_cast<size_t>(size), "%s", configured);
+  else
+    std::snprintf(path, static_cast<size_t>(size), "\\\\.\\COM%d", portNumber);
+}
+
+int SerialOpen(Port* port, int portNumber, const char* configured, uint32_t bitRate,
+               const LineSettings& line) {
+  char device[kDevicePathSize];
+  SerialDevicePath(portNumber, configured, device, sizeof device);
   char definition[48];
   std::snprintf(definition, sizeof definition, "%lu,%c,%d,%d", static_cast<unsigned long>(bitRate),
                 line.parity, line.dataBits, line.stopBits);
@@ -32,10 +81,14 @@ int SerialOpen(int portNumber, uint32_t bitRate, const LineSettings& line, PortH
   ZeroMemory(&dcb, sizeof dcb);
   dcb.DCBlength = sizeof dcb;
   if (!BuildCommDCBA(definition, &dcb)) return PORT_BADCONFIG;
+  // XON/XOFF stays off, but SetCommState refuses equal XON and XOFF characters (both 0 in a
+  // zeroed block) on some drivers: give them their usual values.
+  dcb.XonChar = 0x11;
+  dcb.XoffChar = 0x13;
 
-  HANDLE port = CreateFileA(device, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+  HANDLE handle = CreateFileA(device, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
                             FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (port == INVALID_HANDLE_VALUE) return PORT_IOERR;
+  if (handle == INVALID_HANDLE_VALUE) return PORT_IOERR;
 
   COMMTIMEOUTS timeouts;
   timeouts.ReadIntervalTimeout = MAXDWORD;
@@ -43,9 +96,9 @@ int SerialOpen(int portNumber, uint32_t bitRate, const LineSettings& line, PortH
   timeouts.ReadTotalTimeoutConstant = 0;
   timeouts.WriteTotalTimeoutMultiplier = 0;
   timeouts.WriteTotalTimeoutConstant = kWriteTimeoutMs;
-  if (!SetCommMask(port, EV_RXCHAR) || !SetupComm(port, kQueueSize, kQueueSize) ||
-      !SetCommTimeouts(port, &timeouts)) {
-    CloseHandle(port);
+  if (!SetCommMask(handle, EV_RXCHAR) || !SetupComm(handle, kQueueSize, kQueueSize) ||
+      !SetCommTimeouts(handle, &timeouts)) {
+    CloseHandle(handle);
     return PORT_IOERR;
   }
 
@@ -59,48 +112,22 @@ int SerialOpen(int portNumber, uint32_t bitRate, const LineSettings& line, PortH
   dcb.fErrorChar = FALSE;
   dcb.fNull = FALSE;
   dcb.fRtsControl = RTS_CONTROL_ENABLE;
-  if (!SetCommState(port, &dcb)) {
-    CloseHandle(port);
+  if (!SetCommState(handle, &dcb)) {
+    CloseHandle(handle);
     return PORT_BADCONFIG;
   }
 
-  *handle = reinterpret_cast<PortHandle>(port);
-  SerialClear(*handle);
+  PortInstall(port, &kOwnDevice, reinterpret_cast<PortHandle>(handle));
+  Clear(port);
   return PORT_OK;
 }
 
-int SerialClose(PortHandle handle) {
-  CancelIo(ToHandle(handle));
-  return CloseHandle(ToHandle(handle)) ? PORT_OK : PORT_CLOSEERR;
-}
-
-int SerialClear(PortHandle handle) {
-  const DWORD purge = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
-  return PurgeComm(ToHandle(handle), purge) ? PORT_OK : PORT_CLOSEERR;
-}
-
-int SerialWrite(PortHandle handle, const uint8_t* bytes, int length) {
-  DWORD written = 0;
-  if (!WriteFile(ToHandle(handle), bytes, static_cast<DWORD>(length), &written, nullptr) ||
-      written != static_cast<DWORD>(length))
-    return PORT_WRITEERR;
+int SerialAttach(Port* port, PortHandle handle) {
+  HANDLE device = reinterpret_cast<HANDLE>(handle);
+  if (handle == 0 || device == INVALID_HANDLE_VALUE || GetFileType(device) != FILE_TYPE_CHAR)
+    return PORT_IOERR;
+  PortInstall(port, &kCallersDevice, handle);
   return PORT_OK;
-}
-
-int SerialReadByte(PortHandle handle, uint32_t waitMs, uint8_t* byte) {
-  const uint32_t deadline = DeadlineAfter(TickMs(), waitMs);
-  const uint32_t pause = waitMs >= kLongWaitMs ? kLongPauseMs : kShortPauseMs;
-  for (;;) {
-    DWORD count = 0;
-    if (ReadFile(ToHandle(handle), byte, 1, &count, nullptr)) {
-      if (count == 1) return PORT_OK;
-    } else if (GetLastError() == ERROR_INVALID_HANDLE) {
-      return PORT_IOERR;
-    }
-    uint32_t remaining = TickRemaining(TickMs(), deadline);
-    if (remaining == 0) return PORT_TIMEOUT;
-    Sleep(remaining < pause ? remaining : pause);
-  }
 }
 
 }  // namespace bravik

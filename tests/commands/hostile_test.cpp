@@ -118,4 +118,49 @@ TEST_F(HostileResponseTest, RandomRecordsAreWalkedWithoutOverrun) {
   }
 }
 
+// The decimal conversion would read a non-digit as 0: "+00" as a status of 0, "0x1" as a
+// field of length 0. A frame that passed its CRC with such a header is still malformed.
+TEST_F(HostileResponseTest, StatusesAndLengthsThatAreNotDigitsAreMalformed) {
+  const struct Case {
+    const char* what;
+    Target target;
+    std::string response;
+  } cases[] = {
+      {"a signed status",
+       {"FinishChip", "FNC", nullptr,
+        [](char* o, char*) { return PP_FinishChip("0000000000", "000", o); }, 0},
+       "FNC+00" + Field("data")},
+      {"a blank in the status",
+       {"GetInfo", "GIN", nullptr, [](char* o, char*) { return PP_GetInfo("00", o); }, 0},
+       "GIN 00" + Field("data")},
+      {"a letter in a field length",
+       {"CheckEvent", "CKE", [] { return PP_StartCheckEvent("110"); },
+        [](char* o, char*) { return PP_CheckEvent(o); }, 0},
+       "CKE0000x1" + std::string(80, '1')},
+      {"a letter in a later field's length",
+       {"SendPropCmd", "XYZ", nullptr,
+        [](char* o, char*) { return PP_SendPropCmd("XYZ", "", o); }, 0},
+       "XYZ000" + Field("first") + "0-5second"},
+      {"an error status with a letter",
+       {"GetInfo", "ERR", nullptr, [](char* o, char*) { return PP_GetInfo("00", o); }, 0},
+       "ERR0x5"},
+  };
+  static char out[2200];
+  char message[32];
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::memset(out, '#', sizeof out);
+    int result;
+    if (!c.target.start) {
+      result = Exchange([&] { return c.target.call(out, message); }, c.response);
+    } else {
+      ASSERT_EQ(Exchange(c.target.start, ""), PP_OK);
+      peer_.SendResponse(c.response);
+      result = c.target.call(out, message);
+    }
+    EXPECT_EQ(result, PP_ERR_RESPONSE);
+    EXPECT_EQ(out[0], '#') << "nothing may be copied from a malformed response";
+  }
+}
+
 }  // namespace

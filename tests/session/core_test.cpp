@@ -42,8 +42,8 @@ TEST(FormatDecimal, WritesTheNLowestDigitsZeroFilled) {
 }
 
 void SetResponse(const std::string& payload) {
-  std::memcpy(gSession.commandBuffer, payload.data(), payload.size());
-  gSession.commandLength = static_cast<int>(payload.size());
+  std::memcpy(gSession.link.response, payload.data(), payload.size());
+  gSession.link.responseLength = static_cast<int>(payload.size());
 }
 
 TEST(GetResponseField, FindsFieldsAndRefusesWhatTheResponseDoesNotHold) {

@@ -28,7 +28,7 @@ class LinkTest : public ::testing::Test {
   }
   void TearDown() override {
     ClosePort();
-    gSession.debugCallback = nullptr;
+    gSession.link.debugCallback = nullptr;
   }
 
   // Begins a command with the caller's code and one field.
@@ -39,6 +39,10 @@ class LinkTest : public ::testing::Test {
 
   static Bytes CommandBytes() {
     return Bytes(gSession.commandBuffer, gSession.commandBuffer + gSession.commandLength);
+  }
+
+  static Bytes ResponseBytes() {
+    return Bytes(gSession.link.response, gSession.link.response + gSession.link.responseLength);
   }
 
   PseudoTerminal pty_;
@@ -58,7 +62,7 @@ TEST_F(LinkTest, OpnTravelsAsSevenBytes) {
     EXPECT_EQ(Hex(p.Read(7)), "16 4F 50 4E 17 A8 A9");
     p.Write(kAck);
   });
-  EXPECT_EQ(SendPacket(), PP_OK);
+  EXPECT_EQ(SendCommand(), PP_OK);
 }
 
 TEST_F(LinkTest, EveryByteValuePassesUnchangedInBothDirections) {
@@ -72,16 +76,16 @@ TEST_F(LinkTest, EveryByteValuePassesUnchangedInBothDirections) {
     EXPECT_EQ(frame.wire, EncodeFrame(command, true)) << "only 0x13, 0x16 and 0x17 are escaped";
     p.Write(kAck);
   });
-  ASSERT_EQ(SendPacket(), PP_OK);
+  ASSERT_EQ(SendCommand(), PP_OK);
   device.Join();
 
   Bytes response = ToBytes("ZZZ000256");
   response.insert(response.end(), all.begin(), all.end());
   peer_.SendResponse(response);
   int index = -1;
-  ASSERT_EQ(ReceivePacket(1000, &index), PP_OK);
+  ASSERT_EQ(ReceiveResponse(1000, &index), PP_OK);
   EXPECT_EQ(index, kRawCode);
-  EXPECT_EQ(CommandBytes(), response);
+  EXPECT_EQ(ResponseBytes(), response);
 }
 
 TEST_F(LinkTest, EscapedBytesAreSentAsDc3AndTheBytePlusHex20) {
@@ -92,7 +96,7 @@ TEST_F(LinkTest, EscapedBytesAreSentAsDc3AndTheBytePlusHex20) {
     EXPECT_EQ(Hex(body), "13 33 13 36 13 37 06 15 18 04 12");
     p.Write(kAck);
   });
-  EXPECT_EQ(SendPacket(), PP_OK);
+  EXPECT_EQ(SendCommand(), PP_OK);
 }
 
 TEST_F(LinkTest, FramesOfAWholeMultipleOf64BytesGetOnePaddingByte) {
@@ -111,7 +115,7 @@ TEST_F(LinkTest, FramesOfAWholeMultipleOf64BytesGetOnePaddingByte) {
       }
       p.Write(kAck);
     });
-    EXPECT_EQ(SendPacket(), PP_OK);
+    EXPECT_EQ(SendCommand(), PP_OK);
   }
 }
 
@@ -124,7 +128,7 @@ TEST_F(LinkTest, NakedFrameIsRetransmittedUnchanged) {
     EXPECT_EQ(second.wire, first.wire);
     p.Write(kAck);
   });
-  EXPECT_EQ(SendPacket(), PP_OK);
+  EXPECT_EQ(SendCommand(), PP_OK);
 }
 
 TEST_F(LinkTest, ThirdNakEndsTheTransmissionWithAFailure) {
@@ -136,7 +140,7 @@ TEST_F(LinkTest, ThirdNakEndsTheTransmissionWithAFailure) {
       p.Write(kNak);
     }
   });
-  EXPECT_EQ(SendPacket(), PP_ERR_COMM);
+  EXPECT_EQ(SendCommand(), PP_ERR_COMM);
   device.Join();
   EXPECT_EQ(transmissions, 3);
 }
@@ -148,14 +152,14 @@ TEST_F(LinkTest, AnAnswerOtherThanAckOrNakFails) {
     p.Write('x');
     EXPECT_TRUE(p.ReadFrame(500).wire.empty()) << "no retransmission after a wrong answer";
   });
-  EXPECT_EQ(SendPacket(), PP_ERR_COMM);
+  EXPECT_EQ(SendCommand(), PP_ERR_COMM);
 }
 
 TEST_F(LinkTest, NoAnswerWithin2000MsFails) {
   StartCommand(kOpn);
   PeerThread device(pty_.master(), [](PeerLink& p) { p.ReadFrame(); });
   auto start = Clock::now();
-  EXPECT_EQ(SendPacket(), PP_ERR_COMM);
+  EXPECT_EQ(SendCommand(), PP_ERR_COMM);
   EXPECT_GE(MillisecondsSince(start), 2000);
   EXPECT_LT(MillisecondsSince(start), 4000);
 }
@@ -174,7 +178,7 @@ TEST_F(LinkTest, BadCrcIsAnsweredWithNakAfterTheLineIsQuiet) {
     p.SendResponse("OPN000");
   });
   int index = -1;
-  EXPECT_EQ(ReceivePacket(1000, &index), PP_OK);
+  EXPECT_EQ(ReceiveResponse(1000, &index), PP_OK);
   EXPECT_EQ(index, kOpn);
 }
 
@@ -192,7 +196,7 @@ TEST_F(LinkTest, ThreeBadFramesDrawTwoNaksAndFail) {
     }
   });
   int index = -1;
-  EXPECT_EQ(ReceivePacket(1000, &index), PP_ERR_COMM);
+  EXPECT_EQ(ReceiveResponse(1000, &index), PP_ERR_COMM);
   device.Join();
   EXPECT_EQ(naks, 2);
   EXPECT_EQ(index, -1);
@@ -207,7 +211,7 @@ TEST_F(LinkTest, SilenceInsideAFrameFailsTheAttempt) {
     p.SendResponse("OPN000");
   });
   int index = -1;
-  EXPECT_EQ(ReceivePacket(1000, &index), PP_OK);
+  EXPECT_EQ(ReceiveResponse(1000, &index), PP_OK);
 }
 
 std::vector<uint8_t> strayBytes;
@@ -215,11 +219,11 @@ void RecordStrayByte(uint32_t byte) { strayBytes.push_back(static_cast<uint8_t>(
 
 TEST_F(LinkTest, StrayBytesReachTheCallbackInOrder) {
   strayBytes.clear();
-  gSession.debugCallback = RecordStrayByte;
+  gSession.link.debugCallback = RecordStrayByte;
   peer_.Write(Bytes{'A', 0x00, kAck, 0xFF, kEtb});
   peer_.SendResponse("OPN000");
   int index = -1;
-  EXPECT_EQ(ReceivePacket(1000, &index), PP_OK);
+  EXPECT_EQ(ReceiveResponse(1000, &index), PP_OK);
   EXPECT_EQ(Hex(strayBytes), "41 00 06 FF 17");
 }
 
@@ -227,8 +231,8 @@ TEST_F(LinkTest, StrayBytesWithoutCallbackAreDropped) {
   peer_.Write(ToBytes("garbage"));
   peer_.SendResponse("OPN000");
   int index = -1;
-  EXPECT_EQ(ReceivePacket(1000, &index), PP_OK);
-  EXPECT_EQ(ToText(CommandBytes()), "OPN000");
+  EXPECT_EQ(ReceiveResponse(1000, &index), PP_OK);
+  EXPECT_EQ(ToText(ResponseBytes()), "OPN000");
 }
 
 TEST_F(LinkTest, ResponsesResolveToTheirCodeAndStatus) {
@@ -252,7 +256,7 @@ TEST_F(LinkTest, ResponsesResolveToTheirCodeAndStatus) {
     StartRawCommand(c.rawCode);
     peer_.SendResponse(c.response);
     int index = -1;
-    EXPECT_EQ(ReceivePacket(1000, &index), c.result) << c.response;
+    EXPECT_EQ(ReceiveResponse(1000, &index), c.result) << c.response;
     EXPECT_EQ(index, c.index) << c.response;
     EXPECT_TRUE(peer_.ReadUntilQuiet(50).empty()) << "a good frame is never NAKed";
   }
@@ -290,7 +294,7 @@ TEST_F(LinkTest, NothingWithinTheFirstByteWaitIsATimeOut) {
 TEST_F(LinkTest, APollWithNothingOnTheLineReturnsAtOnceAndSendsNothing) {
   int index = -1;
   auto start = Clock::now();
-  EXPECT_EQ(ReceivePacket(0, &index), PP_PROCESSING);
+  EXPECT_EQ(ReceiveResponse(0, &index), PP_PROCESSING);
   EXPECT_LT(MillisecondsSince(start), 100);
   EXPECT_TRUE(peer_.ReadUntilQuiet(100).empty());
 }
@@ -300,22 +304,22 @@ TEST_F(LinkTest, APollThatMeetsABadFrameNaksItAndReportsNothingYet) {
   bad.back() ^= 0x55;
   peer_.Write(bad);
   int index = -1;
-  EXPECT_EQ(ReceivePacket(0, &index), PP_PROCESSING);
+  EXPECT_EQ(ReceiveResponse(0, &index), PP_PROCESSING);
   EXPECT_EQ(Hex(peer_.ReadUntilQuiet(100)), "15");
   StartCommand(kGky);
   peer_.SendResponse("GKY000");
-  EXPECT_EQ(ReceivePacket(0, &index), PP_OK);
+  EXPECT_EQ(ReceiveResponse(0, &index), PP_OK);
   EXPECT_EQ(index, kGky);
 }
 
 TEST_F(LinkTest, PlainResponsesLongerThanTheCommandBufferAreRefused) {
   for (int length : {2044, 2045, 2049}) {
     Bytes response = ToBytes("OPN000");
-    response.resize(length, 'r');
+    response.resize(length, '0');  // fields of length 0
     peer_.SendResponse(response);
     int index = -1;
-    EXPECT_EQ(ReceivePacket(1000, &index), length <= 2044 ? PP_OK : PP_ERR_RESPONSE) << length;
-    EXPECT_LE(gSession.commandLength, kCommandBufferSize);
+    EXPECT_EQ(ReceiveResponse(1000, &index), length <= 2044 ? PP_OK : PP_ERR_RESPONSE) << length;
+    EXPECT_LE(gSession.link.responseLength, kResponseBufferSize);
     EXPECT_TRUE(peer_.ReadUntilQuiet(50).empty()) << "the frame itself was good";
   }
 }
@@ -331,7 +335,7 @@ TEST_F(LinkTest, AFrameLongerThanTheReceiveBufferIsNaked) {
     p.SendResponse("OPN000");
   });
   int index = -1;
-  EXPECT_EQ(ReceivePacket(1000, &index), PP_OK);
+  EXPECT_EQ(ReceiveResponse(1000, &index), PP_OK);
 }
 
 TEST_F(LinkTest, AbortHandshakeSendsCanUntilEot) {
@@ -341,7 +345,7 @@ TEST_F(LinkTest, AbortHandshakeSendsCanUntilEot) {
     EXPECT_EQ(Hex(p.Read(1, 3000)), "18");
     p.Write(kEot);
   });
-  EXPECT_EQ(AbortHandshake(3, 2000), PP_OK);
+  EXPECT_EQ(AbortHandshake(&gSession.link, 3, 2000), PP_OK);
 }
 
 TEST_F(LinkTest, AbortHandshakeGivesUpAfterItsTries) {
@@ -354,7 +358,7 @@ TEST_F(LinkTest, AbortHandshakeGivesUpAfterItsTries) {
     }
   });
   auto start = Clock::now();
-  EXPECT_EQ(AbortHandshake(3, 200), PP_ERR_COMM);
+  EXPECT_EQ(AbortHandshake(&gSession.link, 3, 200), PP_ERR_COMM);
   EXPECT_GE(MillisecondsSince(start), 600);
   device.Join();
   EXPECT_EQ(cans, 3);

@@ -2,6 +2,8 @@
 // The session functions of the shared library against a scripted PIN pad on a pty.
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -192,6 +194,71 @@ TEST_F(SessionTest, ASessionOnTheCallersHandleLeavesTheHandleOpen) {
   Close();
   EXPECT_EQ(write(fd, "x", 1), 1) << "the caller's handle is still open";
   EXPECT_EQ(Hex(peer_.Read(1)), "78");
+  close(fd);
+}
+
+// A handle is a descriptor only when it is one of this process: a wider value must not be
+// cut down to descriptor 1 or to some other open one.
+TEST_F(SessionTest, HandlesThatAreNotOpenDescriptorsAreRefusedAndNothingIsWritten) {
+  int pipeFds[2];
+  ASSERT_EQ(pipe(pipeFds), 0);
+  // Standard output is a pipe of its own for the test, so that any byte sent to it shows.
+  int savedOutput = dup(1);
+  int outputFds[2];
+  ASSERT_EQ(pipe(outputFds), 0);
+  dup2(outputFds[1], 1);
+  int closedFd = open("/dev/null", O_RDONLY);
+  close(closedFd);
+  const intptr_t kWide = static_cast<intptr_t>(1) << 32;
+  const intptr_t handles[] = {0, -1, static_cast<intptr_t>(1) << 31, kWide + 1,
+                              kWide + pipeFds[1], closedFd};
+  std::vector<int> results;
+  for (intptr_t handle : handles) results.push_back(PP_OpenHandle(&handle));
+  results.push_back(PP_OpenHandle(nullptr));
+  dup2(savedOutput, 1);
+  close(savedOutput);
+  for (size_t i = 0; i < results.size(); ++i) EXPECT_EQ(results[i], PP_ERR_PORTOPEN) << i;
+  for (int readEnd : {pipeFds[0], outputFds[0]}) {
+    pollfd entry = {readEnd, POLLIN, 0};
+    EXPECT_EQ(poll(&entry, 1, 0), 0) << "a byte reached a descriptor";
+  }
+  for (int fd : {pipeFds[0], pipeFds[1], outputFds[0], outputFds[1]}) close(fd);
+}
+
+// A PIN pad that sends EOT right behind its CLO answer: the EOT arrives in the same read as
+// the answer. Nothing read in one session may answer the next session's CAN.
+TEST_F(SessionTest, BytesReadAheadInOneSessionNeverAnswerTheNext) {
+  int fd = open(pty_.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  intptr_t handle = fd;
+  {
+    PeerThread device(pty_.master(), [](PeerLink& p) { p.ServeOpen(); });
+    ASSERT_EQ(PP_OpenHandle(&handle), PP_OK);
+  }
+  {
+    PeerThread device(pty_.master(), [](PeerLink& p) {
+      PeerLink::Frame close = p.ReadFrame();
+      Bytes answer = {kAck};
+      Bytes frame = EncodeFrame(ToBytes("CLO000"));
+      answer.insert(answer.end(), frame.begin(), frame.end());
+      answer.push_back(kEot);
+      p.Write(answer);
+    });
+    ASSERT_EQ(PP_Close(kMessage), PP_OK);
+  }
+  tcflush(fd, TCIOFLUSH);
+  PeerThread device(pty_.master(), [](PeerLink& p) {
+    EXPECT_EQ(Hex(p.Read(1)), "18");
+    uint8_t byte = 0;
+    EXPECT_FALSE(p.ReadByte(&byte, 1000)) << "the host went on without an EOT from the PIN pad";
+    EXPECT_EQ(Hex(p.Read(1, 3000)), "18") << "the CAN is sent again";
+    p.Write(kEot);
+    p.ReceiveCommand();
+    p.SendResponse("OPN000");
+  });
+  EXPECT_EQ(PP_OpenHandle(&handle), PP_OK);
+  device.Join();
+  Close();
   close(fd);
 }
 

@@ -86,4 +86,26 @@ TEST(WineSession, OpenRetransmitsANakedFrameAndCloseEndsTheSession) {
   unlink(trace.c_str());
 }
 
+// The caller's handle is taken only when it is a character device: a COM port opens the
+// session, a file handle is refused before anything is written to it.
+TEST(WineSession, OpenHandleTakesACommPortAndRefusesAFile) {
+  WinePrefix prefix;
+  PseudoTerminal pty;
+  prefix.MapComPort(7, pty.slavePath());
+  const std::string file = "/tmp/bravik-wine-handle-" + std::to_string(getpid()) + ".bin";
+  WineProgram driver(kDriver, {"openhandle", "Z:" + file, "openhandle", "COM7", "close", kMessage});
+  PeerLink device(pty.master());
+  uint8_t byte = 0;
+  ASSERT_TRUE(device.ReadByte(&byte, 30000)) << "wine did not start the driver";
+  EXPECT_EQ(byte, kCan);
+  device.Write(kEot);
+  device.ServeCommand("OPN", "OPN000");
+  device.ServeCommand(std::string("CLO032") + kMessage, "CLO000");
+  std::string output;
+  EXPECT_EQ(driver.Wait(&output), 0);
+  EXPECT_EQ(WithoutCarriageReturns(output), "PP_OpenHandle 30\nPP_OpenHandle 0\nPP_Close 0\n");
+  EXPECT_EQ(ReadFile(file), "") << "nothing may be written to a handle that was refused";
+  unlink(file.c_str());
+}
+
 }  // namespace

@@ -43,6 +43,42 @@ TEST(Settings, ReadsSectionsAndKeysAsTheProfileFunctionsDo) {
   EXPECT_EQ(Read("Debug", "LogFile", 5), "/tmp") << "cut to the buffer, terminated";
 }
 
+// A file saved on Windows: every line ends in CR LF, the last one in a CR alone. No CR
+// may stay in a section name, a key or a value.
+TEST(Settings, ACrLfFileReadsAsTheSameFileWithLfLineEnds) {
+  SettingsFile file(
+      "; bravik.ini\r\n"
+      "[Config]\r\n"
+      "Baudrate=9600\r\n"
+      "[Debug]\r\n"
+      "LogFile=/var/log/bravik trace.txt\r\n"
+      "[ Ports ]\r\n"
+      "COM7=/dev/ttyUSB0\r\n"
+      "COM8 = \"/dev/serial/by-id/usb-PinPad\" \r\n"
+      "COM9=\r\n"
+      "[COM_ETH]\r\n"
+      "IP=127.0.0.5:4000 ; site B\r\n"
+      "[Libs]\r\n"
+      "BRAVIK=/opt/bravik/libbravik.so\r");
+  static const struct {
+    const char* section;
+    const char* key;
+    const char* value;
+  } kValues[] = {
+      {"Config", "Baudrate", "9600"},
+      {"Debug", "LogFile", "/var/log/bravik trace.txt"},
+      {"Ports", "COM7", "/dev/ttyUSB0"},
+      {"Ports", "COM8", "/dev/serial/by-id/usb-PinPad"},
+      {"Ports", "COM9", ""},  // empty, so the port's own device name applies
+      {"COM_ETH", "IP", "127.0.0.5:4000 ; site B"},
+      {"Libs", "BRAVIK", "/opt/bravik/libbravik.so"},
+  };
+  for (const auto& setting : kValues)
+    EXPECT_EQ(Read(setting.section, setting.key), setting.value)
+        << "[" << setting.section << "] " << setting.key;
+  EXPECT_EQ(SettingsReadInt("Config", "Baudrate", 19200), 9600);
+}
+
 TEST(Settings, AMissingFileGivesTheDefaults) {
   SettingsFile file("");
   setenv("BRAVIK_INI", (file.folder() + "/absent.ini").c_str(), 1);

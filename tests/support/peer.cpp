@@ -94,6 +94,11 @@ PseudoTerminal::~PseudoTerminal() {
   if (master_ >= 0) close(master_);
 }
 
+void PseudoTerminal::CloseMaster() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+}
+
 SettingsFile::SettingsFile(const std::string& contents) {
   char pattern[] = "/tmp/bravik-test-XXXXXX";
   if (!mkdtemp(pattern)) throw std::runtime_error("cannot create a temporary folder");

@@ -45,6 +45,8 @@ class PseudoTerminal {
   PseudoTerminal& operator=(const PseudoTerminal&) = delete;
   int master() const { return master_; }
   const std::string& slavePath() const { return slavePath_; }
+  // Hangs the terminal up, as a device that is unplugged: the slave side reads EIO.
+  void CloseMaster();
 
  private:
   int master_ = -1;

@@ -123,6 +123,9 @@ size_t ChildProcess::WaitForOutput(const std::string& text, size_t from, int tim
 }
 
 int ChildProcess::Wait(std::string* output, int timeoutMs) {
+  // Once waited for, the child is gone: waitpid and kill must never see the -1 left in
+  // pid_, which would mean any child, and every process.
+  if (pid_ <= 0) return -1;
   // Background processes of the child (wine's, for one) may keep the output pipe open, and
   // a closed pipe polls as ready at once: the end of the child, not of its output, ends the
   // wait.

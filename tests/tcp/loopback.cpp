@@ -10,6 +10,8 @@
 
 #include <cstring>
 #include <stdexcept>
+#include <string>
+#include <utility>
 
 namespace bravik_test {
 namespace {
@@ -100,6 +102,14 @@ int OpenSocketCount() {
   }
   closedir(folder);
   return count;
+}
+
+std::string WithPort(std::string text, uint16_t port) {
+  const std::pair<std::string, int> keys[] = {{"{port}", port}, {"{port+65536}", port + 65536}};
+  for (const auto& [key, value] : keys)
+    for (size_t at; (at = text.find(key)) != std::string::npos;)
+      text.replace(at, key.size(), std::to_string(value));
+  return text;
 }
 
 }  // namespace bravik_test

@@ -86,4 +86,8 @@ class Connection {
 // Sockets this process has open, from /proc/self/fd.
 int OpenSocketCount();
 
+// Replaces "{port}" in a template with the port, and "{port+65536}" with what a 16-bit
+// cut would turn into the same port.
+std::string WithPort(std::string text, uint16_t port);
+
 }  // namespace bravik_test

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -35,36 +36,38 @@ double ProcessCpuMs() {
 
 void SleepMs(int ms) { std::this_thread::sleep_for(std::chrono::milliseconds(ms)); }
 
+PortSettings TcpSettings(const std::string& address) {
+  PortSettings settings = {};
+  settings.bitRate = 19200;
+  std::snprintf(settings.tcpAddress, sizeof settings.tcpAddress, "%s", address.c_str());
+  return settings;
+}
+
 class TcpPortTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    PortClose(kTcpPortHandle);
-    PortSelectSerial();
-  }
+  void TearDown() override { PortClose(&port_); }
 
   // Opens port 0 on the listener and accepts the connection as the peer.
   void Open() {
-    PortHandle handle = 0;
-    ASSERT_EQ(PortOpen(0, 19200, 0, &handle), PORT_OK);
-    EXPECT_EQ(handle, kTcpPortHandle);
+    ASSERT_EQ(PortOpen(&port_, 0, TcpSettings(listener_.address())), PORT_OK);
+    EXPECT_TRUE(PortIsOpen(&port_));
     peer_ = std::make_unique<Connection>(listener_.Accept());
     ASSERT_TRUE(peer_->valid()) << "no connection arrived";
   }
 
   LoopbackListener listener_;
-  SettingsFile settings_{"[COM_ETH]\nIP=" + listener_.address() + "\n"};
+  Port port_ = {};
   std::unique_ptr<Connection> peer_;
 };
 
 TEST_F(TcpPortTest, OpenConnectsAndCloseResetsTheConnection) {
   DiagRecorder diags;
   Open();
-  EXPECT_EQ(CurrentTransport(), TransportKind::Tcp);
   EXPECT_EQ(TcpCurrentState(), TcpState::Connected);
   EXPECT_EQ(diags.Take(), (Messages{"Connecting to [" + listener_.address() + "]", "Connected!"}));
 
-  EXPECT_EQ(PortClose(kTcpPortHandle), PORT_OK);
-  EXPECT_EQ(CurrentTransport(), TransportKind::Serial);
+  EXPECT_EQ(PortClose(&port_), PORT_OK);
+  EXPECT_FALSE(PortIsOpen(&port_));
   EXPECT_EQ(TcpCurrentState(), TcpState::Idle);
   EXPECT_EQ(diags.Take(), Messages{"Disconected."});
   uint8_t byte;
@@ -77,14 +80,14 @@ TEST_F(TcpPortTest, EveryByteValuePassesUnchangedInBothDirections) {
   Open();
   Bytes all(256);
   for (int i = 0; i < 256; ++i) all[i] = static_cast<uint8_t>(i);
-  EXPECT_EQ(PortWrite(kTcpPortHandle, all.data(), static_cast<int>(all.size())), PORT_OK);
+  EXPECT_EQ(PortWrite(&port_, all.data(), static_cast<int>(all.size())), PORT_OK);
   PeerLink peer(peer_->fd());
   EXPECT_EQ(peer.Read(all.size()), all);
 
   peer.Write(all);
   Bytes got;
   uint8_t byte;
-  while (got.size() < all.size() && PortReadByte(kTcpPortHandle, 1000, &byte) == PORT_OK)
+  while (got.size() < all.size() && PortReadByte(&port_, 1000, &byte) == PORT_OK)
     got.push_back(byte);
   EXPECT_EQ(got, all);
 }
@@ -96,14 +99,14 @@ TEST_F(TcpPortTest, ReadsWaitTheirWholeTimeInTheOsAndAWaitOfZeroLooksOnce) {
   uint8_t byte = 0;
 
   auto start = Clock::now();
-  EXPECT_EQ(PortReadByte(kTcpPortHandle, 0, &byte), PORT_TIMEOUT);
+  EXPECT_EQ(PortReadByte(&port_, 0, &byte), PORT_TIMEOUT);
   EXPECT_LT(MillisecondsSince(start), 50);
   EXPECT_EQ(diags.Take(), Messages{"Reception time-out!"});
 
   for (uint32_t wait : {30u, 2000u}) {
     start = Clock::now();
     double cpuBefore = ProcessCpuMs();
-    EXPECT_EQ(PortReadByte(kTcpPortHandle, wait, &byte), PORT_TIMEOUT);
+    EXPECT_EQ(PortReadByte(&port_, wait, &byte), PORT_TIMEOUT);
     EXPECT_GE(MillisecondsSince(start), wait);
     EXPECT_LT(MillisecondsSince(start), wait + 500);
     EXPECT_LT(ProcessCpuMs() - cpuBefore, 20 + wait / 10.0) << "the wait spins";
@@ -111,7 +114,7 @@ TEST_F(TcpPortTest, ReadsWaitTheirWholeTimeInTheOsAndAWaitOfZeroLooksOnce) {
 
   PeerLink(peer_->fd()).Write(0x5A);
   SleepMs(50);
-  EXPECT_EQ(PortReadByte(kTcpPortHandle, 0, &byte), PORT_OK) << "a wait of 0 still looks once";
+  EXPECT_EQ(PortReadByte(&port_, 0, &byte), PORT_OK) << "a wait of 0 still looks once";
   EXPECT_EQ(byte, 0x5A);
 }
 
@@ -123,7 +126,7 @@ TEST_F(TcpPortTest, AByteThatArrivesDuringTheWaitEndsItAtOnce) {
   });
   auto start = Clock::now();
   uint8_t byte = 0;
-  EXPECT_EQ(PortReadByte(kTcpPortHandle, 5000, &byte), PORT_OK);
+  EXPECT_EQ(PortReadByte(&port_, 5000, &byte), PORT_OK);
   EXPECT_EQ(byte, 0x06);
   EXPECT_GE(MillisecondsSince(start), 150);
   EXPECT_LT(MillisecondsSince(start), 1500);
@@ -143,15 +146,15 @@ TEST_F(TcpPortTest, ClearEndsOnlyAfterAQuietTimeAndDiscardsAllBeforeIt) {
     }
   });
   auto start = Clock::now();
-  EXPECT_EQ(PortClear(kTcpPortHandle), PORT_OK);
+  EXPECT_EQ(PortClear(&port_), PORT_OK);
   EXPECT_GE(MillisecondsSince(start), 160 + 100);
   stray.join();
 
   peer.Write(ToBytes("F"));
   uint8_t byte = 0;
-  EXPECT_EQ(PortReadByte(kTcpPortHandle, 1000, &byte), PORT_OK);
+  EXPECT_EQ(PortReadByte(&port_, 1000, &byte), PORT_OK);
   EXPECT_EQ(byte, 'F');
-  EXPECT_EQ(PortReadByte(kTcpPortHandle, 100, &byte), PORT_TIMEOUT);
+  EXPECT_EQ(PortReadByte(&port_, 100, &byte), PORT_TIMEOUT);
 }
 
 struct PeerGoes {
@@ -175,7 +178,7 @@ TEST_P(TcpPortPeerGoesTest, TheNextReadFailsAtOnceAndWritesFailWithoutASignal) {
 
   auto start = Clock::now();
   uint8_t byte;
-  EXPECT_EQ(PortReadByte(kTcpPortHandle, 2000, &byte), PORT_TCPERR) << "not a time-out";
+  EXPECT_EQ(PortReadByte(&port_, 2000, &byte), PORT_TCPERR) << "not a time-out";
   EXPECT_LT(MillisecondsSince(start), 1000);
   EXPECT_EQ(diags.Take(), Messages{GetParam().readDiag});
 
@@ -184,7 +187,7 @@ TEST_P(TcpPortPeerGoesTest, TheNextReadFailsAtOnceAndWritesFailWithoutASignal) {
   const uint8_t can = 0x18;
   int failures = 0;
   for (int i = 0; i < 3; ++i) {
-    int result = PortWrite(kTcpPortHandle, &can, 1);
+    int result = PortWrite(&port_, &can, 1);
     if (result != PORT_OK) {
       EXPECT_EQ(result, PORT_TCPERR);
       ++failures;
@@ -195,8 +198,8 @@ TEST_P(TcpPortPeerGoesTest, TheNextReadFailsAtOnceAndWritesFailWithoutASignal) {
   for (const std::string& message : diags.Take())
     EXPECT_EQ(message.rfind("ERROR! send() -> ", 0), 0u) << message;
 
-  EXPECT_EQ(PortClear(kTcpPortHandle), PORT_OK) << "clear always succeeds";
-  EXPECT_EQ(PortClose(kTcpPortHandle), PORT_OK);
+  EXPECT_EQ(PortClear(&port_), PORT_OK) << "clear always succeeds";
+  EXPECT_EQ(PortClose(&port_), PORT_OK);
 }
 
 INSTANTIATE_TEST_SUITE_P(Peer, TcpPortPeerGoesTest,
@@ -204,20 +207,26 @@ INSTANTIATE_TEST_SUITE_P(Peer, TcpPortPeerGoesTest,
                                            PeerGoes{"Resets", true, "ERROR! recv() -> 104"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-TEST_F(TcpPortTest, WithoutAConnectionReadAndWriteFailAndClearAndCloseSucceed) {
-  settings_.Rewrite("[COM_ETH]\nIP=127.0.0.1\n");
-  PortHandle handle = 0;
-  EXPECT_EQ(PortOpen(0, 19200, 0, &handle), PORT_TCPERR);
-  EXPECT_EQ(CurrentTransport(), TransportKind::Tcp);
+TEST_F(TcpPortTest, AFailedOpenLeavesAClosedPortThatFailsAtOnce) {
+  ASSERT_EQ(PortOpen(&port_, 0, TcpSettings("127.0.0.1")), PORT_TCPERR);
+  EXPECT_FALSE(PortIsOpen(&port_));
   uint8_t byte = 0;
   auto start = Clock::now();
-  EXPECT_EQ(PortReadByte(kTcpPortHandle, 1000, &byte), PORT_TCPERR);
+  EXPECT_EQ(PortReadByte(&port_, 1000, &byte), PORT_IOERR);
   EXPECT_LT(MillisecondsSince(start), 500);
-  EXPECT_EQ(PortWrite(kTcpPortHandle, &byte, 1), PORT_TCPERR);
-  EXPECT_EQ(PortClear(kTcpPortHandle), PORT_OK);
-  EXPECT_EQ(PortClose(kTcpPortHandle), PORT_OK);
-  EXPECT_EQ(CurrentTransport(), TransportKind::Serial);
+  EXPECT_EQ(PortWrite(&port_, &byte, 1), PORT_WRITEERR);
+  EXPECT_EQ(PortClear(&port_), PORT_CLOSEERR);
+  EXPECT_EQ(PortClose(&port_), PORT_CLOSEERR);
   EXPECT_FALSE(listener_.ConnectionArrives(100));
+}
+
+// Closing twice, as a caller's clean-up may, must not reach any descriptor of the process.
+TEST_F(TcpPortTest, ASecondCloseTouchesNoDescriptor) {
+  Open();
+  EXPECT_EQ(PortClose(&port_), PORT_OK);
+  EXPECT_EQ(PortClose(&port_), PORT_CLOSEERR);
+  struct stat status;
+  for (int fd : {0, 1, 2}) EXPECT_EQ(fstat(fd, &status), 0) << "descriptor " << fd << " closed";
 }
 
 // The connection steps with a 1-second deadline instead of the 5 seconds of an open.
@@ -255,9 +264,7 @@ TEST_P(TcpFailedAttemptTest, IsReportedAtItsDeadlineWithoutSpinningAndClosedByTh
   EXPECT_EQ(diags.Take(), (Messages{"Connecting to [" + address + "]", "Connection time-out!"}));
 
   // The next open closes the attempt's socket first, even one that fails on its setting.
-  settings_.Rewrite("[COM_ETH]\n");
-  PortHandle handle = 0;
-  EXPECT_EQ(PortOpen(0, 19200, 0, &handle), PORT_TCPERR);
+  EXPECT_EQ(PortOpen(&port_, 0, TcpSettings("")), PORT_TCPERR);
   EXPECT_EQ(diags.Take(), Messages{"Disconected."});
   EXPECT_EQ(OpenSocketCount(), socketsBefore);
   EXPECT_EQ(TcpCurrentState(), TcpState::Idle);

@@ -38,16 +38,6 @@ double ProcessCpuMs() {
          (usage.ru_utime.tv_usec + usage.ru_stime.tv_usec) / 1e3;
 }
 
-// Replaces "{port}" in a template with the port, and "{port+65536}" with what a 16-bit
-// cut would turn into the same port.
-std::string WithPort(std::string text, uint16_t port) {
-  const std::pair<std::string, int> keys[] = {{"{port}", port}, {"{port+65536}", port + 65536}};
-  for (const auto& [key, value] : keys)
-    for (size_t at; (at = text.find(key)) != std::string::npos;)
-      text.replace(at, key.size(), std::to_string(value));
-  return text;
-}
-
 class TcpSessionTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -166,6 +156,14 @@ INSTANTIATE_TEST_SUITE_P(
     Setting, TcpAcceptedAddressTest,
     ::testing::Values(AcceptedAddress{"Plain", "127.0.0.1:{port}"},
                       AcceptedAddress{"LeadingZeros", "127.000.000.001:000{port}"},
+                      // Each number is its leading digits, as a plain decimal conversion
+                      // reads it; the rest up to its separator, and after the port, is not
+                      // read. A CR before the LF ends a line of a Windows-made file.
+                      AcceptedAddress{"CommentAfterThePortOnACrLfLine",
+                                      "127.0.0.1:{port} ; site B\r"},
+                      AcceptedAddress{"TextAfterTheFourthNumber", "127.0.0.1x:{port}"},
+                      AcceptedAddress{"FifthNumberIsPartOfTheFourth", "127.0.0.1.5:{port}"},
+                      AcceptedAddress{"TextAfterThePort", "127.0.0.1:{port}x"},
                       // Whatever follows the 24th character is not read.
                       AcceptedAddress{"CutAfter24Characters", "127.0.0.1:!{port}"}),
     [](const auto& info) { return std::string(info.param.name); });
@@ -200,12 +198,10 @@ INSTANTIATE_TEST_SUITE_P(
                       RefusedAddress{"NoPort", "[COM_ETH]\nIP=127.0.0.1\n"},
                       RefusedAddress{"EmptyPort", "[COM_ETH]\nIP=127.0.0.1:\n"},
                       RefusedAddress{"ThreeNumbers", "[COM_ETH]\nIP=127.0.1:{port}\n"},
-                      RefusedAddress{"FiveNumbers", "[COM_ETH]\nIP=127.0.0.0.1:{port}\n"},
                       RefusedAddress{"EmptyNumber", "[COM_ETH]\nIP=127..0.1:{port}\n"},
                       RefusedAddress{"HostName", "[COM_ETH]\nIP=localhost:{port}\n"},
-                      RefusedAddress{"NotADigit", "[COM_ETH]\nIP=127.0.0.1x:{port}\n"},
+                      RefusedAddress{"NumberWithoutDigits", "[COM_ETH]\nIP=127.x.0.1:{port}\n"},
                       RefusedAddress{"SignedPort", "[COM_ETH]\nIP=127.0.0.1:+{port}\n"},
-                      RefusedAddress{"TextAfterThePort", "[COM_ETH]\nIP=127.0.0.1:{port}x\n"},
                       RefusedAddress{"PortZero", "[COM_ETH]\nIP=127.0.0.1:0\n"},
                       // Cut to a byte, 257 would be 1 and so reach the listener.
                       RefusedAddress{"NumberAbove255", "[COM_ETH]\nIP=127.0.0.257:{port}\n"},

@@ -68,6 +68,21 @@ int main(int argc, char** argv) {
       int result = PP_OpenSec(arg, arg2, i + 2 < argc ? argv[i + 2] : "", &secure);
       std::printf("PP_OpenSec %d %c\n", result, secure);
       i += 3;
+    } else if (step == "openhandle") {  // openhandle COM<n>|FILE: the caller's own handle
+      HANDLE handle = INVALID_HANDLE_VALUE;
+      if (std::strncmp(arg, "COM", 3) == 0) {
+        std::string device = std::string("\\\\.\\") + arg;
+        handle = CreateFileA(device.c_str(), GENERIC_READ | GENERIC_WRITE, 0, nullptr,
+                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+        COMMTIMEOUTS timeouts = {MAXDWORD, 0, 0, 0, 5000};
+        SetCommTimeouts(handle, &timeouts);
+      } else {
+        handle = CreateFileA(arg, GENERIC_READ | GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                             FILE_ATTRIBUTE_NORMAL, nullptr);
+      }
+      intptr_t variable = reinterpret_cast<intptr_t>(handle);
+      Print("PP_OpenHandle", PP_OpenHandle(&variable));
+      ++i;
     } else if (step == "openfast") {
       Print("PP_OpenFast", PP_OpenFast(arg));
       ++i;
