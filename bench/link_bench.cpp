@@ -2,7 +2,7 @@
 // One command round trip (OPN, ACK, response) over a pseudo-terminal with a PIN pad that
 // answers at once, beside the floor: the same bytes ping-ponged over the same kind of
 // pseudo-terminal with no protocol logic. Also the CPU that a silent 2-second first-byte
-// wait burns.
+// wait burns, and the heap allocations a command makes (the library should make none).
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -13,6 +13,24 @@
 #include "ratio_reporter.h"
 #include "session.h"
 #include "silent_wait.h"
+
+// Every heap allocation of the process goes through malloc; this thread's are counted.
+extern "C" void* __libc_malloc(size_t size);
+extern "C" void* __libc_calloc(size_t count, size_t size);
+extern "C" void* __libc_realloc(void* block, size_t size);
+static thread_local long threadAllocations;
+extern "C" void* malloc(size_t size) {
+  ++threadAllocations;
+  return __libc_malloc(size);
+}
+extern "C" void* calloc(size_t count, size_t size) {
+  ++threadAllocations;
+  return __libc_calloc(count, size);
+}
+extern "C" void* realloc(void* block, size_t size) {
+  ++threadAllocations;
+  return __libc_realloc(block, size);
+}
 
 namespace {
 
@@ -33,10 +51,14 @@ struct PtySession {
 void BM_CommandRoundTrip(benchmark::State& state) {
   PtySession session;
   InstantPeer peer(session.pty.master());
+  const long allocationsBefore = threadAllocations;
   for (auto _ : state) {
     bravik::StartCommand(bravik::kOpn);
     if (bravik::SendAndReceive(2000) != PP_OK) state.SkipWithError("exchange failed");
   }
+  state.counters["allocations_per_command"] =
+      static_cast<double>(threadAllocations - allocationsBefore) /
+      static_cast<double>(state.iterations());
 }
 BENCHMARK(BM_CommandRoundTrip)->UseRealTime();
 

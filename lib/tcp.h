@@ -14,8 +14,7 @@ namespace bravik {
 constexpr int TCP_LINKERR = -213;     // no socket, connection closed by the peer, recv/send failed
 constexpr int TCP_WOULDBLOCK = -209;  // nothing received within the wait
 constexpr int TCP_SOCKERR = -205;     // socket creation, set-up or connect failed
-constexpr int TCP_CONNFAIL = -7;      // the connection attempt failed or timed out
-constexpr int TCP_BADADDRESS = -8;    // no IP setting, or not of the form a.b.c.d:port
+constexpr int TCP_BADADDRESS = -8;    // no IP setting, or no address a.b.c.d:port in it
 
 constexpr int kTcpConnectTimeoutSeconds = 5;
 constexpr uint32_t kTcpClearWaitMs = 100;      // quiet time that ends a clear

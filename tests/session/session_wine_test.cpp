@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -106,6 +107,28 @@ TEST(WineSession, OpenHandleTakesACommPortAndRefusesAFile) {
   EXPECT_EQ(WithoutCarriageReturns(output), "PP_OpenHandle 30\nPP_OpenHandle 0\nPP_Close 0\n");
   EXPECT_EQ(ReadFile(file), "") << "nothing may be written to a handle that was refused";
   unlink(file.c_str());
+}
+
+// A COM port whose device goes away (the pseudo-terminal behind it hangs up, as a USB PIN
+// pad that is unplugged) ends the waiting command with a communication error at once.
+TEST(WineSession, ACommandWhosePinPadVanishesEndsWithACommunicationError) {
+  WinePrefix prefix;
+  PseudoTerminal pty;
+  prefix.MapComPort(7, pty.slavePath());
+  WineProgram driver(kDriver, {"open", "07", "display", kMessage});
+  PeerLink device(pty.master());
+  uint8_t byte = 0;
+  ASSERT_TRUE(device.ReadByte(&byte, 30000)) << "wine did not start the driver";
+  device.Write(kEot);
+  device.ServeCommand("OPN", "OPN000");
+  device.ReceiveCommand();
+  pty.CloseMaster();
+  const auto goneAt = std::chrono::steady_clock::now();
+  std::string output;
+  EXPECT_EQ(driver.Wait(&output), 0);
+  EXPECT_LT(std::chrono::steady_clock::now() - goneAt, std::chrono::seconds(3))
+      << "the command waited for its whole time-out";
+  EXPECT_EQ(WithoutCarriageReturns(output), "PP_Open 0\nPP_Display 31\n");
 }
 
 }  // namespace
