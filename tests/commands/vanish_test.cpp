@@ -51,9 +51,10 @@ class VanishTest : public ::testing::TestWithParam<Transport> {
     int result = call();
     const auto endedAt = Clock::now();
     killer.join();
-    EXPECT_LT(std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - killedAt_).count(),
-              1000)
-        << "the call outlived its PIN pad by more than a second";
+    const auto afterKillMs =
+        std::chrono::duration_cast<std::chrono::milliseconds>(endedAt - killedAt_).count();
+    RecordProperty("milliseconds_after_the_kill", static_cast<int>(afterKillMs));
+    EXPECT_LT(afterKillMs, 1000) << "the call outlived its PIN pad by more than a second";
     return result;
   }
 
