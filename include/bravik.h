@@ -85,12 +85,17 @@ extern "C" {
  *                                                  PP_Close, then open again
  *   16   a command or a value does not fit         (same value, if a PIN pad sends it)
  *   30   the port could not be opened              (same value, if a PIN pad sends it)
- *   31   communication failure: port error, no     the PIN pad's status 31: the line worked
- *        ACK after 3 transmissions, no good frame
- *        in 3 attempts, no EOT after the CANs
+ *   31   communication failure: port error (a      the PIN pad's status 31: the line worked
+ *        device unplugged or hung up, a TCP peer
+ *        that closed: at once; the session stays
+ *        open until PP_Close), no ACK after 3
+ *        transmissions, no good frame in 3
+ *        attempts, no EOT after the CANs
  *   33   bad response: it does not decipher, its   (same value, if a PIN pad sends it)
- *        code is not the command's, a field is
- *        missing or of the wrong length
+ *        code is not the command's, its status
+ *        or a field length is not three digits,
+ *        a field is missing or of the wrong
+ *        length; nothing is copied then
  *   34   no response began within the wait         the PIN pad's status 34, which came in time
  *   35   a generic response has no such record     the PIN pad's status 35, which ended the
  *                                                  command
@@ -254,8 +259,11 @@ BRAVIK_API int BRAVIK_CALL PP_OpenFast(const char *port);
 /* PP_OpenHandle: as PP_Open, on a serial device the caller opened and configured (bit
  * rate, 8 data bits, no parity, 1 stop bit, raw). handleVariable is the address of a
  * pointer-sized variable holding it (a Win32 HANDLE, or a POSIX file descriptor); the
- * library never closes it. PP_ERR_PORTOPEN when the pointer is null or the variable holds
- * no handle. */
+ * library never closes it. PP_ERR_PORTOPEN, with nothing written anywhere, when the
+ * pointer is null or the variable holds no such device: on POSIX a value that is not an
+ * open descriptor of the process (0, negative, above INT_MAX, closed); on Windows a handle
+ * that GetFileType does not report as a character device. Nothing read in an earlier
+ * session is taken as an answer in this one. */
 BRAVIK_API int BRAVIK_CALL PP_OpenHandle(const void *handleVariable);
 /* PP_Close: shows a message and ends the session.
  *   message: 32 bytes, two display lines of 16.
@@ -439,7 +447,9 @@ BRAVIK_API int BRAVIK_CALL PP_ChipDirect(char *output);
  * start and its poll, as above) until it returns neither PP_PROCESSING nor PP_NOTIFY;
  * then PP_AbecsGetResp / PP_AbecsLookResp until the next command begins. A step out of
  * this order returns PP_ERR_INVCALL; so do all of them while a command is pending. After
- * a failed execution start again with PP_AbecsStartCmd.
+ * a failed execution the command stays as built: PP_AbecsExecNBlk or PP_AbecsStartExec
+ * sends exactly that command again, and PP_AbecsSetParam adds to it; a response is never
+ * sent as a command. PP_AbecsStartCmd begins a new one.
  *   PP_AbecsStartCmd: code: 3 bytes. Nothing is sent.
  *   PP_AbecsSetParam: identifier: 0..65535; length: at most 995 (else PP_ERR_INVPARM);
  *   value: length bytes (may be null when length is 0). Nothing is sent; PP_ERR_OVERFLOW
