@@ -8,6 +8,7 @@
 #include <deque>
 #include <set>
 
+#include "chaos.h"
 #include "commands.h"
 #include "link.h"
 #include "operator.h"
@@ -40,6 +41,11 @@ struct Engine {
   int naksLeft = 0;
   int responsesSent = 0;
   std::set<std::string> dropped;
+  // A good frame whose ACK the random-fault mode holds back; bytes that arrive meanwhile wait
+  // in heldInput, unseen by the link, as input a busy device has not read yet.
+  bool holding = false;
+  uint64_t holdUntilMs = 0;
+  std::vector<uint8_t> heldInput;
 };
 
 Engine engine;
@@ -103,6 +109,10 @@ std::vector<uint8_t> WirePayload(const Outgoing& item) {
   return wire;
 }
 
+void TraceChaos(const std::string& note) {
+  if (!note.empty()) TraceNote("chaos: " + note);
+}
+
 void SendDue(uint64_t nowMs) {
   while (!engine.outgoing.empty() && engine.outgoing.front().dueMs <= nowMs) {
     Outgoing item = std::move(engine.outgoing.front());
@@ -119,7 +129,10 @@ void SendDue(uint64_t nowMs) {
     faults.strayBytes = f.strayBytes;
     TracePayload("TX", item.plain.data(), static_cast<int>(item.plain.size()), item.enciphered);
     std::vector<uint8_t> wire = WirePayload(item);
-    int done = LinkSend(wire.data(), static_cast<int>(wire.size()), faults);
+    std::string chaosNote;
+    int done = LinkSend(wire.data(), static_cast<int>(wire.size()), faults,
+                        ChaosDrawTransmission(), &chaosNote);
+    TraceChaos(chaosNote);
     if (done == kSendFailed) TraceNote("link: the response could not be written");
     if (done > 0 && (done & kSentStray)) TraceNote("fault: stray bytes before the frame");
     if (done > 0 && (done & kSentCorrupt)) TraceNote("fault: frame sent with a wrong CRC");
@@ -210,15 +223,10 @@ void Run(const Command& command, uint64_t nowMs) {
   }
 }
 
-void OnFrame(uint64_t nowMs) {
+// Acknowledges and runs the good frame in the link's payload buffer.
+void ServeFrame(uint64_t nowMs) {
   const uint8_t* payload = LinkPayload();
   int length = LinkPayloadLength();
-  if (engine.naksLeft > 0) {
-    --engine.naksLeft;
-    TraceNote("fault: good frame answered with NAK");
-    LinkSendControl(kNak);
-    return;
-  }
   bool enciphered = engine.session.secure && length > 0 && payload[0] == kCipherMarker;
   std::vector<uint8_t> plain(payload, payload + length);
   bool decipherFailed = false;
@@ -269,6 +277,38 @@ void OnFrame(uint64_t nowMs) {
   Run(command, nowMs);
 }
 
+void OnFrame(uint64_t nowMs) {
+  if (engine.naksLeft > 0) {
+    --engine.naksLeft;
+    TraceNote("fault: good frame answered with NAK");
+    LinkSendControl(kNak);
+    return;
+  }
+  switch (ChaosDrawAcknowledgement()) {
+    case ChaosFault::kNak:
+      TraceNote("chaos: good frame answered with NAK");
+      LinkSendControl(kNak);
+      return;
+    case ChaosFault::kLateAck:
+      // The frame stays in the link's buffer: nothing is fed to the link while holding.
+      TraceNote("chaos: ACK and command held back " + std::to_string(kChaosPastWaitMs) +
+                " ms, input unread meanwhile");
+      engine.holding = true;
+      engine.holdUntilMs = nowMs + kChaosPastWaitMs;
+      return;
+    default:
+      ServeFrame(nowMs);
+  }
+}
+
+void ReleaseHeldFrame(uint64_t nowMs) {
+  engine.holding = false;
+  ServeFrame(nowMs);
+  std::vector<uint8_t> held;
+  held.swap(engine.heldInput);
+  if (!held.empty()) DeviceFeed(held.data(), static_cast<int>(held.size()), nowMs);
+}
+
 }  // namespace
 
 void DeviceInit(const Config* config, const Faults* faults) {
@@ -276,6 +316,7 @@ void DeviceInit(const Config* config, const Faults* faults) {
   engine.config = config;
   engine.faults = faults;
   engine.naksLeft = faults->nakFirst;
+  ChaosInit(faults->chaosRate, faults->chaosSeed);
   Session& s = engine.session;
   s.config = config;
   s.globalVersion = config->tableVersion;
@@ -288,11 +329,17 @@ void DeviceHostChanged() {
   ResetSession();
   EndWait();
   engine.outgoing.clear();
+  engine.holding = false;
+  engine.heldInput.clear();
   LinkReset();
 }
 
 void DeviceFeed(const uint8_t* bytes, int length, uint64_t nowMs) {
   for (int i = 0; i < length; ++i) {
+    if (engine.holding) {
+      engine.heldInput.insert(engine.heldInput.end(), bytes + i, bytes + length);
+      break;
+    }
     switch (LinkFeed(bytes[i], nowMs)) {
       case LinkEvent::kFrame:
         OnFrame(nowMs);
@@ -309,9 +356,11 @@ void DeviceFeed(const uint8_t* bytes, int length, uint64_t nowMs) {
         LinkSendControl(kEot);
         break;
       case LinkEvent::kNak: {
-        int done = LinkRetransmit();
+        std::string chaosNote;
+        int done = LinkRetransmit(ChaosDrawTransmission(), &chaosNote);
         TraceNote(done == kNothingToSend ? "RX NAK: nothing to repeat"
                                          : "RX NAK: last frame repeated");
+        TraceChaos(chaosNote);
         break;
       }
       case LinkEvent::kAck:
@@ -328,6 +377,7 @@ void DeviceFeed(const uint8_t* bytes, int length, uint64_t nowMs) {
 }
 
 void DeviceTick(uint64_t nowMs) {
+  if (engine.holding && nowMs >= engine.holdUntilMs) ReleaseHeldFrame(nowMs);
   if (LinkAbandonSilentFrame(nowMs)) {
     TraceNote("RX frame abandoned after a silence: NAK");
     LinkSendControl(kNak);
@@ -343,6 +393,7 @@ void DeviceTick(uint64_t nowMs) {
     Answer(code, reply, nowMs);
   }
   SendDue(nowMs);
+  if (!LinkFlush(nowMs)) TraceNote("link: a piece of a frame could not be written");
 }
 
 uint64_t DeviceNextDeadline(uint64_t) {
@@ -351,6 +402,8 @@ uint64_t DeviceNextDeadline(uint64_t) {
     if (t && (!next || t < next)) next = t;
   };
   consider(LinkFrameDeadline());
+  consider(LinkNextWrite());
+  if (engine.holding) consider(engine.holdUntilMs);
   if (!engine.outgoing.empty()) consider(std::max<uint64_t>(engine.outgoing.front().dueMs, 1));
   consider(OperatorNextDue(engine.waiting));
   if (engine.waiting) consider(engine.waitDeadlineMs);

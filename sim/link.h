@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+#include "chaos.h"
+
 namespace sim {
 
 constexpr uint8_t kSyn = 0x16, kEtb = 0x17, kDc3 = 0x13, kAck = 0x06, kNak = 0x15, kCan = 0x18,
@@ -29,7 +31,7 @@ enum class LinkEvent {
 // CRC-16/XMODEM: polynomial 0x1021, initial value crc, no reflection, no final XOR.
 uint16_t Crc16(const uint8_t* bytes, int length, uint16_t crc = 0);
 
-// Back to hunting for SYN; forgets the last frame sent.
+// Back to hunting for SYN; forgets the last frame sent and the pieces still to write.
 void LinkReset();
 
 // Takes one received byte.
@@ -57,13 +59,21 @@ struct FrameFaults {
 constexpr int kSentCorrupt = 1, kSentOverlong = 2, kSentStray = 4, kSendFailed = -1,
               kNothingToSend = -2;
 
-// Sends payload as a response frame and remembers it for retransmission.
-int LinkSend(const uint8_t* payload, int length, const FrameFaults& faults);
+// Sends payload as a response frame and remembers it for retransmission. chaosFault shapes this
+// transmission only; what it did is described in *chaosNote (left empty for kNone).
+int LinkSend(const uint8_t* payload, int length, const FrameFaults& faults, ChaosFault chaosFault,
+             std::string* chaosNote);
 
 // Sends the remembered frame again; kNothingToSend when there is none.
-int LinkRetransmit();
+int LinkRetransmit(ChaosFault chaosFault, std::string* chaosNote);
 
-// Writes one control byte (ACK, NAK, EOT).
+// Writes one control byte (ACK, NAK, EOT), after any pieces still waiting to be written.
 bool LinkSendControl(uint8_t byte);
+
+// Writes the pieces of split frames that are due; false when one could not be written.
+bool LinkFlush(uint64_t nowMs);
+
+// When the next waiting piece is due, or 0 when none waits.
+uint64_t LinkNextWrite();
 
 }  // namespace sim

@@ -2,6 +2,7 @@
 // Command-line options, each a row of one table that also gives its --help line.
 #include "options.h"
 
+#include <cstdlib>
 #include <cstring>
 
 #include "text.h"
@@ -189,6 +190,33 @@ const OptionRow kOptions[] = {
      "With --tcp, close the connection when the first command CODE arrives, before "
      "acknowledging it (repeatable).",
      [](Options* o, const std::string& v) { return NeedCode(v, &o->faults.dropOn); }},
+    {"--chaos", "RATE",
+     "Random faults: each ACK and each response frame sent (retransmissions too) carries a "
+     "fault with probability RATE (0 to 1). An ACK becomes a NAK, or is held back 2250 ms with "
+     "the command (past the host's 2000 ms ACK wait; input is not read meanwhile); a frame gets "
+     "one byte changed after its CRC, is written in 2 to 4 pieces with pauses of 1 to 1500 ms, "
+     "has 2250 ms of silence inside it (past the host's byte wait), or comes after 1 to 4 stray "
+     "bytes. Held-back ACKs and silences are a fifth and a tenth of their kinds. Every fault is "
+     "traced as a \"chaos:\" line.",
+     [](Options* o, const std::string& v) {
+       char* end = nullptr;
+       double rate = v.empty() ? -1 : std::strtod(v.c_str(), &end);
+       if (rate < 0 || rate > 1 || *end != '\0')
+         return "expects a number from 0 to 1, not '" + v + "'";
+       o->faults.chaosRate = rate;
+       return std::string();
+     }},
+    {"--seed", "N",
+     "Seed of the --chaos draws (default 1): the same seed and the same host give the same "
+     "faults.",
+     [](Options* o, const std::string& v) {
+       char* end = nullptr;
+       unsigned long long seed = v.empty() ? 0 : std::strtoull(v.c_str(), &end, 10);
+       if (v.empty() || *end != '\0' || !IsDigits(v.data(), static_cast<int>(v.size())))
+         return "expects a number, not '" + v + "'";
+       o->faults.chaosSeed = seed;
+       return std::string();
+     }},
     {"--calc-pinblock", "M:SS:WK:PAN:PIN",
      "Print the 16 hexadecimal characters GPN answers for method M, slot SS, enciphered working "
      "key WK, PAN and PIN with the configured key table, and exit.",

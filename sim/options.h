@@ -3,6 +3,7 @@
 // the faults it injects on demand.
 #pragma once
 
+#include <cstdint>
 #include <map>
 #include <string>
 #include <vector>
@@ -32,6 +33,8 @@ struct Faults {
   std::map<std::string, int> errStatus;  // commands answered with ERR and this status
   std::vector<std::string> never;
   std::vector<std::string> dropOn;
+  double chaosRate = 0;  // random-fault mode: the chance of a fault per frame sent
+  uint64_t chaosSeed = 1;
 };
 
 struct Options {
