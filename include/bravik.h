@@ -246,10 +246,10 @@ typedef void(BRAVIK_CALL *PP_DebugFunc)(uint32_t strayByte);
  *
  * PP_Open, PP_OpenFast: open the session on a port and send OPN.
  *   port: 2 bytes, the port number: "00" the TCP connection to [COM_ETH] IP of bravik.ini,
- *   "01".."99" a serial port (a one-character "1" is read with its NUL: port 10). On
- *   Windows serial port n is COM<n>. On POSIX it is the device named by [Ports] COM<n> in
- *   bravik.ini, else 1-16 /dev/ttyS0-15, 17-32 /dev/ttyUSB0-15 (USB-serial bridges),
- *   33-48 /dev/ttyACM0-15 (USB CDC-ACM PIN pads), above 48 /dev/ttyS<n-1>.
+ *   "01".."99" a serial port (a one-character "1" is read with its NUL: port 10): the
+ *   device named by [Ports] COM<n> in bravik.ini, else on Windows COM<n>, on POSIX
+ *   1-16 /dev/ttyS0-15, 17-32 /dev/ttyUSB0-15 (USB-serial bridges), 33-48 /dev/ttyACM0-15
+ *   (USB CDC-ACM PIN pads), above 48 /dev/ttyS<n-1>.
  *   Returns PP_OK (open, plain); PP_ERR_ALREADYOPEN; PP_ERR_PORTOPEN (no such device, no
  *   access, a bad setting, no TCP connection); PP_ERR_COMM (no EOT after the CANs), or
  *   the codes of OPN's exchange. On failure the port is closed again and the session stays
