@@ -23,7 +23,7 @@ int EncipherPayload(const uint8_t* payload, int length, const uint8_t key[16], u
   block[1] = static_cast<uint8_t>(length);
   block[2] = static_cast<uint8_t>(crc >> 8);
   block[3] = static_cast<uint8_t>(crc);
-  std::memcpy(block + kCipherHeaderSize, payload, static_cast<size_t>(length));
+  if (length > 0) std::memcpy(block + kCipherHeaderSize, payload, static_cast<size_t>(length));
   int size = kCipherHeaderSize + length;
   const int padded = (size + kAesBlockSize - 1) / kAesBlockSize * kAesBlockSize;
   std::memset(block + size, 0, static_cast<size_t>(padded - size));
