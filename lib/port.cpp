@@ -30,12 +30,7 @@ bool DecodeLineFlags(uint16_t flags, LineSettings* line) {
 
 void DiscardReadAhead(Port* port) { port->readStart = port->readEnd = 0; }
 
-void MarkClosed(Port* port) {
-  port->operations = nullptr;
-  port->handle = 0;
-  port->context = nullptr;
-  DiscardReadAhead(port);
-}
+void MarkClosed(Port* port) { PortInstall(port, nullptr, 0); }
 
 }  // namespace
 

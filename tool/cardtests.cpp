@@ -10,8 +10,8 @@
 namespace dravinoscope {
 namespace {
 
-// The library copies a field of up to 999 bytes into an event output, and up to 1341 bytes
-// into a card output.
+// The library copies a field of up to 999 bytes into an event output; a card output gets
+// the 1341 bytes its layout's length digits allow.
 constexpr int kEventSize = 999;
 constexpr int kCardSize = 1341;
 constexpr int kGetCardInputSize = 41;

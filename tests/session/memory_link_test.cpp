@@ -6,6 +6,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include "link.h"
 #include "memory_port.h"
@@ -37,6 +38,26 @@ std::vector<Bytes> FramesIn(const Bytes& wire) {
   return frames;
 }
 
+// A link of its own over an in-memory port that plays `memory`'s script.
+struct ScriptedLink {
+  explicit ScriptedLink(MemoryPort script) : memory(std::move(script)) {
+    InstallMemoryPort(&link->port, &memory);
+  }
+  ScriptedLink(const ScriptedLink&) = delete;
+  ScriptedLink& operator=(const ScriptedLink&) = delete;
+
+  std::unique_ptr<Link> link = std::make_unique<Link>();
+  MemoryPort memory;
+};
+
+MemoryPort Script(const Bytes& input, std::vector<size_t> silences, int failAtCall) {
+  MemoryPort memory;
+  memory.input = input;
+  memory.silences = std::move(silences);
+  memory.failAtCall = failAtCall;
+  return memory;
+}
+
 TEST(MemoryLink, ReceptionRetriesAndFailsAsTheLineBehaves) {
   const Bytes good = EncodeFrame(ToBytes("OPN000"));
   Bytes bad = good;
@@ -66,16 +87,12 @@ TEST(MemoryLink, ReceptionRetriesAndFailsAsTheLineBehaves) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto link = std::make_unique<Link>();
-    MemoryPort memory;
-    memory.input = c.input;
-    memory.silences = c.silences;
-    memory.failAtCall = c.failAtCall;
-    InstallMemoryPort(&link->port, &memory);
-    EXPECT_EQ(ReceivePacket(link.get(), 0), c.result);
-    EXPECT_EQ(Hex(memory.output), c.written);
+    ScriptedLink line(Script(c.input, c.silences, c.failAtCall));
+    const Link& link = *line.link;
+    EXPECT_EQ(ReceivePacket(line.link.get(), 0), c.result);
+    EXPECT_EQ(Hex(line.memory.output), c.written);
     if (c.result == PP_OK) {
-      EXPECT_EQ(ToText(Bytes(link->response, link->response + link->responseLength)), "OPN000");
+      EXPECT_EQ(ToText(Bytes(link.response, link.response + link.responseLength)), "OPN000");
     }
   }
 }
@@ -98,30 +115,26 @@ TEST(MemoryLink, SendingRetransmitsOnNakAndFailsOnAnyOtherAnswerOrPortError) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    auto link = std::make_unique<Link>();
-    MemoryPort memory;
-    memory.input = c.input;
-    memory.failAtCall = c.failAtCall;
-    InstallMemoryPort(&link->port, &memory);
+    ScriptedLink line(Script(c.input, {}, c.failAtCall));
     const Bytes command = ToBytes("DSP032   ONE");
-    EXPECT_EQ(SendPacket(link.get(), command.data(), static_cast<int>(command.size())), c.result);
-    std::vector<Bytes> frames = FramesIn(memory.output);
+    EXPECT_EQ(SendPacket(line.link.get(), command.data(), static_cast<int>(command.size())),
+              c.result);
+    std::vector<Bytes> frames = FramesIn(line.memory.output);
     EXPECT_EQ(frames.size(), c.transmissions);
     for (const Bytes& frame : frames) EXPECT_EQ(frame, command) << "sent unchanged";
   }
 }
 
 TEST(MemoryLink, AClosedPortEndsEveryExchangeAtOnce) {
-  auto link = std::make_unique<Link>();
-  MemoryPort memory;
-  InstallMemoryPort(&link->port, &memory);
+  ScriptedLink line(Script({}, {}, 0));
+  Link* link = line.link.get();
   EXPECT_EQ(PortClose(&link->port), PORT_OK);
-  EXPECT_TRUE(memory.closed);
+  EXPECT_TRUE(line.memory.closed);
   const uint8_t payload[] = {'O', 'P', 'N'};
-  EXPECT_EQ(SendPacket(link.get(), payload, 3), PP_ERR_COMM);
-  EXPECT_EQ(ReceivePacket(link.get(), 1000), PP_ERR_COMM);
-  EXPECT_EQ(AbortHandshake(link.get(), 3, 1000), PP_ERR_COMM);
-  EXPECT_EQ(memory.calls, 1) << "only the close reached the transport";
+  EXPECT_EQ(SendPacket(link, payload, 3), PP_ERR_COMM);
+  EXPECT_EQ(ReceivePacket(link, 1000), PP_ERR_COMM);
+  EXPECT_EQ(AbortHandshake(link, 3, 1000), PP_ERR_COMM);
+  EXPECT_EQ(line.memory.calls, 1) << "only the close reached the transport";
 }
 
 // A session open on the in-memory port, plain or secure.
