@@ -1,4 +1,4 @@
-// SPDX-License-Identifier: MIT
+/* SPDX-License-Identifier: MIT */
 /*
  * bravik.h - host interface of the BRAVIK library, which drives a payment PIN pad
  * speaking the ABECS shared-pinpad protocol over a serial port or a TCP connection.
@@ -21,9 +21,9 @@
 /* Version of the library this header belongs to (libbravik.so.1 on Linux: the major
  * version is the SONAME's). */
 #define BRAVIK_VERSION_MAJOR 1
-#define BRAVIK_VERSION_MINOR 0
+#define BRAVIK_VERSION_MINOR 1
 #define BRAVIK_VERSION_PATCH 0
-#define BRAVIK_VERSION_STRING "1.0.0"
+#define BRAVIK_VERSION_STRING "1.1.0"
 
 #if defined(_WIN32)
 #define BRAVIK_CALL __stdcall
@@ -472,6 +472,15 @@ BRAVIK_API int BRAVIK_CALL PP_AbecsGetResp(int identifier, int maxLength, int *l
  * *length. Positions 0, 1, 2, ... until PP_ERR_NOPARAM list the whole response. */
 BRAVIK_API int BRAVIK_CALL PP_AbecsLookResp(int position, int maxLength, int *identifier,
                                             int *length, void *value);
+
+/* ==== Version =========================================================================
+ *
+ * BV_GetVersion: the version of the library loaded at run time, "1.1.0" for this one.
+ * BRAVIK_VERSION_STRING is the version of the header a program was built with; the library
+ * it runs with may be a later 1.x. A static NUL-terminated text, never null; works in any
+ * state and sends nothing. Exported from BRAVIK.DLL at ordinal 90. Libraries before 1.1.0
+ * lack it: a program that looks it up at run time and does not find it has a 1.0. */
+BRAVIK_API const char *BRAVIK_CALL BV_GetVersion(void);
 
 #ifdef __cplusplus
 }
