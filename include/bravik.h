@@ -451,9 +451,9 @@ BRAVIK_API int BRAVIK_CALL PP_ChipDirect(char *output);
  * sends exactly that command again, and PP_AbecsSetParam adds to it; a response is never
  * sent as a command. PP_AbecsStartCmd begins a new one.
  *   PP_AbecsStartCmd: code: 3 bytes. Nothing is sent.
- *   PP_AbecsSetParam: identifier: 0..65535; length: at most 995 (else PP_ERR_INVPARM);
- *   value: length bytes (may be null when length is 0). Nothing is sent; PP_ERR_OVERFLOW
- *   when the records no longer fit the 2044-byte command.
+ *   PP_AbecsSetParam: identifier: 0..65535 and length: at most 995 (else PP_ERR_INVPARM,
+ *   and nothing is added); value: length bytes (may be null when length is 0). Nothing is
+ *   sent; PP_ERR_OVERFLOW when the records no longer fit the 2044-byte command.
  *   PP_AbecsExecNBlk, PP_AbecsStartExec: PP_ERR_OVERFLOW as above, else as a blocking
  *   command / a start function.
  *   PP_AbecsFinishExec: message: 32 bytes. */
@@ -469,7 +469,8 @@ BRAVIK_API int BRAVIK_CALL PP_AbecsFinishExec(char *message);
  * a malformed record comes first. */
 BRAVIK_API int BRAVIK_CALL PP_AbecsGetResp(int identifier, int maxLength, int *length, void *value);
 /* position counts records across all response fields, from 0; *identifier is set with
- * *length. Positions 0, 1, 2, ... until PP_ERR_NOPARAM list the whole response. */
+ * *length. Positions 0, 1, 2, ... until PP_ERR_NOPARAM list the whole response; a negative
+ * position gives PP_ERR_NOPARAM too. */
 BRAVIK_API int BRAVIK_CALL PP_AbecsLookResp(int position, int maxLength, int *identifier,
                                             int *length, void *value);
 
