@@ -1,90 +1,85 @@
 // SPDX-License-Identifier: MIT
 // Word-array arithmetic: schoolbook multiplication, long division with a normalised
-// divisor, and modular exponentiation with fixed 2-bit windows. Products of two words are
-// exact 64-bit values, which a 32-bit compiler builds from its own 32-bit instructions.
-// The exponentiation holds the private exponent of the secure open: for an odd modulus it
-// runs in Montgomery form, where no branch and no memory address depends on the exponent or
-// on the values it produces, so its time says nothing about the key.
+// divisor, and modular exponentiation. The exponentiation holds the private exponent of the
+// secure open: for an odd modulus it runs in Montgomery form over fixed 5-bit windows, where
+// no branch and no memory address depends on the exponent or on the values it produces, so
+// its time says nothing about the key.
 #include "crypto/bignum.h"
-
-#include <cstring>
 
 #include "crypto/wipe.h"
 
 namespace bravik {
 namespace {
 
-// On a little-endian compiler with a 128-bit integer, two words are read and written as one
-// 64-bit word. BRAVIK_BIGNUM_WORD_STEPS keeps the word-by-word loop everywhere, as in the
-// 32-bit build, so that a native test build can check that loop too.
-#if defined(__SIZEOF_INT128__) && defined(__BYTE_ORDER__) && \
-    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(BRAVIK_BIGNUM_WORD_STEPS)
-#define BRAVIK_BIGNUM_PAIR_STEPS 1
-// a = b + d (c XOR flipPair) + carry on the word pair at the pointers; returns the next
-// carry. d (2^64 - 1) + 2 (2^64 - 1) < 2^96: the sum does not overflow and the carry stays
-// below 2^32.
-inline uint64_t AddMulPair(uint32_t* a, const uint32_t* b, uint64_t d, const uint32_t* c,
-                           uint64_t flipPair, uint64_t carry) {
-  uint64_t cPair, bPair;
-  std::memcpy(&cPair, c, 8);
-  std::memcpy(&bPair, b, 8);
-  const unsigned __int128 sum =
-      static_cast<unsigned __int128>(d) * (cPair ^ flipPair) + bPair + carry;
-  const uint64_t low = static_cast<uint64_t>(sum);
-  std::memcpy(a, &low, 8);
-  return static_cast<uint64_t>(sum >> 64);
-}
+// The Montgomery arithmetic works on limbs as wide as the compiler multiplies exactly:
+// 64 bits where it has a 128-bit product, else 32 (the 32-bit Windows build). A native build
+// with BRAVIK_BIGNUM_32_BIT_LIMBS takes 32-bit limbs too, so that its tests check the
+// arithmetic the Windows library runs.
+#if defined(__SIZEOF_INT128__) && !defined(BRAVIK_BIGNUM_32_BIT_LIMBS)
+using Limb = uint64_t;
+#else
+using Limb = uint32_t;
+#endif
+constexpr int kLimbBits = 8 * sizeof(Limb);
+constexpr int kWordsPerLimb = sizeof(Limb) / sizeof(uint32_t);
+constexpr int kMaxLimbs = (kBigMaxWords + kWordsPerLimb - 1) / kWordsPerLimb;
+
+// The exact product of two words or two limbs.
+template <typename T>
+struct DoubleWidth;
+template <>
+struct DoubleWidth<uint32_t> {
+  using Type = uint64_t;
+};
+#if defined(__SIZEOF_INT128__)
+template <>
+struct DoubleWidth<uint64_t> {
+  using Type = unsigned __int128;
+};
 #endif
 
-// a = b + d (c XOR flip) + carryIn over n words; returns the carry word. With flip = 0 this
-// is the product; with flip = all ones it is the complement that SubMulWords needs.
-// Taking pairs of words as one 64-bit word halves both the multiplications and the carry
-// chain that bounds the loop; the word-by-word loop does the rest, and everything on
-// 32-bit builds.
-inline uint32_t AddMulCore(uint32_t* a, const uint32_t* b, uint32_t d, const uint32_t* c, int n,
-                           uint32_t carryIn, uint32_t flip) {
-  uint64_t carry = carryIn;
-  int i = 0;
-#ifdef BRAVIK_BIGNUM_PAIR_STEPS
-  const uint64_t flipPair = flip | static_cast<uint64_t>(flip) << 32;
-  // Two pairs per turn of the loop: measurably faster than one, where four are not.
-  for (; i + 3 < n; i += 4) {
-    carry = AddMulPair(a + i, b + i, d, c + i, flipPair, carry);
-    carry = AddMulPair(a + i + 2, b + i + 2, d, c + i + 2, flipPair, carry);
+// a = b + d (c XOR flip) + carryIn over n words or limbs; returns the carry. With flip = 0
+// this is the product; with flip = all ones it is the complement that SubMul needs.
+template <typename T>
+inline T AddMulCore(T* a, const T* b, T d, const T* c, int n, T carryIn, T flip) {
+  using Wide = typename DoubleWidth<T>::Type;
+  T carry = carryIn;
+#pragma GCC unroll 4
+  for (int i = 0; i < n; ++i) {
+    // (2^k - 1)^2 + 2 (2^k - 1) = 2^2k - 1: the sum never overflows the double width.
+    const Wide sum = static_cast<Wide>(d) * (c[i] ^ flip) + b[i] + carry;
+    a[i] = static_cast<T>(sum);
+    carry = static_cast<T>(sum >> (8 * sizeof(T)));
   }
-  for (; i + 1 < n; i += 2) carry = AddMulPair(a + i, b + i, d, c + i, flipPair, carry);
-#endif
-  for (; i < n; ++i) {
-    // (2^32 - 1)^2 + 2 (2^32 - 1) = 2^64 - 1: the sum never overflows 64 bits.
-    const uint64_t sum = static_cast<uint64_t>(d) * (c[i] ^ flip) + b[i] + carry;
-    a[i] = static_cast<uint32_t>(sum);
-    carry = sum >> 32;
-  }
-  return static_cast<uint32_t>(carry);
+  return carry;
 }
 
-inline uint32_t AddMulWords(uint32_t* a, const uint32_t* b, uint32_t d, const uint32_t* c, int n) {
-  return AddMulCore(a, b, d, c, n, 0, 0);
+template <typename T>
+inline T AddMul(T* a, const T* b, T d, const T* c, int n) {
+  return AddMulCore<T>(a, b, d, c, n, 0, 0);
 }
 
-// b - d c = b + d (~c) + d - d 2^(32n): an addition of the complement with a carry of d
+// b - d c = b + d (~c) + d - d 2^(kn): an addition of the complement with a carry of d
 // going in, whose carry out comes back as the borrow d - carry. The loop then carries one
-// word, like AddMulWords, instead of a borrow and a product's high word.
-inline uint32_t SubMulWords(uint32_t* a, const uint32_t* b, uint32_t d, const uint32_t* c, int n) {
-  return d - AddMulCore(a, b, d, c, n, d, 0xFFFFFFFF);
+// word, like AddMul, instead of a borrow and a product's high word.
+template <typename T>
+inline T SubMul(T* a, const T* b, T d, const T* c, int n) {
+  return d - AddMulCore<T>(a, b, d, c, n, d, static_cast<T>(~T(0)));
 }
 
-// b - c = b + ~c + 1 - 2^(32n), the same complement addition with d = 1.
-inline uint32_t SubWords(uint32_t* a, const uint32_t* b, const uint32_t* c, int n) {
-  return 1 - AddMulCore(a, b, 1, c, n, 1, 0xFFFFFFFF);
+// b - c = b + ~c + 1 - 2^(kn), the same complement addition with d = 1.
+template <typename T>
+inline T Sub(T* a, const T* b, const T* c, int n) {
+  return 1 - AddMulCore<T>(a, b, 1, c, n, 1, static_cast<T>(~T(0)));
 }
 
-// product (bn + cn words) = b (bn words) * c (cn words); product overlaps neither.
-void MultiplyInto(uint32_t* product, const uint32_t* b, int bn, const uint32_t* c, int cn) {
+// product (bn + cn words or limbs) = b (bn) * c (cn); product overlaps neither.
+template <typename T>
+void MultiplyInto(T* product, const T* b, int bn, const T* c, int cn) {
   for (int i = 0; i < bn + cn; ++i) product[i] = 0;
-  // Row i writes words i .. i + cn - 1 and its carry into word i + cn, which no earlier row
-  // has reached yet.
-  for (int i = 0; i < bn; ++i) product[i + cn] = AddMulWords(product + i, product + i, b[i], c, cn);
+  // Row i writes places i .. i + cn - 1 and its carry into place i + cn, which no earlier
+  // row has reached yet.
+  for (int i = 0; i < bn; ++i) product[i + cn] = AddMul(product + i, product + i, b[i], c, cn);
 }
 
 // A divisor shifted left until its top bit is set, so that quotient estimates from its top
@@ -124,10 +119,10 @@ void LongDivide(uint32_t* work, int cn, const Divisor& divisor, uint32_t* q) {
       const uint32_t two[2] = {w[dn - 1], w[dn]};
       WordDiv(&estimate, two, divisor.top + 1);
     }
-    if (estimate != 0) w[dn] -= SubMulWords(w, w, estimate, dw, dn);
+    if (estimate != 0) w[dn] -= SubMul(w, w, estimate, dw, dn);
     while (w[dn] != 0 || BigCompare(w, dw, dn) >= 0) {
       ++estimate;
-      w[dn] -= SubWords(w, w, dw, dn);
+      w[dn] -= Sub(w, w, dw, dn);
     }
     if (q) q[i] = estimate;
   }
@@ -150,63 +145,201 @@ void ModMulPrepared(uint32_t* a, const uint32_t* b, const uint32_t* c, int n,
   for (int i = divisor.n; i < n; ++i) a[i] = 0;
 }
 
-// All ones when x is zero, else zero; by arithmetic, so that no branch depends on x.
-inline uint32_t ZeroMask(uint32_t x) { return ((x | (0u - x)) >> 31) - 1; }
-
-// How the exponentiation multiplies modulo m, whose significant word count n is public.
-// An odd m (every RSA modulus) uses Montgomery multiplication, whose time does not depend on
-// the values; an even m has no Montgomery form and falls back on long division, whose
-// correction steps do.
-struct ModulusForm {
-  const uint32_t* m;
-  int n;
-  bool montgomery;
-  uint32_t inverse;  // -1 / m mod 2^32, for Montgomery
-  Divisor divisor;   // m prepared for long division
+// An odd modulus m in limbs, for Montgomery multiplication with R = 2^(kLimbBits n).
+struct Montgomery {
+  Limb m[kMaxLimbs];
+  int n;         // limbs: the modulus's significant words, rounded up to whole limbs
+  Limb inverse;  // -1 / m mod 2^kLimbBits
 };
 
-// a = b c / 2^(32 n) mod m, for b, c < m (n words each); a may be b or c. `work` is scratch of
-// 2 n words. The product is reduced one word at a time (the separated operand scanning of
-// Montgomery's method): every pass adds a multiple of m that clears the lowest word, so the
-// upper half ends below 2 m, and the one subtraction that may remain is always computed and
-// chosen by a mask.
-void MontgomeryMul(uint32_t* a, const uint32_t* b, const uint32_t* c, const ModulusForm& form,
-                   uint32_t* work) {
-  const int n = form.n;
-  MultiplyInto(work, b, n, c, n);
-  uint32_t carry = 0;  // what word i + n owes the word above, 0 or 1
+// a = work / R mod m, for work (2 n limbs, overwritten) below m R; a may overlap nothing in
+// work. Every pass adds the multiple of m that clears the lowest limb (the separated operand
+// scanning of Montgomery's method), so the upper half ends below 2 m, and the one subtraction
+// that may remain is always computed and chosen by a mask.
+void MontgomeryReduce(Limb* a, Limb* work, const Montgomery& mont) {
+  using Wide = DoubleWidth<Limb>::Type;
+  const int n = mont.n;
+  Limb carry = 0;  // what limb i + n owes the limb above, 0 or 1
   for (int i = 0; i < n; ++i) {
-    const uint32_t clearing = work[i] * form.inverse;
-    const uint64_t sum = static_cast<uint64_t>(work[i + n]) +
-                         AddMulWords(work + i, work + i, clearing, form.m, n) + carry;
-    work[i + n] = static_cast<uint32_t>(sum);
-    carry = static_cast<uint32_t>(sum >> 32);
+    const Limb clearing = work[i] * mont.inverse;
+    const Wide sum = static_cast<Wide>(work[i + n]) +
+                     AddMul(work + i, work + i, clearing, mont.m, n) + carry;
+    work[i + n] = static_cast<Limb>(sum);
+    carry = static_cast<Limb>(sum >> kLimbBits);
   }
-  // The value is carry 2^(32 n) + the upper half; it is below m (keep it) only when the
-  // carry is 0 and subtracting m borrows.
-  const uint32_t borrow = SubWords(a, work + n, form.m, n);
-  const uint32_t keep = 0u - (borrow & (carry ^ 1));
+  // The value is carry R + the upper half; it is below m (keep it) only when the carry is 0
+  // and subtracting m borrows.
+  const Limb borrow = Sub(a, work + n, mont.m, n);
+  const Limb keep = Limb(0) - (borrow & (carry ^ 1));
   for (int i = 0; i < n; ++i) a[i] = (work[n + i] & keep) | (a[i] & ~keep);
 }
 
-// a = b c in the modulus's form (n words each, below m); a may be b or c.
-void FormMul(uint32_t* a, const uint32_t* b, const uint32_t* c, const ModulusForm& form,
-             uint32_t* work) {
-  if (form.montgomery) {
-    MontgomeryMul(a, b, c, form, work);
-  } else {
-    ModMulPrepared(a, b, c, form.n, form.divisor, work);
+// a = b c / R mod m, for b, c < m (n limbs each); a may be b or c. `work` is 2 n limbs.
+void MontgomeryMul(Limb* a, const Limb* b, const Limb* c, const Montgomery& mont, Limb* work) {
+  MultiplyInto(work, b, mont.n, c, mont.n);
+  MontgomeryReduce(a, work, mont);
+}
+
+// product (2 n limbs) = b^2: every product of two different limbs once, doubled, and the
+// squares of the limbs on the diagonal; about half the multiplications of MultiplyInto.
+void SquareInto(Limb* product, const Limb* b, int n) {
+  using Wide = DoubleWidth<Limb>::Type;
+  for (int i = 0; i < n; ++i) product[i] = 0;
+  // Row i adds b[i] b[i + 1 .. n - 1] at limb 2 i + 1 and its carry into limb i + n, which no
+  // earlier row has reached yet.
+  for (int i = 0; i < n; ++i)
+    product[i + n] = AddMul(product + 2 * i + 1, product + 2 * i + 1, b[i], b + i + 1, n - 1 - i);
+  // Double (the top bit is 0: the products counted once are below half the square) and add
+  // the diagonal in one pass.
+  Limb shiftedOut = 0, carry = 0;
+  for (int i = 0; i < n; ++i) {
+    const Limb low = product[2 * i], high = product[2 * i + 1];
+    const Wide square = static_cast<Wide>(b[i]) * b[i];
+    const Wide sumLow =
+        static_cast<Wide>(low << 1 | shiftedOut) + static_cast<Limb>(square) + carry;
+    const Wide sumHigh = static_cast<Wide>(high << 1 | low >> (kLimbBits - 1)) +
+                         static_cast<Limb>(square >> kLimbBits) +
+                         static_cast<Limb>(sumLow >> kLimbBits);
+    shiftedOut = high >> (kLimbBits - 1);
+    product[2 * i] = static_cast<Limb>(sumLow);
+    product[2 * i + 1] = static_cast<Limb>(sumHigh);
+    carry = static_cast<Limb>(sumHigh >> kLimbBits);
   }
 }
 
-// out = table[index] (n words each), for index 0..3: reads all four entries and keeps one by
-// masks, so that neither a branch nor an address depends on the index.
-void SelectPower(uint32_t* out, const uint32_t (*table)[kBigMaxWords], uint32_t index, int n) {
-  const uint32_t mask0 = ZeroMask(index), mask1 = ZeroMask(index ^ 1), mask2 = ZeroMask(index ^ 2),
-                 mask3 = ZeroMask(index ^ 3);
-  for (int i = 0; i < n; ++i)
-    out[i] = (table[0][i] & mask0) | (table[1][i] & mask1) | (table[2][i] & mask2) |
-             (table[3][i] & mask3);
+// a = b^2 / R mod m, for b < m (n limbs); a may be b. `work` is 2 n limbs.
+void MontgomerySquare(Limb* a, const Limb* b, const Montgomery& mont, Limb* work) {
+  SquareInto(work, b, mont.n);
+  MontgomeryReduce(a, work, mont);
+}
+
+// out (limbs) = in (words words), the words beyond `words` taken as zero.
+void LimbsFromWords(Limb* out, int limbs, const uint32_t* in, int words) {
+  for (int i = 0; i < limbs; ++i) {
+    Limb limb = 0;
+    for (int k = 0; k < kWordsPerLimb; ++k)
+      if (i * kWordsPerLimb + k < words)
+        limb |= static_cast<Limb>(in[i * kWordsPerLimb + k]) << (32 * k);
+    out[i] = limb;
+  }
+}
+
+// out (words words) = the low words of in.
+void WordsFromLimbs(uint32_t* out, int words, const Limb* in) {
+  for (int i = 0; i < words; ++i)
+    out[i] = static_cast<uint32_t>(in[i / kWordsPerLimb] >> (32 * (i % kWordsPerLimb)));
+}
+
+// The exponent is read in fixed windows of this many bits, from the top; the table holds
+// b^0 .. b^(2^kWindowBits - 1). Five bits cost one multiplication per five squarings and a
+// table of 32 powers to build and to read whole at every window.
+constexpr int kWindowBits = 5;
+constexpr uint32_t kTableSize = 1u << kWindowBits;
+
+// Bits low .. low + kWindowBits - 1 of e (en words) as a number; bits beyond e are zero.
+// Which words are read depends on the position only.
+uint32_t ExponentWindow(const uint32_t* e, int en, int low) {
+  uint32_t window = 0;
+  for (int bit = low + kWindowBits - 1; bit >= low; --bit) {
+    const uint32_t value = bit / 32 < en ? (e[bit / 32] >> (bit % 32)) & 1 : 0;
+    window = window << 1 | value;
+  }
+  return window;
+}
+
+// All ones when x equals y, else zero; by arithmetic, so that no branch depends on them.
+inline Limb EqualMask(uint32_t x, uint32_t y) {
+  const uint32_t difference = x ^ y;
+  return Limb(0) - static_cast<Limb>(((difference | (0u - difference)) >> 31) ^ 1);
+}
+
+// out = table[index] (n limbs): reads every entry and keeps one by masks, so that neither a
+// branch nor an address depends on the index.
+void SelectPower(Limb* out, const Limb (*table)[kMaxLimbs], uint32_t index, int n) {
+  for (int i = 0; i < n; ++i) out[i] = 0;
+  for (uint32_t k = 0; k < kTableSize; ++k) {
+    const Limb mask = EqualMask(k, index);
+    for (int i = 0; i < n; ++i) out[i] |= table[k][i] & mask;
+  }
+}
+
+// a (w words) = b^e mod m for an odd m of w significant words (n words given), in Montgomery
+// form with fixed windows: every window of every exponent word costs the same work.
+void ModPowMontgomery(uint32_t* a, const uint32_t* b, int n, const uint32_t* e, int en,
+                      const uint32_t* m, int w) {
+  // Everything that depends on the exponent or the result lives here, to be wiped once.
+  struct {
+    Montgomery mont;
+    Divisor divisor;
+    Limb power[kTableSize][kMaxLimbs];  // b^k R mod m
+    Limb t[kMaxLimbs];
+    Limb factor[kMaxLimbs];  // the power chosen by the current window
+    Limb work[2 * kMaxLimbs];
+    uint32_t words[2][kBigMaxWords];  // R mod m, b R mod m
+    uint32_t wordWork[kBigProductWords + 1];
+  } s;
+  Montgomery& mont = s.mont;
+  mont.n = (w + kWordsPerLimb - 1) / kWordsPerLimb;
+  LimbsFromWords(mont.m, mont.n, m, w);
+  // Newton's iteration doubles the correct low bits of 1 / m from the 3 that m itself gives
+  // (an odd square is 1 mod 8).
+  Limb inverse = mont.m[0];
+  for (int bits = 3; bits < kLimbBits; bits *= 2) inverse *= 2 - mont.m[0] * inverse;
+  mont.inverse = Limb(0) - inverse;
+
+  // The modulus and the base are public: the set-up may take its time from them.
+  // R mod m (1 in Montgomery form) and b R mod m, by long division.
+  const int rWords = mont.n * kWordsPerLimb;
+  PrepareDivisor(&s.divisor, m, w);
+  BigZero(s.wordWork, rWords);
+  s.wordWork[rWords] = 1;
+  BigMod(s.words[0], s.wordWork, rWords + 1, m, w);
+  BigMod(s.words[1], b, n, m, w);
+  ModMulPrepared(s.words[1], s.words[1], s.words[0], w, s.divisor, s.wordWork);
+  LimbsFromWords(s.power[0], mont.n, s.words[0], w);
+  LimbsFromWords(s.power[1], mont.n, s.words[1], w);
+  for (uint32_t k = 2; k < kTableSize; ++k)
+    MontgomeryMul(s.power[k], s.power[k - 1], s.power[1], mont, s.work);
+
+  // The windows from the top, the first one reaching above the exponent when its length is
+  // not a multiple of the window. The first needs no squaring; every other costs
+  // kWindowBits squarings, one selection and one multiplication, whatever its bits: the zero
+  // window multiplies by 1.
+  int low = (32 * en + kWindowBits - 1) / kWindowBits * kWindowBits - kWindowBits;
+  SelectPower(s.t, s.power, low >= 0 ? ExponentWindow(e, en, low) : 0, mont.n);
+  for (low -= kWindowBits; low >= 0; low -= kWindowBits) {
+    for (int i = 0; i < kWindowBits; ++i) MontgomerySquare(s.t, s.t, mont, s.work);
+    SelectPower(s.factor, s.power, ExponentWindow(e, en, low), mont.n);
+    MontgomeryMul(s.t, s.t, s.factor, mont, s.work);
+  }
+  // Out of Montgomery form: multiply by plain 1.
+  for (int i = 0; i < mont.n; ++i) s.factor[i] = i == 0;
+  MontgomeryMul(s.t, s.t, s.factor, mont, s.work);
+  WordsFromLimbs(a, w, s.t);
+  WipeSecret(&s, sizeof s);
+}
+
+// a (w words) = b^e mod m for an even m of w significant words (never an RSA modulus),
+// which has no Montgomery form: bit by bit from the top with long division, whose time
+// depends on the exponent and on the values.
+void ModPowByDivision(uint32_t* a, const uint32_t* b, int n, const uint32_t* e, int en,
+                      const uint32_t* m, int w) {
+  struct {
+    Divisor divisor;
+    uint32_t base[kBigMaxWords];
+    uint32_t t[kBigMaxWords];
+    uint32_t work[kBigProductWords + 1];
+  } s;
+  PrepareDivisor(&s.divisor, m, w);
+  BigMod(s.base, b, n, m, w);
+  BigZero(s.t, w);
+  s.t[0] = 1;  // m is even, so at least 2: 1 is reduced
+  for (int bit = 32 * en - 1; bit >= 0; --bit) {
+    ModMulPrepared(s.t, s.t, s.t, w, s.divisor, s.work);
+    if ((e[bit / 32] >> (bit % 32)) & 1) ModMulPrepared(s.t, s.t, s.base, w, s.divisor, s.work);
+  }
+  BigCopy(a, s.t, w);
+  WipeSecret(&s, sizeof s);
 }
 
 }  // namespace
@@ -253,7 +386,7 @@ void BigCopy(uint32_t* a, const uint32_t* b, int n) {
 }
 
 uint32_t BigSub(uint32_t* a, const uint32_t* b, const uint32_t* c, int n) {
-  return SubWords(a, b, c, n);
+  return Sub(a, b, c, n);
 }
 
 uint32_t BigShiftLeft(uint32_t* a, const uint32_t* b, int s, int n) {
@@ -304,11 +437,11 @@ void WordDiv(uint32_t* q, const uint32_t b[2], uint32_t c) {
 }
 
 uint32_t BigAddWordMul(uint32_t* a, const uint32_t* b, uint32_t d, const uint32_t* c, int n) {
-  return AddMulWords(a, b, d, c, n);
+  return AddMul(a, b, d, c, n);
 }
 
 uint32_t BigSubWordMul(uint32_t* a, const uint32_t* b, uint32_t d, const uint32_t* c, int n) {
-  return SubMulWords(a, b, d, c, n);
+  return SubMul(a, b, d, c, n);
 }
 
 void BigMul(uint32_t* a, const uint32_t* b, const uint32_t* c, int n) {
@@ -356,62 +489,15 @@ void BigModMul(uint32_t* a, const uint32_t* b, const uint32_t* c, const uint32_t
 
 void BigModPow(uint32_t* a, const uint32_t* b, const uint32_t* e, int en, const uint32_t* m,
                int n) {
-  // Everything that depends on the exponent or the result lives here, to be wiped once.
-  struct {
-    ModulusForm form;
-    uint32_t power[4][kBigMaxWords];  // 1, b, b^2, b^3 mod m, in the modulus's form
-    uint32_t t[kBigMaxWords];
-    uint32_t factor[kBigMaxWords];  // the power chosen by the current 2-bit group
-    uint32_t work[kBigProductWords + 1];
-    uint32_t word;
-  } s;
-  if (n < 1 || n > kBigMaxWords || !PrepareDivisor(&s.form.divisor, m, n)) return;
-  // The modulus and the base are public: the set-up may take its time from them.
-  ModulusForm& form = s.form;
-  const int w = form.divisor.n;
-  form.m = m;
-  form.n = w;
-  form.montgomery = (m[0] & 1) != 0;
-  if (form.montgomery) {
-    // Newton's iteration doubles the correct low bits of 1 / m[0] from the 3 that m[0]
-    // itself gives (an odd square is 1 mod 8): 6, 12, 24, 48.
-    uint32_t inverse = m[0];
-    for (int i = 0; i < 4; ++i) inverse *= 2 - m[0] * inverse;
-    form.inverse = 0u - inverse;
-    // 1 in Montgomery form is 2^(32 w) mod m.
-    BigZero(s.work, w);
-    s.work[w] = 1;
-    BigMod(s.power[0], s.work, w + 1, m, w);
+  if (n < 1 || n > kBigMaxWords) return;
+  const int w = BigSignificantWords(m, n);
+  if (w == 0) return;
+  if (m[0] & 1) {
+    ModPowMontgomery(a, b, n, e, en, m, w);
   } else {
-    BigZero(s.power[0], w);
-    s.power[0][0] = (w == 1 && m[0] == 1) ? 0 : 1;  // only a modulus of 1 makes it 0
+    ModPowByDivision(a, b, n, e, en, m, w);
   }
-  BigMod(s.power[1], b, n, m, w);
-  if (form.montgomery)  // b 2^(32 w) mod m
-    ModMulPrepared(s.power[1], s.power[1], s.power[0], w, form.divisor, s.work);
-  FormMul(s.power[2], s.power[1], s.power[1], form, s.work);
-  FormMul(s.power[3], s.power[2], s.power[1], form, s.work);
-  BigCopy(s.t, s.power[0], w);
-
-  // Every group of every exponent word costs two squarings, one selection and one
-  // multiplication, whatever its bits: the zero group multiplies by 1.
-  for (int i = en - 1; i >= 0; --i) {
-    s.word = e[i];
-    for (int groups = 16; groups > 0; --groups, s.word <<= 2) {
-      FormMul(s.t, s.t, s.t, form, s.work);
-      FormMul(s.t, s.t, s.t, form, s.work);
-      SelectPower(s.factor, s.power, s.word >> 30, w);
-      FormMul(s.t, s.t, s.factor, form, s.work);
-    }
-  }
-  if (form.montgomery) {  // out of Montgomery form: multiply by plain 1
-    BigZero(s.factor, w);
-    s.factor[0] = 1;
-    MontgomeryMul(s.t, s.t, s.factor, form, s.work);
-  }
-  BigCopy(a, s.t, w);
   BigZero(a + w, n - w);
-  WipeSecret(&s, sizeof s);
 }
 
 }  // namespace bravik
