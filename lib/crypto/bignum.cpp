@@ -17,69 +17,51 @@ namespace {
 // arithmetic the Windows library runs.
 #if defined(__SIZEOF_INT128__) && !defined(BRAVIK_BIGNUM_32_BIT_LIMBS)
 using Limb = uint64_t;
+using LimbProduct = unsigned __int128;
 #else
 using Limb = uint32_t;
+using LimbProduct = uint64_t;
 #endif
 constexpr int kLimbBits = 8 * sizeof(Limb);
 constexpr int kWordsPerLimb = sizeof(Limb) / sizeof(uint32_t);
 constexpr int kMaxLimbs = (kBigMaxWords + kWordsPerLimb - 1) / kWordsPerLimb;
 
-// The exact product of two words or two limbs.
-template <typename T>
-struct DoubleWidth;
-template <>
-struct DoubleWidth<uint32_t> {
-  using Type = uint64_t;
-};
-#if defined(__SIZEOF_INT128__)
-template <>
-struct DoubleWidth<uint64_t> {
-  using Type = unsigned __int128;
-};
-#endif
-
-// a = b + d (c XOR flip) + carryIn over n words or limbs; returns the carry. With flip = 0
-// this is the product; with flip = all ones it is the complement that SubMul needs.
-template <typename T>
-inline T AddMulCore(T* a, const T* b, T d, const T* c, int n, T carryIn, T flip) {
-  using Wide = typename DoubleWidth<T>::Type;
-  T carry = carryIn;
-#pragma GCC unroll 4
+// a = b + d (c XOR flip) + carryIn over n words; returns the carry word. With flip = 0 this
+// is the product; with flip = all ones it is the complement that SubMulWords needs.
+inline uint32_t AddMulCore(uint32_t* a, const uint32_t* b, uint32_t d, const uint32_t* c, int n,
+                           uint32_t carryIn, uint32_t flip) {
+  uint64_t carry = carryIn;
   for (int i = 0; i < n; ++i) {
-    // (2^k - 1)^2 + 2 (2^k - 1) = 2^2k - 1: the sum never overflows the double width.
-    const Wide sum = static_cast<Wide>(d) * (c[i] ^ flip) + b[i] + carry;
-    a[i] = static_cast<T>(sum);
-    carry = static_cast<T>(sum >> (8 * sizeof(T)));
+    // (2^32 - 1)^2 + 2 (2^32 - 1) = 2^64 - 1: the sum never overflows 64 bits.
+    const uint64_t sum = static_cast<uint64_t>(d) * (c[i] ^ flip) + b[i] + carry;
+    a[i] = static_cast<uint32_t>(sum);
+    carry = sum >> 32;
   }
-  return carry;
+  return static_cast<uint32_t>(carry);
 }
 
-template <typename T>
-inline T AddMul(T* a, const T* b, T d, const T* c, int n) {
-  return AddMulCore<T>(a, b, d, c, n, 0, 0);
+inline uint32_t AddMulWords(uint32_t* a, const uint32_t* b, uint32_t d, const uint32_t* c, int n) {
+  return AddMulCore(a, b, d, c, n, 0, 0);
 }
 
-// b - d c = b + d (~c) + d - d 2^(kn): an addition of the complement with a carry of d
+// b - d c = b + d (~c) + d - d 2^(32n): an addition of the complement with a carry of d
 // going in, whose carry out comes back as the borrow d - carry. The loop then carries one
-// word, like AddMul, instead of a borrow and a product's high word.
-template <typename T>
-inline T SubMul(T* a, const T* b, T d, const T* c, int n) {
-  return d - AddMulCore<T>(a, b, d, c, n, d, static_cast<T>(~T(0)));
+// word, like AddMulWords, instead of a borrow and a product's high word.
+inline uint32_t SubMulWords(uint32_t* a, const uint32_t* b, uint32_t d, const uint32_t* c, int n) {
+  return d - AddMulCore(a, b, d, c, n, d, 0xFFFFFFFF);
 }
 
-// b - c = b + ~c + 1 - 2^(kn), the same complement addition with d = 1.
-template <typename T>
-inline T Sub(T* a, const T* b, const T* c, int n) {
-  return 1 - AddMulCore<T>(a, b, 1, c, n, 1, static_cast<T>(~T(0)));
+// b - c = b + ~c + 1 - 2^(32n), the same complement addition with d = 1.
+inline uint32_t SubWords(uint32_t* a, const uint32_t* b, const uint32_t* c, int n) {
+  return 1 - AddMulCore(a, b, 1, c, n, 1, 0xFFFFFFFF);
 }
 
-// product (bn + cn words or limbs) = b (bn) * c (cn); product overlaps neither.
-template <typename T>
-void MultiplyInto(T* product, const T* b, int bn, const T* c, int cn) {
+// product (bn + cn words) = b (bn words) * c (cn words); product overlaps neither.
+void MultiplyInto(uint32_t* product, const uint32_t* b, int bn, const uint32_t* c, int cn) {
   for (int i = 0; i < bn + cn; ++i) product[i] = 0;
-  // Row i writes places i .. i + cn - 1 and its carry into place i + cn, which no earlier
-  // row has reached yet.
-  for (int i = 0; i < bn; ++i) product[i + cn] = AddMul(product + i, product + i, b[i], c, cn);
+  // Row i writes words i .. i + cn - 1 and its carry into word i + cn, which no earlier row
+  // has reached yet.
+  for (int i = 0; i < bn; ++i) product[i + cn] = AddMulWords(product + i, product + i, b[i], c, cn);
 }
 
 // A divisor shifted left until its top bit is set, so that quotient estimates from its top
@@ -119,10 +101,10 @@ void LongDivide(uint32_t* work, int cn, const Divisor& divisor, uint32_t* q) {
       const uint32_t two[2] = {w[dn - 1], w[dn]};
       WordDiv(&estimate, two, divisor.top + 1);
     }
-    if (estimate != 0) w[dn] -= SubMul(w, w, estimate, dw, dn);
+    if (estimate != 0) w[dn] -= SubMulWords(w, w, estimate, dw, dn);
     while (w[dn] != 0 || BigCompare(w, dw, dn) >= 0) {
       ++estimate;
-      w[dn] -= Sub(w, w, dw, dn);
+      w[dn] -= SubWords(w, w, dw, dn);
     }
     if (q) q[i] = estimate;
   }
@@ -152,65 +134,88 @@ struct Montgomery {
   Limb inverse;  // -1 / m mod 2^kLimbBits
 };
 
-// a = work / R mod m, for work (2 n limbs, overwritten) below m R; a may overlap nothing in
-// work. Every pass adds the multiple of m that clears the lowest limb (the separated operand
-// scanning of Montgomery's method), so the upper half ends below 2 m, and the one subtraction
-// that may remain is always computed and chosen by a mask.
-void MontgomeryReduce(Limb* a, Limb* work, const Montgomery& mont) {
-  using Wide = DoubleWidth<Limb>::Type;
+// The running sum of one column of products: two limbs in `low` and what overflows them in
+// `high`. A column holds fewer than 2 kMaxLimbs + 2 products of two limbs, so `high` stays
+// far from overflowing.
+struct ColumnSum {
+  LimbProduct low;
+  Limb high;
+};
+
+inline void AddProduct(ColumnSum& sum, Limb x, Limb y) {
+  const LimbProduct product = static_cast<LimbProduct>(x) * y;
+  sum.low += product;
+  sum.high += sum.low < product;  // the carry out of `low`
+}
+
+inline void AddSum(ColumnSum& sum, const ColumnSum& more) {
+  sum.low += more.low;
+  sum.high += more.high + (sum.low < more.low);
+}
+
+// Moves the sum down one limb, to the next column; returns the limb that leaves it.
+inline Limb NextColumn(ColumnSum& sum) {
+  const Limb out = static_cast<Limb>(sum.low);
+  sum.low = sum.low >> kLimbBits | static_cast<LimbProduct>(sum.high) << kLimbBits;
+  sum.high = 0;
+  return out;
+}
+
+// Column k of x y (n limbs each): the sum of the products x[j] y[k - j].
+inline ColumnSum ProductColumn(const Limb* x, const Limb* y, int k, int n) {
+  ColumnSum sum = {0, 0};
+  const int last = k < n ? k : n - 1;
+  for (int j = k - last; j <= last; ++j) AddProduct(sum, x[j], y[k - j]);
+  return sum;
+}
+
+// Column k of x^2: each product of two different limbs once, doubled, and the square of the
+// middle limb when k is even; about half the multiplications of ProductColumn.
+inline ColumnSum SquareColumn(const Limb* x, int k, int n) {
+  ColumnSum sum = {0, 0};
+  for (int j = k < n ? 0 : k - n + 1; j < k - j; ++j) AddProduct(sum, x[j], x[k - j]);
+  sum.high = sum.high << 1 | static_cast<Limb>(sum.low >> (2 * kLimbBits - 1));
+  sum.low <<= 1;
+  if (k % 2 == 0) AddProduct(sum, x[k / 2], x[k / 2]);
+  return sum;
+}
+
+// a = b c / R mod m, for b, c < m (n limbs each); a may be b or c; `square` when c is b.
+// By product scanning (Koc's finely integrated method): column k of b c + q m is summed
+// whole before the next, where q[k] is chosen on reaching column k < n so that the column's
+// low limb becomes zero; the columns from n on are the result, below 2 m. The one
+// subtraction that may remain is always computed and chosen by a mask. `work` is 2 n limbs.
+void MontgomeryMul(Limb* a, const Limb* b, const Limb* c, bool square, const Montgomery& mont,
+                   Limb* work) {
   const int n = mont.n;
-  Limb carry = 0;  // what limb i + n owes the limb above, 0 or 1
-  for (int i = 0; i < n; ++i) {
-    const Limb clearing = work[i] * mont.inverse;
-    const Wide sum = static_cast<Wide>(work[i + n]) +
-                     AddMul(work + i, work + i, clearing, mont.m, n) + carry;
-    work[i + n] = static_cast<Limb>(sum);
-    carry = static_cast<Limb>(sum >> kLimbBits);
+  Limb* q = work;      // the multiple of m added; q[j] for the columns not reached yet is 0
+  Limb* t = work + n;  // the result before the subtraction
+  for (int i = 0; i < n; ++i) q[i] = 0;
+  ColumnSum sum = {0, 0};
+  for (int k = 0; k < 2 * n - 1; ++k) {
+    // Each column's products are summed apart from the running sum, so that the processor
+    // can work on them before the previous column is finished.
+    AddSum(sum, square ? SquareColumn(b, k, n) : ProductColumn(b, c, k, n));
+    AddSum(sum, ProductColumn(q, mont.m, k, n));
+    if (k < n) {
+      q[k] = static_cast<Limb>(sum.low) * mont.inverse;
+      AddProduct(sum, q[k], mont.m[0]);  // the low limb is now zero
+      NextColumn(sum);
+    } else {
+      t[k - n] = NextColumn(sum);
+    }
   }
-  // The value is carry R + the upper half; it is below m (keep it) only when the carry is 0
-  // and subtracting m borrows.
-  const Limb borrow = Sub(a, work + n, mont.m, n);
+  t[n - 1] = NextColumn(sum);
+  const Limb carry = static_cast<Limb>(sum.low);  // 0 or 1
+  // t + carry R is below m (keep it) only when the carry is 0 and subtracting m borrows.
+  Limb borrow = 0;
+  for (int i = 0; i < n; ++i) {
+    const LimbProduct difference = static_cast<LimbProduct>(t[i]) - mont.m[i] - borrow;
+    a[i] = static_cast<Limb>(difference);
+    borrow = static_cast<Limb>(difference >> kLimbBits) & 1;
+  }
   const Limb keep = Limb(0) - (borrow & (carry ^ 1));
-  for (int i = 0; i < n; ++i) a[i] = (work[n + i] & keep) | (a[i] & ~keep);
-}
-
-// a = b c / R mod m, for b, c < m (n limbs each); a may be b or c. `work` is 2 n limbs.
-void MontgomeryMul(Limb* a, const Limb* b, const Limb* c, const Montgomery& mont, Limb* work) {
-  MultiplyInto(work, b, mont.n, c, mont.n);
-  MontgomeryReduce(a, work, mont);
-}
-
-// product (2 n limbs) = b^2: every product of two different limbs once, doubled, and the
-// squares of the limbs on the diagonal; about half the multiplications of MultiplyInto.
-void SquareInto(Limb* product, const Limb* b, int n) {
-  using Wide = DoubleWidth<Limb>::Type;
-  for (int i = 0; i < n; ++i) product[i] = 0;
-  // Row i adds b[i] b[i + 1 .. n - 1] at limb 2 i + 1 and its carry into limb i + n, which no
-  // earlier row has reached yet.
-  for (int i = 0; i < n; ++i)
-    product[i + n] = AddMul(product + 2 * i + 1, product + 2 * i + 1, b[i], b + i + 1, n - 1 - i);
-  // Double (the top bit is 0: the products counted once are below half the square) and add
-  // the diagonal in one pass.
-  Limb shiftedOut = 0, carry = 0;
-  for (int i = 0; i < n; ++i) {
-    const Limb low = product[2 * i], high = product[2 * i + 1];
-    const Wide square = static_cast<Wide>(b[i]) * b[i];
-    const Wide sumLow =
-        static_cast<Wide>(low << 1 | shiftedOut) + static_cast<Limb>(square) + carry;
-    const Wide sumHigh = static_cast<Wide>(high << 1 | low >> (kLimbBits - 1)) +
-                         static_cast<Limb>(square >> kLimbBits) +
-                         static_cast<Limb>(sumLow >> kLimbBits);
-    shiftedOut = high >> (kLimbBits - 1);
-    product[2 * i] = static_cast<Limb>(sumLow);
-    product[2 * i + 1] = static_cast<Limb>(sumHigh);
-    carry = static_cast<Limb>(sumHigh >> kLimbBits);
-  }
-}
-
-// a = b^2 / R mod m, for b < m (n limbs); a may be b. `work` is 2 n limbs.
-void MontgomerySquare(Limb* a, const Limb* b, const Montgomery& mont, Limb* work) {
-  SquareInto(work, b, mont.n);
-  MontgomeryReduce(a, work, mont);
+  for (int i = 0; i < n; ++i) a[i] = (t[i] & keep) | (a[i] & ~keep);
 }
 
 // out (limbs) = in (words words), the words beyond `words` taken as zero.
@@ -299,7 +304,7 @@ void ModPowMontgomery(uint32_t* a, const uint32_t* b, int n, const uint32_t* e, 
   LimbsFromWords(s.power[0], mont.n, s.words[0], w);
   LimbsFromWords(s.power[1], mont.n, s.words[1], w);
   for (uint32_t k = 2; k < kTableSize; ++k)
-    MontgomeryMul(s.power[k], s.power[k - 1], s.power[1], mont, s.work);
+    MontgomeryMul(s.power[k], s.power[k - 1], s.power[1], false, mont, s.work);
 
   // The windows from the top, the first one reaching above the exponent when its length is
   // not a multiple of the window. The first needs no squaring; every other costs
@@ -308,13 +313,13 @@ void ModPowMontgomery(uint32_t* a, const uint32_t* b, int n, const uint32_t* e, 
   int low = (32 * en + kWindowBits - 1) / kWindowBits * kWindowBits - kWindowBits;
   SelectPower(s.t, s.power, low >= 0 ? ExponentWindow(e, en, low) : 0, mont.n);
   for (low -= kWindowBits; low >= 0; low -= kWindowBits) {
-    for (int i = 0; i < kWindowBits; ++i) MontgomerySquare(s.t, s.t, mont, s.work);
+    for (int i = 0; i < kWindowBits; ++i) MontgomeryMul(s.t, s.t, s.t, true, mont, s.work);
     SelectPower(s.factor, s.power, ExponentWindow(e, en, low), mont.n);
-    MontgomeryMul(s.t, s.t, s.factor, mont, s.work);
+    MontgomeryMul(s.t, s.t, s.factor, false, mont, s.work);
   }
   // Out of Montgomery form: multiply by plain 1.
   for (int i = 0; i < mont.n; ++i) s.factor[i] = i == 0;
-  MontgomeryMul(s.t, s.t, s.factor, mont, s.work);
+  MontgomeryMul(s.t, s.t, s.factor, false, mont, s.work);
   WordsFromLimbs(a, w, s.t);
   WipeSecret(&s, sizeof s);
 }
@@ -386,7 +391,7 @@ void BigCopy(uint32_t* a, const uint32_t* b, int n) {
 }
 
 uint32_t BigSub(uint32_t* a, const uint32_t* b, const uint32_t* c, int n) {
-  return Sub(a, b, c, n);
+  return SubWords(a, b, c, n);
 }
 
 uint32_t BigShiftLeft(uint32_t* a, const uint32_t* b, int s, int n) {
@@ -437,11 +442,11 @@ void WordDiv(uint32_t* q, const uint32_t b[2], uint32_t c) {
 }
 
 uint32_t BigAddWordMul(uint32_t* a, const uint32_t* b, uint32_t d, const uint32_t* c, int n) {
-  return AddMul(a, b, d, c, n);
+  return AddMulWords(a, b, d, c, n);
 }
 
 uint32_t BigSubWordMul(uint32_t* a, const uint32_t* b, uint32_t d, const uint32_t* c, int n) {
-  return SubMul(a, b, d, c, n);
+  return SubMulWords(a, b, d, c, n);
 }
 
 void BigMul(uint32_t* a, const uint32_t* b, const uint32_t* c, int n) {
