@@ -127,6 +127,13 @@ void ModMulPrepared(uint32_t* a, const uint32_t* b, const uint32_t* c, int n,
   for (int i = divisor.n; i < n; ++i) a[i] = 0;
 }
 
+// x, as a value the compiler cannot see through. Knowing that a mask is all ones or zero, an
+// optimiser may turn the masked selection back into a branch on it (clang does).
+inline Limb Opaque(Limb x) {
+  volatile Limb copy = x;
+  return copy;
+}
+
 // An odd modulus m in limbs, for Montgomery multiplication with R = 2^(kLimbBits n).
 struct Montgomery {
   Limb m[kMaxLimbs];
@@ -214,7 +221,7 @@ void MontgomeryMul(Limb* a, const Limb* b, const Limb* c, bool square, const Mon
     a[i] = static_cast<Limb>(difference);
     borrow = static_cast<Limb>(difference >> kLimbBits) & 1;
   }
-  const Limb keep = Limb(0) - (borrow & (carry ^ 1));
+  const Limb keep = Opaque(Limb(0) - (borrow & (carry ^ 1)));
   for (int i = 0; i < n; ++i) a[i] = (t[i] & keep) | (a[i] & ~keep);
 }
 
@@ -255,7 +262,7 @@ uint32_t ExponentWindow(const uint32_t* e, int en, int low) {
 // All ones when x equals y, else zero; by arithmetic, so that no branch depends on them.
 inline Limb EqualMask(uint32_t x, uint32_t y) {
   const uint32_t difference = x ^ y;
-  return Limb(0) - static_cast<Limb>(((difference | (0u - difference)) >> 31) ^ 1);
+  return Opaque(Limb(0) - static_cast<Limb>(((difference | (0u - difference)) >> 31) ^ 1));
 }
 
 // out = table[index] (n limbs): reads every entry and keeps one by masks, so that neither a
