@@ -173,18 +173,19 @@ TEST_F(HardwareTest, TheMagneticTestRetriesReadErrorsAndEndsOnTheCancelKey) {
 }
 
 TEST_F(HardwareTest, TheChipTestAsksAgainForASwipedOrMuteCard) {
+  // The result line overwrites the last report line on the console; the log has both.
   const std::string scenario = "50 swipe\n50 insert mute\n50 remove\n50 insert\n";
   EXPECT_TRUE(Holds(LogOfHardwareTest({"--scenario", WriteFile("chip.txt", scenario)}, "4"),
                     Crlf("\nCHIP..........................[REMOVA E INSIRA O CARTAO NOVAMENTE]"
                          "\nCHIP..........................[CARTAO MUDO, REMOVA E INSIRA "
                          "NOVAMENTE]"
-                         "\nCHIP..........................[OK]") +
+                         "\nCHIP..........................[OK]\n") +
                         ResultLine("CHIP", "OK")));
 }
 
 TEST_F(HardwareTest, AnErrAnswerToTheCardReadIsAFailedChipTest) {
   const std::string log = LogOfHardwareTest({"--err", "GCR:76"}, "4");
-  EXPECT_TRUE(Holds(log, "\r\nCHIP..........................[COM PROBLEMA]" +
+  EXPECT_TRUE(Holds(log, "\r\nCHIP..........................[COM PROBLEMA]\r\n" +
                              ResultLine("CHIP", "*** Status 1076 ***")));
 }
 
@@ -208,15 +209,18 @@ TEST_F(HardwareTest, TheContactlessTestOfAnAbecs2PinPadEndsOnATapACancelOrAnErro
 }
 
 TEST_F(HardwareTest, TheContactlessTestOfAClassicPinPadAsksToTapInsteadOfInserting) {
-  // The chip card stays in while the tool asks again, and is read at once each time, until
-  // it is taken out; then the operator taps.
+  // A chip card inserted instead of a tap is read at once, again and again for as long as it
+  // stays in: the test asks once, waits for it to be taken out, then the operator taps.
   const std::string log = LogOfHardwareTest(
       {"--profile", "classic", "--scenario", WriteFile("tap.txt", "50 insert\n+300 remove\n")}, "5",
       kMainMenuClassic);
-  EXPECT_TRUE(Holds(log,
-                    "\r\nCTLS..........................[AFASTE E APROXIME O CARTAO "
-                    "NOVAMENTE]\r\n"));
-  EXPECT_TRUE(Holds(log, "\r\nCTLS..........................[OK]" + ResultLine("CTLS", "OK")));
+  const std::string retry =
+      "\r\nCTLS..........................[AFASTE E APROXIME O CARTAO NOVAMENTE]\r\n";
+  const size_t first = log.find(retry);
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(retry, first + 1), std::string::npos) << "asked once: " << log;
+  EXPECT_TRUE(Holds(log, "\r\nCTLS..........................[OK]\r\n" + ResultLine("CTLS", "OK")));
+  EXPECT_LT(SimTrace(0).size(), 20000u) << "a handful of commands, not a flood";
 }
 
 TEST_F(HardwareTest, TablesOutOfDateAreLoadedAndTheChipReadGoesOn) {

@@ -28,6 +28,8 @@ const char kMainMenuClassic[] =
     "3- Teste de Hardware do PIN-pad\n4- Apagar Tabela PIN-pad\n"
     "5- Teste de Aplicacao do PIN-pad\n\n";
 const char kEsc[] = "\x1b";
+// The exit code of a run ended by Ctrl-C, SIGTERM or SIGHUP.
+constexpr int kInterruptedExitCode = 130;
 
 // A result line as the log has it: label, dot leaders, the status text in brackets, and
 // spaces to column 79.
