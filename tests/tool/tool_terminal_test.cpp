@@ -209,15 +209,6 @@ class TerminalTest : public ToolTest {
   std::string Settings(const std::map<int, std::string>& ports, const std::string& extra = "") {
     return WriteFile("bravik.ini", PortSettings(ports) + extra);
   }
-  // True once simulator `index` has traced text, within timeoutMs.
-  bool SimTraceShows(size_t index, const std::string& text, int timeoutMs = 10000) {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
-    while (SimTrace(index).find(text) == std::string::npos) {
-      if (std::chrono::steady_clock::now() >= deadline) return false;
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return true;
-  }
 };
 
 TEST_F(TerminalTest, TheTerminalTakesSingleKeysAndGetsItsModeBackAtEveryExit) {
