@@ -1,6 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Dravinoscope's tests of the PIN pad against simulated PIN pads, through the real library:
 // key validation, the keypad, the card readers and the loading of test tables.
+#include <signal.h>
+
+#include <regex>
 #include <string>
 
 #include "tool_fixture.h"
@@ -108,6 +111,52 @@ TEST_F(ToolTest, APinEntryCancelledOnThePinPadShowsItsCodeInTheRow) {
   EXPECT_TRUE(Holds(run.Log(),
                     "\r\n|MK    |DES |PIN   |03|SOFTWARE EXPRESS |ERRO-13 (Senha nao "
                     "informada)        |\r\n|MK    |DES |PIN   |08|REDE             |OK"));
+}
+
+// A PIN pad that stops answering in the middle of a session, and is brought back when the
+// test ends.
+class SilentPinPadTest : public ToolTest {
+ protected:
+  void Silence(Simulator& sim) {
+    silenced_ = sim.pid();
+    kill(silenced_, SIGSTOP);
+  }
+  ~SilentPinPadTest() override {
+    if (silenced_ > 0) kill(silenced_, SIGCONT);
+  }
+
+ private:
+  pid_t silenced_ = -1;
+};
+
+TEST_F(SilentPinPadTest, AKeyThatCannotBeAskedForIsACommunicationErrorNotAnAbsentKey) {
+  Simulator& sim = StartSim();
+  StartTool({{7, sim.where()}}, "", {"--port", "07"});
+  ASSERT_TRUE(run.Expect(kMainMenuAbecs));
+  Silence(sim);
+  run.Send("2");
+  // Rows fail one after the other; Esc ends the table before the next one.
+  ASSERT_TRUE(run.Expect("\u2551DUKPT \u25513DES\u2551PIN   \u255101\u2551CIELO")) << run.console();
+  run.Send(kEsc);
+  ASSERT_TRUE(run.Expect("\u255a", 20000)) << run.console();
+  const std::string log = run.Log();
+  const std::regex rows(
+      "(\\|DUKPT \\|3DES\\|PIN   \\|[0-9]{2}\\|[A-Z ]{17}\\|ERRO-3[14] +\\|\r\n)+"
+      "\\|DUKPT \\|3DES\\|PIN   \\|[0-9]{2}\\|[A-Z ]{17}\\|OPERACAO CANCELADA +\\|\r\n"
+      "\\.------\\+");
+  EXPECT_TRUE(std::regex_search(log, rows)) << log;
+  EXPECT_EQ(log.find("Ausente"), std::string::npos) << log;
+}
+
+TEST_F(SilentPinPadTest, EscInTheMagneticTestOfASilentPinPadIsACommunicationError) {
+  Simulator& sim = StartSim({"--operator", "passive"});
+  StartTool({{7, sim.where()}}, "", {"--port", "07"});
+  PickHardwareTest(run, kMainMenuAbecs, "3");
+  ASSERT_TRUE(SimTraceShows(0, "CKE [")) << "the PIN pad waits for a card";
+  Silence(sim);
+  run.Send(kEsc);
+  EXPECT_TRUE(run.Expect("TESTE TRILHA..................[ERRO DE COMUNICACAO SERIAL]", 20000))
+      << run.console();
 }
 
 TEST_F(HardwareTest, KeypadTestsTellWrongDigitsAndWrongKeys) {
