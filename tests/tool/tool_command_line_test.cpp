@@ -7,18 +7,14 @@
 #include <signal.h>
 
 #include <algorithm>
-#include <nlohmann/json.hpp>
-#include <regex>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "tool_fixture.h"
+#include "tool_report.h"
 
 namespace bravik_test {
 namespace {
-
-using Json = nlohmann::json;
 
 // The library the tool loads by default: the one beside it.
 std::string DefaultLibraryFile() {
@@ -58,39 +54,6 @@ int StandardErrorOf(const std::string& folder, const std::vector<std::string>& a
   shell.insert(shell.end(), arguments.begin(), arguments.end());
   ChildProcess process(shell);
   return process.Wait(errors, 10000);
-}
-
-bool IsTimestamp(const Json& value) {
-  static const std::regex kIso8601("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z");
-  return value.is_string() && std::regex_match(value.get<std::string>(), kIso8601);
-}
-
-// The test entry of that name, or null.
-Json TestNamed(const Json& report, const std::string& name) {
-  for (const Json& test : report["tests"])
-    if (test["name"] == name) return test;
-  return nullptr;
-}
-
-// The key table rows as report entries: "DUKPT 3DES PIN 01 CIELO" and its status text.
-std::vector<std::pair<std::string, std::string>> KeyTableEntries() {
-  std::vector<std::pair<std::string, std::string>> entries;
-  std::istringstream table(kKeyTable);
-  std::string row;
-  while (std::getline(table, row)) {
-    if (row[0] != '|' || row.compare(0, 7, "|PADR. ") == 0) continue;
-    std::vector<std::string> cells;
-    for (size_t at = 1; at < row.size();) {
-      const size_t end = row.find('|', at);
-      std::string cell = row.substr(at, end - at);
-      cell.erase(cell.find_last_not_of(' ') + 1);
-      cells.push_back(cell);
-      at = end + 1;
-    }
-    entries.push_back(
-        {cells[0] + " " + cells[1] + " " + cells[2] + " " + cells[3] + " " + cells[4], cells[5]});
-  }
-  return entries;
 }
 
 class CommandLineTest : public ToolTest {
@@ -193,16 +156,7 @@ TEST_F(CommandLineTest, TheCompleteTestRunsUnattendedAndItsReportHasEveryResult)
     EXPECT_NE(std::find(report["identity"].begin(), report["identity"].end(), field),
               report["identity"].end())
         << field << " in " << report["identity"];
-  for (const auto& entry : KeyTableEntries()) {
-    const Json test = TestNamed(report, entry.first);
-    EXPECT_EQ(test["result"], entry.second) << entry.first;
-    EXPECT_EQ(test["code"], 0) << entry.first;
-    EXPECT_EQ(test["ok"], true) << entry.first;
-  }
-  for (const char* name : {"TECLA NUMERICAS", "TECLA CLEAR", "TECLA CANCEL", "TESTE TRILHA", "CHIP",
-                           "CTLS", "TESTE DE MENU"})
-    EXPECT_EQ(TestNamed(report, name),
-              (Json{{"name", name}, {"result", "OK"}, {"code", 0}, {"ok", true}}));
+  EXPECT_TRUE(HasEveryCompleteTestResultOk(report));
   EXPECT_TRUE(IsTimestamp(report["started"])) << report["started"];
   EXPECT_TRUE(IsTimestamp(report["ended"])) << report["ended"];
   EXPECT_LE(report["started"], report["ended"]);
