@@ -41,7 +41,7 @@ constexpr int kLibraryNameSize = 260;
 constexpr int kLoaderTextSize = 300;
 
 // The library's own version text, a function that older libraries do not export.
-using GetVersionFunction = const char*(BRAVIK_CALL*)(void);
+using GetVersionFunction = decltype(&::BV_GetVersion);
 
 struct BoundApi {
   LibraryHandle library;          // never released

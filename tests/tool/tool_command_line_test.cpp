@@ -3,7 +3,6 @@
 // group run without the keyboard, and the JSON report of a run, read back with a JSON
 // parser, whole after a pass, a failure and an interruption.
 #include <dirent.h>
-#include <dlfcn.h>
 #include <signal.h>
 
 #include <algorithm>
@@ -20,16 +19,6 @@ namespace {
 std::string DefaultLibraryFile() {
   const std::string program = DRAVINOSCOPE;
   return program.substr(0, program.rfind('/') + 1) + "libbravik.so.1";
-}
-
-// What a library reports of its version, asked directly: "" when it does not tell.
-std::string VersionReportedBy(const std::string& file) {
-  void* library = dlopen(file.c_str(), RTLD_NOW | RTLD_LOCAL);
-  if (!library) return "";
-  auto getVersion = reinterpret_cast<const char* (*)()>(dlsym(library, "BV_GetVersion"));
-  const std::string version = getVersion ? getVersion() : "";
-  dlclose(library);
-  return version;
 }
 
 // The files in folder whose names start with prefix.
@@ -73,15 +62,13 @@ TEST_F(CommandLineTest, HelpPrintsTheUsageWithoutLoadingAnythingOrWritingALog) {
 }
 
 TEST_F(CommandLineTest, VersionNamesTheLibraryAStartWouldLoadAndTheVersionItReports) {
-  const std::string reported = VersionReportedBy(DefaultLibraryFile());
   const struct {
     const char* name;
     std::string settings;
     std::string libraryLine;
   } cases[] = {
       {"the library beside the program", "",
-       "Biblioteca " + DefaultLibraryFile() + ", versao " +
-           (reported.empty() ? "desconhecida" : reported) + "\n"},
+       "Biblioteca " + DefaultLibraryFile() + ", versao " LIBRARY_VERSION "\n"},
       {"a library without the version function", "[Libs]\nBRAVIK=" LIBRARY_WITHOUT_OPENSEC "\n",
        "Biblioteca " LIBRARY_WITHOUT_OPENSEC ", versao desconhecida\n"},
       {"a library that cannot be loaded", "[Libs]\nBRAVIK=/nonexistent/libbravik.so\n",
@@ -146,7 +133,8 @@ TEST_F(CommandLineTest, TheCompleteTestRunsUnattendedAndItsReportHasEveryResult)
   const Json report = Report();
   EXPECT_EQ(report["tool"], "Dravinoscope");
   EXPECT_EQ(report["tool_version"], "v2.05");
-  EXPECT_EQ(report["library"]["file"], DefaultLibraryFile());
+  EXPECT_EQ(report["library"],
+            (Json{{"file", DefaultLibraryFile()}, {"version", LIBRARY_VERSION}}));
   EXPECT_EQ(report["port"], "07");
   EXPECT_EQ(report["abecs"], true);
   for (const Json& field : {Json{{"name", "Fabricante"}, {"value", "BRAVIK SIMULADOR"}},

@@ -63,6 +63,7 @@ TEST_F(WineToolTest, TheWindowsToolRunsTheCompleteTestUnattendedAndReportsIt) {
   std::transform(library.begin(), library.end(), library.begin(),
                  [](unsigned char c) { return std::toupper(c); });
   EXPECT_TRUE(EndsWith(library, "\\TOOL\\BRAVIK.DLL")) << report["library"];
+  EXPECT_EQ(report["library"]["version"], LIBRARY_VERSION);
   EXPECT_EQ(report["port"], "07");
   EXPECT_EQ(report["abecs"], true);
   EXPECT_TRUE(HasEveryCompleteTestResultOk(report));
