@@ -97,6 +97,12 @@ int NextKey(int waitMs) {
   return key;
 }
 
+// A pause that an interruption cuts short, ending the run.
+void Pause(int ms) {
+  PauseMs(ms);
+  if (ConsoleInterrupted()) EndInterrupted();
+}
+
 bool Printable(unsigned char ch) { return ch >= 32 && ch <= 127; }
 
 }  // namespace
@@ -297,12 +303,10 @@ int ReadKey() {
 
 int CheckEscape(int cancelled) {
   int key = kNoKey;
-  if (keyboard.ignored) {
-    PauseMs(kEscapeWaitMs);
-    if (ConsoleInterrupted()) EndInterrupted();
-  } else {
+  if (keyboard.ignored)
+    Pause(kEscapeWaitMs);
+  else
     key = NextKey(kEscapeWaitMs);
-  }
   if (key != kEsc && key != kEndOfInput) return 0;
   const int aborted = api::PP_Abort();
   return IsCommunicationFailure(aborted) ? aborted : cancelled;
@@ -312,6 +316,7 @@ bool EscapeWaiting() {
   if (ConsoleInterrupted()) EndInterrupted();
   if (keyboard.ignored) return false;
   if (keyboard.lookahead == kNoKey) keyboard.lookahead = NextKey(0);
+  if (keyboard.lookahead == kEndOfInput) return true;  // and stays for the next read
   if (keyboard.lookahead != kEsc) return false;
   keyboard.lookahead = kNoKey;
   return true;
@@ -369,7 +374,7 @@ int ShowTestFinished() {
 
 void ShowFinishing() {
   api::PP_Display("  Finalizando       Teste...    ");
-  PauseMs(kFinishingPauseMs);
+  Pause(kFinishingPauseMs);
   api::PP_Display(gTool.titleMessage);
 }
 

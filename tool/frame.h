@@ -138,8 +138,8 @@ int ReadKey();
 // no Esc; after Esc (or the end of input) the command is aborted with PP_Abort, and the
 // result is `cancelled`, or the abort's code when the PIN pad could not be reached.
 int CheckEscape(int cancelled);
-// True when Esc is waiting on the console, which is then taken; any other key (and the
-// end of input) stays for the next read. Does not wait. For steps between commands.
+// True when Esc is waiting on the console, which is then taken, or when input has ended;
+// any other key stays for the next read. Does not wait. For steps between commands.
 bool EscapeWaiting();
 // Edits the two characters of field (holding a default) on the console: 1 when Enter
 // accepts two characters, 0 after Esc. While the default stands untouched, the first

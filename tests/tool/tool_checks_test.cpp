@@ -3,7 +3,6 @@
 // key validation, the keypad, the card readers and the loading of test tables.
 #include <signal.h>
 
-#include <regex>
 #include <string>
 
 #include "tool_fixture.h"
@@ -140,11 +139,25 @@ TEST_F(SilentPinPadTest, AKeyThatCannotBeAskedForIsACommunicationErrorNotAnAbsen
   run.Send(kEsc);
   ASSERT_TRUE(run.Expect("\u255a", 20000)) << run.console();
   const std::string log = run.Log();
-  const std::regex rows(
-      "(\\|DUKPT \\|3DES\\|PIN   \\|[0-9]{2}\\|[A-Z ]{17}\\|ERRO-3[14] +\\|\r\n)+"
-      "\\|DUKPT \\|3DES\\|PIN   \\|[0-9]{2}\\|[A-Z ]{17}\\|OPERACAO CANCELADA +\\|\r\n"
-      "\\.------\\+");
-  EXPECT_TRUE(std::regex_search(log, rows)) << log;
+  // The rows below the heading: failed ones, then the cancelled one, then the closing rule.
+  const std::string table = kKeyTable;
+  const std::string heading = table.substr(0, table.find("\n|DUKPT") + 1);
+  size_t at = log.find(Crlf(heading));
+  ASSERT_NE(at, std::string::npos) << log;
+  at += Crlf(heading).size();
+  const std::string row = "|DUKPT |3DES|PIN   |";
+  int failed = 0;
+  for (; log.compare(at, row.size(), row) == 0 && log.compare(at + 41, 6, "ERRO-3") == 0;
+       at = log.find("\r\n", at) + 2) {
+    EXPECT_TRUE(log.compare(at + 41, 8, "ERRO-31 ") == 0 ||
+                log.compare(at + 41, 8, "ERRO-34 ") == 0)
+        << log.substr(at, 80);
+    ++failed;
+  }
+  EXPECT_GE(failed, 1) << log;
+  EXPECT_EQ(log.compare(at, row.size(), row), 0) << log.substr(at);
+  EXPECT_EQ(log.compare(at + 41, 18, "OPERACAO CANCELADA"), 0) << log.substr(at);
+  EXPECT_EQ(log.compare(log.find("\r\n", at) + 2, 8, ".------+"), 0) << log.substr(at);
   EXPECT_EQ(log.find("Ausente"), std::string::npos) << log;
 }
 

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <nlohmann/json.hpp>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <utility>
@@ -17,8 +16,14 @@ using Json = nlohmann::json;
 
 // UTC in ISO 8601, as the report gives its times.
 inline bool IsTimestamp(const Json& value) {
-  static const std::regex kIso8601("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}Z");
-  return value.is_string() && std::regex_match(value.get<std::string>(), kIso8601);
+  const std::string form = "dddd-dd-ddTdd:dd:ddZ";  // d: a digit
+  if (!value.is_string() || value.get<std::string>().size() != form.size()) return false;
+  const std::string text = value.get<std::string>();
+  for (size_t i = 0; i < form.size(); ++i) {
+    const bool digit = text[i] >= '0' && text[i] <= '9';
+    if (form[i] == 'd' ? !digit : text[i] != form[i]) return false;
+  }
+  return true;
 }
 
 // The report's test entry of that name, or null.

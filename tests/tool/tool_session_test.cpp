@@ -9,7 +9,6 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
-#include <regex>
 #include <string>
 
 #include "tool_fixture.h"
@@ -146,14 +145,16 @@ TEST_F(ToolTest, ALogThatCannotBeCreatedEndsWithOneSayingWhichFileAndWhy) {
     SCOPED_TRACE(c.name);
     const std::string target = WriteFile("target.txt", "not to be touched\n");
     // The log's name for this minute and the next.
+    std::vector<std::string> names;
     for (time_t when : {time(nullptr), time(nullptr) + 60}) {
       tm local;
       localtime_r(&when, &local);
       char name[64];
-      std::snprintf(name, sizeof name, "/Dravinoscope_%02d%02d%02d_%02d%02d.txt",
+      std::snprintf(name, sizeof name, "Dravinoscope_%02d%02d%02d_%02d%02d.txt",
                     local.tm_year % 100, local.tm_mon + 1, local.tm_mday, local.tm_hour,
                     local.tm_min);
-      const std::string path = run.folder() + name;
+      names.push_back(name);
+      const std::string path = run.folder() + "/" + name;
       if (c.error == EISDIR)
         ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
       else
@@ -162,10 +163,12 @@ TEST_F(ToolTest, ALogThatCannotBeCreatedEndsWithOneSayingWhichFileAndWhy) {
     StartTool({});
     EXPECT_EQ(run.Finish(), 1);
     // On the console only: the log does not exist.
-    const std::regex expected(
-        "Problema ao Criar e Abrir Log - \\(Codigo do erro: \\(" + std::to_string(c.error) +
-        "\\)\nDravinoscope_[0-9]{6}_[0-9]{4}\\.txt: " + std::strerror(c.error) + "\n");
-    EXPECT_TRUE(std::regex_match(run.console(), expected)) << run.console();
+    const std::string message =
+        "Problema ao Criar e Abrir Log - (Codigo do erro: (" + std::to_string(c.error) + ")\n";
+    const std::string reason = std::string(": ") + std::strerror(c.error) + "\n";
+    EXPECT_TRUE(run.console() == message + names[0] + reason ||
+                run.console() == message + names[1] + reason)
+        << run.console();
     EXPECT_EQ(ReadFile(target), "not to be touched\n");
     ASSERT_EQ(std::system(("rm -rf '" + run.folder() + "'/Dravinoscope_*").c_str()), 0);
   }

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The Windows build of Dravinoscope under wine, with BRAVIK.DLL beside it, against the
 // simulated PIN pad on a COM port mapped to the simulator's pseudo-terminal: a session
-// through the menus, and the complete test run from the command line with its report.
+// through the menus with the keypad tests, and the complete test run from the command line
+// with its report.
 #include <algorithm>
 #include <cctype>
 #include <string>
@@ -27,12 +28,14 @@ class WineToolTest : public ToolTest {
   WinePrefix prefix_;
 };
 
-TEST_F(WineToolTest, TheWindowsToolConnectsToATypedPortAndEnds) {
+TEST_F(WineToolTest, TheWindowsToolConnectsToATypedPortRunsTheKeypadTestsAndEnds) {
   StartWindowsTool({});
   // The console of a Windows program ends its lines with CR LF.
   ASSERT_TRUE(run.Answer(Crlf(kConnectionMenu), "2", 120000)) << run.console();
   ASSERT_TRUE(run.Answer("-> Porta : [01", "07\r"));
   ASSERT_TRUE(run.Expect("PIN-pad ABECS (?)", 60000)) << run.console();
+  ASSERT_TRUE(run.Answer(Crlf(kMainMenuAbecs), "3"));
+  ASSERT_TRUE(run.Answer(Crlf("6- Teste de Menu\n\n"), "2"));
   EXPECT_EQ(Leave(Crlf(kMainMenuAbecs)), 0) << run.console();
 
   const std::string log = run.Log();
@@ -42,6 +45,8 @@ TEST_F(WineToolTest, TheWindowsToolConnectsToATypedPortAndEnds) {
                               "\nFabricante....................[BRAVIK SIMULADOR]"
                               "\nModelo........................[SIMPAD-200]")));
   EXPECT_TRUE(Holds(log, Crlf("\n\nPIN-pad ABECS (?).............[SIM]\n\n")));
+  for (const char* label : {"TECLA NUMERICAS", "TECLA CLEAR", "TECLA CANCEL"})
+    EXPECT_TRUE(Holds(log, "\r\n" + ResultLine(label, "OK"))) << label;
   EXPECT_TRUE(
       EndsWith(log, Crlf(std::string(kMainMenuAbecs) + "\n *** Finalizado com sucesso! ***\n\n")));
   EXPECT_TRUE(Holds(SimTrace(0), "CLX {0x001B len 119"));

@@ -3,6 +3,7 @@
 // there is one, so that the tool finds the library it was built or installed with.
 #include <dlfcn.h>
 #include <limits.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <cstdio>
@@ -37,11 +38,12 @@ LibraryHandle LoadLibraryByName(const char* name, char* file, char* reason, int 
   const char* tried = beside ? path : name;
   file[0] = '\0';
   if (LibraryHandle library = dlopen(tried, RTLD_NOW | RTLD_LOCAL)) {
-    // A bare name is a file of that name in the folder the loader found it in.
-    char folder[PATH_MAX] = "";
+    // A bare name is a file of that name in the folder the loader found it in, which a
+    // search path such as $ORIGIN/../lib gives unresolved.
+    char origin[PATH_MAX] = "", folder[PATH_MAX];
     if (std::strchr(tried, '/'))
       std::snprintf(file, static_cast<size_t>(size), "%s", tried);
-    else if (dlinfo(library, RTLD_DI_ORIGIN, folder) == 0)
+    else if (dlinfo(library, RTLD_DI_ORIGIN, origin) == 0 && realpath(origin, folder))
       std::snprintf(file, static_cast<size_t>(size), "%s/%s", folder, tried);
     return library;
   }
