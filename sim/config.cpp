@@ -119,7 +119,6 @@ const TextSetting kTextSettings[] = {
     {"identity", "abecs_version", nullptr, &Identity::abecsVersion, nullptr},
     {"identity", "app_version", nullptr, &Identity::appVersion, nullptr},
     {"identity", "serial", nullptr, &Identity::serial, nullptr},
-    {"identity", "part_number", nullptr, &Identity::partNumber, nullptr},
     {"identity", "abecs_app_version", nullptr, &Identity::abecsAppVersion, nullptr},
     {"identity", "ext_app_version", nullptr, &Identity::extAppVersion, nullptr},
     {"identity", "emv_kernel", nullptr, &Identity::emvKernel, nullptr},
@@ -163,6 +162,7 @@ struct BoolSetting {
 const BoolSetting kBoolSettings[] = {
     {"device", "contactless", &Config::contactless},
     {"device", "notify", &Config::notify},
+    {"device", "gix_list_required", &Config::gixListRequired},
     {"tables", "stale", &Config::tablesStale},
 };
 
@@ -177,6 +177,11 @@ std::string ApplyRuledSetting(const std::string& section, const std::string& nam
       config->profile = Profile::kAbecs2;
     else
       return "profile must be classic or abecs2";
+    return "";
+  }
+  if (section == "identity" && name == "part_number") {  // empty: the PIN pad has none
+    config->identity.partNumber = value;
+    config->identity.hasPartNumber = !value.empty();
     return "";
   }
   if (section == "identity" && name == "display_kind") {
@@ -308,7 +313,7 @@ void FinishConfig(Config* config) {
       {&Identity::ctlsKernelVisa, "PAYWAVE 2.2.1", "PAYWAVE 2.2.1"},
       {&Identity::ctlsKernelAmex, "EXPRESSPAY 3.1", "EXPRESSPAY 3.1"},
       {&Identity::displaySize, "0216", "0816"},
-      {&Identity::displayResolution, "01280064", "01280064"},
+      {&Identity::displayResolution, "00640128", "00640128"},  // lines, then columns
       {&Identity::imageFormats, "00", "10"},
   };
   for (const Default& d : kDefaults)
