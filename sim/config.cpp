@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Defaults and the settings file. The file is a list of "name = value" lines under [section]
-// headers; '#' or ';' starts a comment line; a value in double quotes keeps its spaces.
+// headers; '#' or ';' at the start of a line or after a blank starts a comment; a value in double
+// quotes keeps its spaces.
 #include "config.h"
 
 #include <cstdio>
@@ -74,6 +75,18 @@ std::string Trim(const std::string& text) {
   if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
     value = value.substr(1, value.size() - 2);
   return value;
+}
+
+// The line without its comment: '#' or ';' at the start or after a blank, outside double quotes.
+std::string WithoutComment(const std::string& line) {
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (c == '"') quoted = !quoted;
+    bool afterBlank = i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t';
+    if (!quoted && afterBlank && (c == '#' || c == ';')) return line.substr(0, i);
+  }
+  return line;
 }
 
 bool ParseBool(const std::string& value, bool* out) {
@@ -330,9 +343,10 @@ bool LoadConfigFile(const std::string& path, Config* config, std::string* error)
   int lineNumber = 0;
   while (std::getline(in, line)) {
     ++lineNumber;
+    line = WithoutComment(line);
     std::string text = Trim(line);
     std::string where = path + ":" + std::to_string(lineNumber) + ": ";
-    if (text.empty() || text[0] == '#' || text[0] == ';') continue;
+    if (text.empty()) continue;
     if (text.front() == '[' && text.back() == ']') {
       section = text.substr(1, text.size() - 2);
       continue;
