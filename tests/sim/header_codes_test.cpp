@@ -5,7 +5,6 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
-#include <regex>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -39,13 +38,18 @@ std::vector<std::string> RowsAfter(const std::vector<std::string>& lines,
   return rows;
 }
 
-// A row split at runs of two or more spaces.
+// A row split at runs of two or more spaces (a comment's end left out).
 std::vector<std::string> Columns(const std::string& row) {
+  const std::string text = row.substr(0, row.find(" */"));
   std::vector<std::string> columns;
-  std::regex gap("  +");
-  std::string cleaned = row.substr(0, row.find(" */"));
-  for (std::sregex_token_iterator it(cleaned.begin(), cleaned.end(), gap, -1), end; it != end; ++it)
-    if (!it->str().empty()) columns.push_back(*it);
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t gap = text.find("  ", start);
+    if (gap == std::string::npos) gap = text.size();
+    columns.push_back(text.substr(start, gap - start));
+    start = text.find_first_not_of(' ', gap);
+    if (start == std::string::npos) break;
+  }
   return columns;
 }
 
