@@ -23,20 +23,33 @@ constexpr int kNoCard = 43;
 constexpr int kMuteCard = 60;
 constexpr int kHighestPinpadStatus = 999;
 
-const char kTestRecords[3][287] = {
-    "012841010106A00000002501FFFFFFFFFFFFFFFFFFFF01################0300010001000107698629910422"
+// The three test AID records: length "284", table kind "1", acquirer network, record index,
+// AID, application type, label and the terminal parameters.
+constexpr int kTestRecordSize = 284;
+const char kTestRecords[3][kTestRecordSize + 1] = {
+    "2841010106A00000002501FFFFFFFFFFFFFFFFFFFF01################0300010001000107698629910422"
     "666     000077777771FFFFFF6900B0B00122000000000000000000000000000000000001F40119999999900000"
     "01F400000000000000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF93370400FFFFFFFFFFFFFFFFFFFFFFFFFFFF"
     "FFFFZ1Y1Y3Z3",
-    "012841020207A000000004101000000000000000000001RDC EMV-CREDITO 03000100020001076986202050300"
+    "2841020207A000000004101000000000000000000001RDC EMV-CREDITO 03000100020001076986202050300"
     "0000004000000000000FFFFFF7000F0F00122205004A000D800E80000205004F80000000000011999999990000"
     "000000000000000009F02065F2A029A039C0195059F370400000000009F370400000000000000000000000000000"
     "00000Y1Z1Y3Z3",
-    "012841020307A000000004306000000000000000000002RDC EMV-DEBITO  03000100020001076986202050300"
+    "2841020307A000000004306000000000000000000002RDC EMV-DEBITO  03000100020001076986202050300"
     "0000004000000000000FFFFFF7000F0F00122205004A000D800E80000205004F80000000000011999999990000"
     "000000000000000009F02065F2A029A039C0195059F370400000000009F370400000000000000000000000000000"
     "00000Y1Z1Y3Z3",
 };
+
+// One load per acquirer network, with all of that network's records: a PIN pad drops the
+// records of another network than the load's, and each load's end replaces every table of
+// its network, so a load per record would keep only the last record of each network.
+struct TestTableLoad {
+  const char* init;  // acquirer network and table version
+  int firstRecord, recordCount;
+};
+const TestTableLoad kTestTableLoads[] = {{"011234567891", 0, 1}, {"021234567891", 1, 2}};
+constexpr int kMaxRecordsPerLoad = 2;
 
 // The event output: kind, then key code or track lengths at fixed offsets.
 void PrintTracks(const char* event) {
@@ -147,14 +160,21 @@ int TestCardReader(int mode) {
 void LoadTestTables() {
   EchoText("\n", true);
   PrintBanner(" * Atualizando Tabelas... *");
-  for (int record = 0; record < 3; ++record) {
-    EchoFormat(false, "Carregando Tabela [%d]\n", record + 1);
-    int result = api::PP_TableLoadInit("021234567891");
+  for (const TestTableLoad& load : kTestTableLoads) {
+    EchoFormat(false, "Carregando Tabela [%d]\n", ParseDecimal(load.init, 2));
+    // 20 from the load's start says that the version differs: the load goes on.
+    int result = api::PP_TableLoadInit(load.init);
     if (result != PP_OK && result != kTablesOutOfDate) {
       PrintBanner("Erro no **TableLoadInit**");
       return;
     }
-    result = api::PP_TableLoadRec(kTestRecords[record]);
+    char records[2 + kMaxRecordsPerLoad * kTestRecordSize + 1];
+    FormatDecimal(static_cast<unsigned>(load.recordCount), 2, records);
+    for (int i = 0; i < load.recordCount; ++i)
+      std::memcpy(records + 2 + i * kTestRecordSize, kTestRecords[load.firstRecord + i],
+                  kTestRecordSize);
+    records[2 + load.recordCount * kTestRecordSize] = '\0';
+    result = api::PP_TableLoadRec(records);
     if (result != PP_OK) {
       EchoFormat(false, "\n** %d **\n", result);
       if (result != kTablesOutOfDate) {

@@ -294,7 +294,7 @@ TEST_F(HardwareTest, TablesOutOfDateAreLoadedAndTheChipReadGoesOn) {
   EXPECT_TRUE(Holds(log, ResultLine("CHIP", "OK")));
   const std::string trace = SimTrace(0);
   for (const char* record :
-       {"012841010106A00000002501", "012841020207A0000000041010", "012841020307A0000000043060"})
+       {"012841010106A00000002501", "022841020207A0000000041010", "2841020307A0000000043060"})
     EXPECT_TRUE(Holds(trace, record));
 }
 

@@ -53,7 +53,7 @@ const char kAbecsReport[] =
     "\nVer. do Kernel EMV CTLS (VISA)[PAYWAVE 2.2.1]"
     "\nVer. do Kernel EMV CTLS (Amex)[EXPRESSPAY 3.1]"
     "\nDisplay-(LinhasXColunas):.....[08 x 16]"
-    "\nResolucao Display:............[0128 x 0064]"
+    "\nResolucao Display:............[0064 x 0128]"
     "\nSuporta PNG(?):...............[SIM]"
     "\nSuporta JPG(?):...............[NAO]\n\n"
     "================================Redes Adquirentes==============================\n"
@@ -190,8 +190,8 @@ TEST_F(ToolTest, AnAbecs2PinPadIsFoundReportedAndClosedWithTheClxScreen) {
                             hardwareMenu + "\n" + kMainMenuAbecs + kSuccess));
   const std::string trace = SimTrace(0);
   EXPECT_TRUE(Holds(trace,
-                    "CLX {0x001B len 119 \"                \\x0A                \\x0A"
-                    "                \\x0A  Dravinoscope  \\x0A      v2.05     \\x0A"));
+                    "CLX {0x001B len 119 \"                \\x0D                \\x0D"
+                    "                \\x0D  Dravinoscope  \\x0D      v2.05     \\x0D"));
   EXPECT_TRUE(Holds(trace, "RMC [32]\"     TESTE         FINALIZADO   \""));
   EXPECT_TRUE(Holds(trace, "DSP [32]\"  Finalizando       Teste...    \""));
 }
@@ -221,8 +221,9 @@ TEST_F(ToolTest, AClassicPinPadGetsTheApplicationTableAndIsClosedWithItsTitle) {
   for (int i = 1; i <= 25; ++i) {
     char index[3];
     std::snprintf(index, sizeof index, "%02d", i);
-    std::string status =
-        i <= 3 ? "Aplicacao Presente - [" + std::string(present[i - 1]) + "]" : "Aplicacao Ausente";
+    // The PIN pad answers 11 for an index it does not know.
+    std::string status = i <= 3 ? "Aplicacao Presente - [" + std::string(present[i - 1]) + "]"
+                                : "Erro - [" + std::string(20, ' ') + "]";
     table += "\n|" + std::string(index) + "|" + status + std::string(47 - status.size(), ' ') + "|";
   }
   table += "\n.--+" + std::string(47, '-') + ".\n\n";
