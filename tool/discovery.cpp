@@ -88,8 +88,8 @@ int ChooseFoundPinpad() {
   if (found.count > kListedPinpads) found.count = kListedPinpads;
   // With nine listed the manual entry is option 10, which no key names: "0" stands for it.
   const int manualKey = found.count < kListedPinpads ? '0' + found.count + 1 : '0';
-  PrintChoices();
   DiscardTypeAhead();
+  PrintChoices();
   for (;;) {
     const int key = WaitForKey();
     if (key == kEndOfInput) EndAtEndOfInput();
@@ -101,8 +101,8 @@ int ChooseFoundPinpad() {
     EchoText("\nDigite a porta serial:", true);
     SetPort("01");
     if (!ReadTwoCharField("Porta", gTool.currentPort)) {
-      PrintChoices();  // Esc: back to the list
       DiscardTypeAhead();
+      PrintChoices();  // Esc: back to the list
       continue;
     }
     if (api::PP_Open(gTool.currentPort) != PP_OK) {

@@ -323,8 +323,8 @@ bool EscapeWaiting() {
 }
 
 int ReadTwoCharField(const char* label, char* field) {
-  EchoFormat(false, "\n-> %s : [  ]\r-> %s : [%c%c", label, label, field[0], field[1]);
   DiscardTypeAhead();
+  EchoFormat(false, "\n-> %s : [  ]\r-> %s : [%c%c", label, label, field[0], field[1]);
   int held = 2;
   bool untouched = true;  // the default stands as shown
   for (;;) {

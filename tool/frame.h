@@ -127,7 +127,8 @@ void BuildPinEntryInput(char method, const char* slot, const char* workingKey, c
 // From now on the tests do not read the console: Esc is not looked for (an unattended run).
 void IgnoreKeyboard();
 // Drops the keys typed ahead on a console (not the bytes of a pipe or a file), so that a
-// menu, a list or a field takes only what is typed once it is shown.
+// menu, a list or a field takes only what is typed once it is shown: called before it is
+// shown, so that a key typed at the sight of it is kept.
 void DiscardTypeAhead();
 // Waits for a key on the console: its code, or kEndOfInput.
 int WaitForKey();

@@ -233,6 +233,7 @@ int ShowMenu(MenuKind kind) {
   };
   const MenuLine* lines = kMenus[static_cast<int>(kind)].lines;
   const int count = kMenus[static_cast<int>(kind)].count;
+  DiscardTypeAhead();
   int highest = '0';
   for (int i = 0; i < count; ++i) {
     if (!Shown(lines[i].shownFor)) continue;
@@ -240,7 +241,6 @@ int ShowMenu(MenuKind kind) {
     highest = lines[i].text[0];
   }
   EchoText("\n", true);
-  DiscardTypeAhead();
   for (;;) {
     const int key = ReadKey();
     if (key == kEsc || (key >= '0' && key <= highest)) return key;
