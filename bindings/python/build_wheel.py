@@ -1,0 +1,38 @@
+# SPDX-License-Identifier: MIT
+"""Builds the wheel of the bravik package without the network: the package's sources are
+copied into a staging folder (so the source tree stays clean) and setuptools' build backend,
+as pip would call it, writes the wheel.
+
+    python3 build_wheel.py STAGING_FOLDER WHEEL_FOLDER
+"""
+
+import os
+import shutil
+import sys
+
+SOURCE = os.path.dirname(os.path.abspath(__file__))
+FILES = ("pyproject.toml", "README.md")
+
+
+def main(staging, wheels):
+    staging, wheels = os.path.abspath(staging), os.path.abspath(wheels)
+    shutil.rmtree(staging, ignore_errors=True)
+    shutil.copytree(os.path.join(SOURCE, "bravik"), os.path.join(staging, "bravik"),
+                    ignore=shutil.ignore_patterns("__pycache__", "*.pyc"))
+    for name in FILES:
+        shutil.copy(os.path.join(SOURCE, name), staging)
+    os.makedirs(wheels, exist_ok=True)
+    for old in os.listdir(wheels):
+        if old.endswith(".whl"):
+            os.remove(os.path.join(wheels, old))
+    os.chdir(staging)
+    sys.path.insert(0, staging)
+    from setuptools import build_meta
+    print(os.path.join(wheels, build_meta.build_wheel(wheels)))
+
+
+if __name__ == "__main__":
+    sys.dont_write_bytecode = True
+    if len(sys.argv) != 3:
+        sys.exit(__doc__)
+    main(sys.argv[1], sys.argv[2])
