@@ -87,6 +87,11 @@ def against_header(api, path):
                 name, ", ".join("%s %s" % p for p in params),
                 ", ".join("%s %s" % p for p in wanted)))
 
+    version = re.search(r'^#define\s+BRAVIK_VERSION_STRING\s+"([^"]*)"', text, re.M)
+    if not version or version.group(1) != api["version"]:
+        problems.append("version: %s in bravik.h, %s in the description"
+                        % (version.group(1) if version else "absent", api["version"]))
+
     defines = {name: int(value) for name, value in DEFINE.findall(text)}
     codes = {entry["name"]: entry["value"] for entry in api["codes"]}
     for name in sorted(set(defines) | set(codes)):
@@ -104,6 +109,13 @@ def against_header(api, path):
         for value in sorted(described_statuses - statuses):
             problems.append("status %d: in the description, not in bravik.h's table" % value)
     return problems
+
+
+def against_version(api, version):
+    """The build's version (the project's) against the description's."""
+    if version == api["version"]:
+        return []
+    return ["version: %s in the build, %s in the description" % (version, api["version"])]
 
 
 def _compare_exports(api, exported, where):
