@@ -40,7 +40,7 @@ def test_a_card_read_loads_out_of_date_tables_and_goes_on(pinpad, sim):
 def test_out_of_date_tables_without_records_are_the_pin_pads_status(pinpad):
     with pytest.raises(bravik.PinpadError) as raised:
         pinpad.read_card(100, table_version="0000000900")
-    assert (raised.value.code, raised.value.name) == (20, "TABLES_DIFFER")
+    assert (raised.value.code, raised.value.name) == (20, "TABVERDIF")
     pinpad.load_tables(RECORDS[:1], version="0000000900")
     assert pinpad.resume_card().pan == "4761739001010010"
 

@@ -29,7 +29,8 @@ def expected_pin_block(method, slot, pan, pin):
 def test_a_card_read_is_parsed_and_its_messages_reported(sim, pinpad):
     messages = []
     card = pinpad.read_card(1500, contactless=False, on_message=messages.append)
-    shown = re.search(r'TX (?:\[enciphered\] )?NTM status 000 \[32\]"(.{32})"', sim.trace()).group(1)
+    notification = r'TX (?:\[enciphered\] )?NTM status 000[^\[]*\[32\]"(.{32})"'
+    shown = re.search(notification, sim.trace()).group(1)
     assert messages[0] == shown[:16].rstrip() + "\n" + shown[16:].rstrip()
     assert card.card_type is CardType.CHIP
     assert (card.pan, card.expiry, card.cardholder_name) == (PAN, "301231", "SIMULADOR/CARTAO")
@@ -74,7 +75,7 @@ def test_the_persons_cancel_is_the_pin_pads_status(pinpad):
 def test_a_missing_key_is_the_pin_pads_status(pinpad):
     with pytest.raises(bravik.PinpadError) as raised:
         pinpad.get_pin(PAN, key_index=99, working_key=WORKING_KEY)
-    assert raised.value.name == "KEY_MISSING"
+    assert raised.value.name == "ERRKEY"
 
 
 @pytest.mark.parametrize("key", ["ENTER", "F2", "CLEAR", "CANCEL"])
@@ -115,7 +116,8 @@ def test_a_message_callback_that_raises_leaves_nothing_pending(pinpad):
     ("50 key F2", dict(magnetic=False, chip=False), EventKind.KEY, Key.F2),
     ("50 swipe", dict(keys=False, chip=False), EventKind.MAGNETIC, TRACK2),
     ("50 insert", dict(keys=False, magnetic=False), EventKind.CHIP_PRESENT, None),
-    ("@0 insert\n50 remove", dict(keys=False, magnetic=False), EventKind.CHIP_ABSENT, None),
+    ("@0 insert\n50 remove", dict(keys=False, magnetic=False, chip="removal"),
+     EventKind.CHIP_ABSENT, None),
     ("50 tap", dict(keys=False, magnetic=False, chip=False, contactless=True),
      EventKind.CONTACTLESS_DETECTED, None),
 ], ids=["key", "magnetic", "chip-in", "chip-out", "contactless"])

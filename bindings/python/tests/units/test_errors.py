@@ -8,12 +8,12 @@ from bravik.errors import EXCHANGE, LOCAL, error_for
 
 
 @pytest.mark.parametrize("result, phase, cls, code, name", [
-    (1040, EXCHANGE, bravik.PinpadError, 40, "INTERNAL_ERROR"),
-    (1010, EXCHANGE, bravik.PinpadError, 10, "OUT_OF_ORDER"),
+    (1040, EXCHANGE, bravik.PinpadError, 40, "INTERR"),
+    (1010, EXCHANGE, bravik.PinpadError, 10, "INVCALL"),
     (13, EXCHANGE, bravik.PinpadError, 13, "CANCEL"),
-    (79, EXCHANGE, bravik.PinpadError, 79, "CARD_BLOCKED"),
-    (10, EXCHANGE, bravik.PinpadError, 10, "OUT_OF_ORDER"),
-    (11, EXCHANGE, bravik.PinpadError, 11, "INVALID_PARAMETER"),
+    (79, EXCHANGE, bravik.PinpadError, 79, "CARDBLOCKED"),
+    (10, EXCHANGE, bravik.PinpadError, 10, "INVCALL"),
+    (11, EXCHANGE, bravik.PinpadError, 11, "INVPARM"),
     (15, EXCHANGE, bravik.PinpadError, 15, "STATUS_015"),
     (35, EXCHANGE, bravik.PinpadError, 35, "STATUS_035"),
     (31, EXCHANGE, bravik.LibraryError, 31, "PP_ERR_COMM"),
@@ -35,6 +35,6 @@ def test_whose_value_it_is(result, phase, cls, code, name):
 def test_an_err_answer_keeps_what_the_function_returned():
     error = error_for("PP_Display", 1009)
     assert (error.err, error.code, error.result, error.name) == (True, 9, 1009,
-                                                                 "SECURE_PACKET_ERROR")
+                                                                 "ERRPKTSEC")
     assert error_for("PP_Display", 9).err is False
 
