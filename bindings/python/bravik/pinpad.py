@@ -21,8 +21,9 @@ Status = _native.Status
 MessageCallback = Callable[[str], None]
 AbecsValue = Union[bytes, str]
 
-# ABECS 2 commands that wait for the person at the PIN pad: `execute` starts and polls them.
-WAITING_COMMANDS = frozenset({"CEX", "GCD", "MNU", "GCX", "GOX", "GTK"})
+# ABECS 2 commands that wait for the person at the PIN pad: `execute` starts and polls them
+# (any other with wait=True).
+WAITING_COMMANDS = frozenset({"CEX", "GCD", "MNU"})
 _KEY_RESULTS = frozenset(int(key) for key in Key)
 _MESSAGE_SIZE = dict((p[0], p[2]) for p in _native.PARAMS["PP_GetPIN"])["message"]
 
