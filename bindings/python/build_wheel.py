@@ -30,6 +30,9 @@ def main(staging, wheels):
     os.chdir(staging)
     sys.path.insert(0, staging)
     from setuptools import build_meta
+    # The same sources give the same wheel, byte for byte, whenever and wherever it is built
+    # (libbravik-dev of every architecture ships it).
+    os.environ.setdefault("SOURCE_DATE_EPOCH", "315532800")
     # setuptools reports every step; the build shows it only when the wheel cannot be made.
     log = io.StringIO()
     try:
