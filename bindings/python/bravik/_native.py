@@ -1,0 +1,462 @@
+# SPDX-License-Identifier: MIT
+# Generated from bindings/bravik_api.json by `python3 -m bindings.generate --write`: do not edit.
+"""The C interface of the BRAVIK library, declared exactly from its description: every
+function with its ordinal, calling convention and arguments, and the library's codes, the
+PIN pad's statuses, keys, events and field layouts."""
+
+import ctypes
+import enum
+import sys
+
+VERSION = '1.1.0'
+LIBRARY_NAMES = {'linux': 'libbravik.so.1', 'windows': 'BRAVIK.DLL'}
+POLL_PAUSE_MS = 20
+DISPLAY = {'lines': 2, 'columns': 16, 'first_char': 32, 'last_char': 126, 'line_break': 13}
+
+if sys.platform == "win32":
+    LIBRARY_NAME = LIBRARY_NAMES["windows"]
+    Loader, FunctionType = ctypes.WinDLL, ctypes.WINFUNCTYPE
+else:
+    LIBRARY_NAME = LIBRARY_NAMES["linux"]
+    Loader, FunctionType = ctypes.CDLL, ctypes.CFUNCTYPE
+
+# PP_SetDebugFunc's callback: void (BRAVIK_CALL *)(uint32_t strayByte).
+DebugFunc = FunctionType(None, ctypes.c_uint32)
+
+
+class Code(enum.IntEnum):
+    """The library's own return codes."""
+
+    PP_OK = 0  # success
+    PP_PROCESSING = 1  # poll: no response yet; the command is still pending
+    PP_NOTIFY = 2  # poll: a notification was copied; the command is still pending
+    PP_ERR_INVCALL = 10  # call not valid now (a command is pending, or none to poll)
+    PP_ERR_INVPARM = 11  # invalid parameter from the caller
+    PP_ERR_ALREADYOPEN = 14  # the session is already open
+    PP_ERR_NOTOPEN = 15  # the session is not open
+    PP_ERR_OVERFLOW = 16  # the command or a value does not fit
+    PP_ERR_PORTOPEN = 30  # the port could not be opened
+    PP_ERR_COMM = 31  # communication failure
+    PP_ERR_RESPONSE = 33  # bad response from the PIN pad
+    PP_ERR_TIMEOUT = 34  # no response began within the wait
+    PP_ERR_NOPARAM = 35  # the generic response holds no such parameter
+    PP_ERR_PINPAD_BASE = 1000  # + status: the PIN pad answered "ERR"
+
+
+class Status(enum.IntEnum):
+    """The PIN pad's statuses."""
+
+    OK = 0  # success
+    NOSEC = 3  # an enciphered packet came while no secure session is open
+    F1 = 4  # the function key F1 was pressed
+    F2 = 5  # the function key F2 was pressed
+    F3 = 6  # the function key F3 was pressed
+    F4 = 7  # the function key F4 was pressed
+    BACKSP = 8  # the backspace key (CLEAR) was pressed
+    ERRPKTSEC = 9  # error in a secure packet: it does not decipher, or was not enciphered
+    INVCALL = 10  # command out of order: an earlier step is missing
+    INVPARM = 11  # invalid parameter
+    TIMEOUT = 12  # the person did not act in time
+    CANCEL = 13  # the person pressed CANCEL
+    MANDAT = 19  # a mandatory parameter is missing
+    TABVERDIF = 20  # the tables differ from the version given (out of date)
+    TABERR = 21  # table error: the tables cannot be stored
+    INTERR = 40  # PIN pad internal error
+    MCDATAERR = 41  # magnetic stripe read error
+    ERRKEY = 42  # no key in the slot
+    NOCARD = 43  # no chip card in the reader
+    PINBUSY = 44  # the PIN pad cannot take a PIN now (the limit of captures was reached)
+    RSPOVRFL = 45  # the answer would exceed its maximum size
+    ERRCRYPT = 46  # cryptographic error
+    NOSAM = 51  # no SAM in the slot
+    DUMBCARD = 60  # the chip card is mute
+    ERRCARD = 61  # chip card communication error
+    CARDINVALIDAT = 67  # the card is invalidated
+    CARDPROBLEMS = 68  # the card has problems
+    CARDINVDATA = 69  # the card holds invalid data
+    CARDAPPNAV = 70  # no application of the card is available
+    CARDAPPNAUT = 71  # the card's application cannot be used
+    ERRFALLBACK = 76  # chip card error that allows a fallback to the magnetic stripe
+    VALUEINV = 77  # invalid amount
+    ERRMAXAID = 78  # more candidate applications than the PIN pad takes
+    CARDBLOCKED = 79  # card blocked
+    CTLSMULTIPLE = 80  # more than one contactless card
+    CTLSCOMMERR = 81  # contactless card communication error
+    CTLSINVALIDAT = 82  # the contactless card is invalidated
+    CTLSPROBLEMS = 83  # the contactless card has problems
+    CTLSAPPNAV = 84  # no application of the contactless card is available
+    CTLSAPPNAUT = 85  # the contactless card's application cannot be used
+    CTLSEXTCVM = 86  # the cardholder verifies on an own device (a phone), then taps again
+    CTLSIFCHG = 87  # the card must be read through another interface (chip or stripe)
+    MFERRFATAL = 100  # Mifare card: fatal error
+    MFNAUTH = 101  # Mifare card: block not authenticated
+    MFERRTYPE = 102  # Mifare card: wrong card or block type
+
+
+class Key(enum.IntEnum):
+    """Key codes: PP_GetKey's result and a key event's two digits."""
+
+    ENTER = 0
+    F1 = 4
+    F2 = 5
+    F3 = 6
+    F4 = 7
+    CLEAR = 8
+    CANCEL = 13
+
+
+# What each library code means.
+CODE_MEANINGS = {0: 'success',
+                 1: 'poll: no response yet; the command is still pending',
+                 2: 'poll: a notification was copied; the command is still pending',
+                 10: 'call not valid now (a command is pending, or none to poll)',
+                 11: 'invalid parameter from the caller',
+                 14: 'the session is already open',
+                 15: 'the session is not open',
+                 16: 'the command or a value does not fit',
+                 30: 'the port could not be opened',
+                 31: 'communication failure',
+                 33: 'bad response from the PIN pad',
+                 34: 'no response began within the wait',
+                 35: 'the generic response holds no such parameter',
+                 1000: '+ status: the PIN pad answered "ERR"'}
+
+# What each PIN pad status means.
+STATUS_MEANINGS = {0: 'success',
+                   3: 'an enciphered packet came while no secure session is open',
+                   4: 'the function key F1 was pressed',
+                   5: 'the function key F2 was pressed',
+                   6: 'the function key F3 was pressed',
+                   7: 'the function key F4 was pressed',
+                   8: 'the backspace key (CLEAR) was pressed',
+                   9: 'error in a secure packet: it does not decipher, or was not enciphered',
+                   10: 'command out of order: an earlier step is missing',
+                   11: 'invalid parameter',
+                   12: 'the person did not act in time',
+                   13: 'the person pressed CANCEL',
+                   19: 'a mandatory parameter is missing',
+                   20: 'the tables differ from the version given (out of date)',
+                   21: 'table error: the tables cannot be stored',
+                   40: 'PIN pad internal error',
+                   41: 'magnetic stripe read error',
+                   42: 'no key in the slot',
+                   43: 'no chip card in the reader',
+                   44: 'the PIN pad cannot take a PIN now (the limit of captures was reached)',
+                   45: 'the answer would exceed its maximum size',
+                   46: 'cryptographic error',
+                   51: 'no SAM in the slot',
+                   60: 'the chip card is mute',
+                   61: 'chip card communication error',
+                   67: 'the card is invalidated',
+                   68: 'the card has problems',
+                   69: 'the card holds invalid data',
+                   70: 'no application of the card is available',
+                   71: "the card's application cannot be used",
+                   76: 'chip card error that allows a fallback to the magnetic stripe',
+                   77: 'invalid amount',
+                   78: 'more candidate applications than the PIN pad takes',
+                   79: 'card blocked',
+                   80: 'more than one contactless card',
+                   81: 'contactless card communication error',
+                   82: 'the contactless card is invalidated',
+                   83: 'the contactless card has problems',
+                   84: 'no application of the contactless card is available',
+                   85: "the contactless card's application cannot be used",
+                   86: 'the cardholder verifies on an own device (a phone), then taps again',
+                   87: 'the card must be read through another interface (chip or stripe)',
+                   100: 'Mifare card: fatal error',
+                   101: 'Mifare card: block not authenticated',
+                   102: 'Mifare card: wrong card or block type'}
+
+# CKE events: (code, name, meaning).
+CKE_EVENTS = (('0', 'KEY', 'a key, its code (2 digits) follows'),
+              ('1', 'MAGNETIC', 'a magnetic card swiped, its tracks follow'),
+              ('20', 'CHIP_ABSENT', 'chip card absent or removed'),
+              ('21', 'CHIP_PRESENT', 'chip card present or inserted'),
+              ('30', 'CONTACTLESS_NONE', 'no contactless card within 2 minutes'),
+              ('31', 'CONTACTLESS_DETECTED', 'contactless card detected'))
+
+# CEX events: (code, name, meaning).
+CEX_EVENTS = (('00', 'KEY_ENTER', 'the ENTER key'), ('04', 'KEY_F1', 'the F1 key'),
+              ('05', 'KEY_F2', 'the F2 key'), ('06', 'KEY_F3', 'the F3 key'),
+              ('07', 'KEY_F4', 'the F4 key'), ('08', 'KEY_CLEAR', 'the CLEAR key'),
+              ('13', 'KEY_CANCEL', 'the CANCEL key'),
+              ('90', 'MAGNETIC', 'magnetic card swiped (no track data when unreadable)'),
+              ('91', 'CHIP_ABSENT', 'chip card removed or absent'),
+              ('92', 'CHIP_PRESENT', 'chip card inserted or present'),
+              ('93', 'CONTACTLESS_NONE', 'no contactless card within 2 minutes'),
+              ('94', 'CONTACTLESS_DETECTED', 'contactless card detected'))
+
+# Field layouts: (name, "size", n), (name, "digits", n, inclusive), (name, "length", count, unit),
+# (name, "repeat", count, parts).
+LAYOUTS = {'open_sec_key': (('mode', 'size', 1), ('modulus_length', 'digits', 3, False),
+                            ('modulus', 'length', 'modulus_length', 2),
+                            ('exponent_length', 'digits', 1, False),
+                            ('exponent', 'length', 'exponent_length', 2)),
+           'open_sec_private_exponent': (('private_exponent', 'length',
+                                          'open_sec_key.modulus_length', 2),),
+           'open_sec_output': (('secure', 'size', 1),),
+           'get_info_device': (('manufacturer', 'size', 20), ('model', 'size', 20),
+                               ('firmware_version', 'size', 20), ('abecs_version', 'size', 4),
+                               ('application_version', 'size', 16), ('serial_number', 'size', 20)),
+           'get_info_network': (('network_name', 'size', 20), ('application_version', 'size', 13),
+                                ('proprietary_information', 'size', 7),
+                                ('sam_count', 'digits', 2, False),
+                                ('sams', 'length', 'sam_count', 2)),
+           'display_ex': (('text_length', 'digits', 3, False),
+                          ('text', 'length', 'text_length', 1)),
+           'encrypt_buffer': (('method', 'size', 1), ('master_key_index', 'size', 2),
+                              ('working_key', 'size', 32), ('data', 'size', 16)),
+           'get_dukpt': (('method', 'size', 1), ('key_index', 'size', 2)),
+           'define_wkpan': (('mode', 'size', 1), ('data', 'size', None)),
+           'change_parameter': (('count', 'digits', 2, False), ('data', 'length', 'count', 2)),
+           'finish_chip_1': (('lead', 'size', 4), ('a', 'digits', 3, False),
+                             ('data_a', 'length', 'a', 2), ('b', 'digits', 3, False),
+                             ('data_b', 'length', 'b', 1)),
+           'finish_chip_2': (('c', 'digits', 3, False), ('data_c', 'length', 'c', 2)),
+           'finish_chip': (('decision', 'size', 1), ('a', 'digits', 3, False),
+                           ('data_a', 'length', 'a', 2), ('k', 'digits', 2, False),
+                           ('data_k', 'length', 'k', 2), ('d', 'digits', 3, False),
+                           ('data_d', 'length', 'd', 1)),
+           'table_load_init': (('acquirer', 'size', 2), ('table_version', 'size', 10)),
+           'table_load_rec': (('record_count', 'digits', 2, False),
+                              ('records', 'repeat', 'record_count',
+                               (('record_length', 'digits', 3, True),
+                                ('record', 'length', 'record_length', 1)))),
+           'start_get_pin': (('method', 'size', 1), ('master_key_index', 'size', 2),
+                             ('working_key', 'size', 32), ('pan_length', 'size', 2),
+                             ('pan', 'size', 19), ('entry_count', 'digits', 1, False),
+                             ('entries', 'repeat', 'entry_count',
+                              (('min_digits', 'size', 2), ('max_digits', 'size', 2),
+                               ('message', 'size', 32)))),
+           'get_pin': (('pin_block', 'size', 16), ('ksn', 'size', 20)),
+           'start_check_event': (('keys', 'size', 1), ('magnetic', 'size', 1), ('chip', 'size', 1)),
+           'start_check_event_v108': (('keys', 'size', 1), ('magnetic', 'size', 1),
+                                      ('chip', 'size', 1), ('contactless', 'size', 1)),
+           'check_event_magnetic': (('track1_length', 'size', 2), ('track1', 'size', 76),
+                                    ('track2_length', 'size', 2), ('track2', 'size', 37),
+                                    ('track3_length', 'size', 3), ('track3', 'size', 104)),
+           'start_get_card': (('acquirer', 'size', 2), ('application_type', 'size', 2),
+                              ('amount', 'size', 12), ('date', 'size', 6), ('time', 'size', 6),
+                              ('table_version', 'size', 10), ('entry_count', 'digits', 2, False),
+                              ('entries', 'repeat', 'entry_count', (('entry', 'size', 4),)),
+                              ('contactless', 'size', 1)),
+           'get_card': (('card_type', 'size', 2), ('last_chip_read_status', 'size', 1),
+                        ('application_type', 'size', 2), ('acquirer', 'size', 2),
+                        ('record_index', 'size', 2), ('track1_length', 'size', 2),
+                        ('track1', 'size', 76), ('track2_length', 'size', 2),
+                        ('track2', 'size', 37), ('track3_length', 'size', 3),
+                        ('track3', 'size', 104), ('pan_length', 'size', 2), ('pan', 'size', 19),
+                        ('pan_sequence_number', 'size', 2), ('application_label', 'size', 16),
+                        ('service_code', 'size', 3), ('cardholder_name', 'size', 26),
+                        ('expiry', 'size', 6), ('external_number_length', 'size', 2),
+                        ('external_number', 'size', 19), ('balance', 'size', 8),
+                        ('country_code', 'size', 3), ('acquirer_data_length', 'digits', 3, False),
+                        ('acquirer_data', 'length', 'acquirer_data_length', 1)),
+           'start_go_on_chip_1': (('head', 'size', 83), ('a', 'digits', 3, False),
+                                  ('data_a', 'length', 'a', 1)),
+           'start_go_on_chip_2': (('b', 'digits', 3, False), ('data_b', 'length', 'b', 2)),
+           'start_go_on_chip_3': (('c', 'digits', 3, False), ('data_c', 'length', 'c', 2)),
+           'go_on_chip': (('head', 'size', 42), ('c', 'digits', 3, False),
+                          ('data_c', 'length', 'c', 2), ('d', 'digits', 3, False),
+                          ('data_d', 'length', 'd', 1)),
+           'start_generic_cmd': (('lead', 'size', 2), ('data_length', 'digits', 3, False),
+                                 ('data', 'length', 'data_length', 1)),
+           'generic_cmd': (('data_length', 'digits', 3, False),
+                           ('data', 'length', 'data_length', 1)),
+           'start_chip_direct': (('lead', 'size', 1), ('operation', 'size', 1),
+                                 ('data_length', 'digits', 3, False),
+                                 ('data', 'length', 'data_length', 2)),
+           'chip_direct': (('data_length', 'digits', 3, False),
+                           ('data', 'length', 'data_length', 2)),
+           'abecs_record': (('identifier', 'size', 2), ('length', 'size', 2),
+                            ('value', 'size', None))}
+
+# Every function's params: (name, type, size or most bytes: a text's width, a buffer's size, a
+# variable text's maximum).
+PARAMS = {'PP_Open': (('port', 'text', 2),),
+          'PP_Close': (('message', 'text', 32),),
+          'PP_Abort': (),
+          'PP_OpenFast': (('port', 'text', 2),),
+          'PP_OpenHandle': (('handleVariable', 'handle', None),),
+          'PP_OpenSec': (('port', 'text', 2), ('keyText', 'text', 999),
+                         ('privateExponent', 'text', 512), ('output', 'buffer', 1)),
+          'PP_GetInfo': (('input', 'text', 2), ('output', 'buffer', 240)),
+          'PP_Display': (('text', 'text', 32),),
+          'PP_DisplayEx': (('input', 'text', 999),),
+          'PP_StartGetKey': (),
+          'PP_GetKey': (),
+          'PP_StartGetPIN': (('input', 'text', 381),),
+          'PP_GetPIN': (('output', 'buffer', 36), ('message', 'buffer', 32)),
+          'PP_StartCheckEvent': (('input', 'text', 3),),
+          'PP_CheckEvent': (('output', 'buffer', 999),),
+          'PP_EncryptBuffer': (('input', 'text', 51), ('output', 'buffer', 16)),
+          'PP_StartRemoveCard': (('message', 'text', 32),),
+          'PP_RemoveCard': (('message', 'buffer', 32),),
+          'PP_GetDUKPT': (('input', 'text', 3), ('output', 'buffer', 20)),
+          'PP_StartGenericCmd': (('input', 'text', 999),),
+          'PP_GenericCmd': (('output', 'buffer', 999), ('message', 'buffer', 32)),
+          'PP_DefineWKPAN': (('input', 'text', 264), ('output', 'buffer', 256)),
+          'PP_StartChipDirect': (('input', 'text', 999),),
+          'PP_ChipDirect': (('output', 'buffer', 999),),
+          'PP_StartCheckEventV108': (('input', 'text', 4),),
+          'PP_StartGetCard': (('input', 'text', 999),),
+          'PP_GetCard': (('output', 'buffer', 999), ('message', 'buffer', 32)),
+          'PP_ResumeGetCard': (),
+          'PP_StartGoOnChip': (('input1', 'text', 999), ('input2', 'text', 999),
+                               ('input3', 'text', 999)),
+          'PP_GoOnChip': (('output', 'buffer', 999), ('message', 'buffer', 32)),
+          'PP_FinishChip': (('input1', 'text', 999), ('input2', 'text', 999),
+                            ('output', 'buffer', 999)),
+          'PP_ChangeParameter': (('input', 'text', 999),),
+          'PP_TableLoadInit': (('input', 'text', 12),),
+          'PP_TableLoadRec': (('input', 'text', 999),),
+          'PP_TableLoadEnd': (),
+          'PP_GetTimeStamp': (('input', 'text', 2), ('output', 'buffer', 10)),
+          'PP_SetDebugFunc': (('callback', 'callback', None),),
+          'PP_SendPropCmd': (('code', 'text', 3), ('data', 'cstring', 999),
+                             ('output', 'buffer', 1000)),
+          'PP_KeyLoad': (('input', 'text', 56),),
+          'PP_AbecsStartCmd': (('code', 'text', 3),),
+          'PP_AbecsSetParam': (('identifier', 'int', 65535), ('length', 'uint', 995),
+                               ('value', 'bytes', None)),
+          'PP_AbecsExecNBlk': (),
+          'PP_AbecsStartExec': (),
+          'PP_AbecsFinishExec': (('message', 'buffer', 32),),
+          'PP_AbecsLookResp': (('position', 'int', None), ('maxLength', 'int', None),
+                               ('identifier', 'int_out', None), ('length', 'int_out', None),
+                               ('value', 'out_bytes', 995)),
+          'PP_AbecsGetResp': (('identifier', 'int', 65535), ('maxLength', 'int', None),
+                              ('length', 'int_out', None), ('value', 'out_bytes', 995)),
+          'BV_GetVersion': ()}
+
+# Every function's kind: session, blocking, start, poll, generic, other.
+KINDS = {'PP_Open': 'session',
+         'PP_Close': 'session',
+         'PP_Abort': 'session',
+         'PP_OpenFast': 'session',
+         'PP_OpenHandle': 'session',
+         'PP_OpenSec': 'session',
+         'PP_GetInfo': 'blocking',
+         'PP_Display': 'blocking',
+         'PP_DisplayEx': 'blocking',
+         'PP_StartGetKey': 'start',
+         'PP_GetKey': 'poll',
+         'PP_StartGetPIN': 'start',
+         'PP_GetPIN': 'poll',
+         'PP_StartCheckEvent': 'start',
+         'PP_CheckEvent': 'poll',
+         'PP_EncryptBuffer': 'blocking',
+         'PP_StartRemoveCard': 'start',
+         'PP_RemoveCard': 'poll',
+         'PP_GetDUKPT': 'blocking',
+         'PP_StartGenericCmd': 'start',
+         'PP_GenericCmd': 'poll',
+         'PP_DefineWKPAN': 'blocking',
+         'PP_StartChipDirect': 'start',
+         'PP_ChipDirect': 'poll',
+         'PP_StartCheckEventV108': 'start',
+         'PP_StartGetCard': 'start',
+         'PP_GetCard': 'poll',
+         'PP_ResumeGetCard': 'start',
+         'PP_StartGoOnChip': 'start',
+         'PP_GoOnChip': 'poll',
+         'PP_FinishChip': 'blocking',
+         'PP_ChangeParameter': 'blocking',
+         'PP_TableLoadInit': 'blocking',
+         'PP_TableLoadRec': 'blocking',
+         'PP_TableLoadEnd': 'blocking',
+         'PP_GetTimeStamp': 'blocking',
+         'PP_SetDebugFunc': 'other',
+         'PP_SendPropCmd': 'blocking',
+         'PP_KeyLoad': 'blocking',
+         'PP_AbecsStartCmd': 'generic',
+         'PP_AbecsSetParam': 'generic',
+         'PP_AbecsExecNBlk': 'blocking',
+         'PP_AbecsStartExec': 'start',
+         'PP_AbecsFinishExec': 'poll',
+         'PP_AbecsLookResp': 'generic',
+         'PP_AbecsGetResp': 'generic',
+         'BV_GetVersion': 'other'}
+
+# The poll function of every start function.
+POLLS = {'PP_StartGetKey': 'PP_GetKey',
+         'PP_StartGetPIN': 'PP_GetPIN',
+         'PP_StartCheckEvent': 'PP_CheckEvent',
+         'PP_StartRemoveCard': 'PP_RemoveCard',
+         'PP_StartGenericCmd': 'PP_GenericCmd',
+         'PP_StartChipDirect': 'PP_ChipDirect',
+         'PP_StartCheckEventV108': 'PP_CheckEvent',
+         'PP_StartGetCard': 'PP_GetCard',
+         'PP_ResumeGetCard': 'PP_GetCard',
+         'PP_StartGoOnChip': 'PP_GoOnChip',
+         'PP_AbecsStartExec': 'PP_AbecsFinishExec'}
+
+# (name, ordinal, result type, argument types) of every function.
+FUNCTIONS = (
+    ('PP_Open', 1, ctypes.c_int, (ctypes.c_char_p,)),
+    ('PP_Close', 2, ctypes.c_int, (ctypes.c_char_p,)),
+    ('PP_Abort', 3, ctypes.c_int, ()),
+    ('PP_OpenFast', 4, ctypes.c_int, (ctypes.c_char_p,)),
+    ('PP_OpenHandle', 5, ctypes.c_int, (ctypes.c_void_p,)),
+    ('PP_OpenSec', 6, ctypes.c_int, (ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p,
+     ctypes.c_char_p)),
+    ('PP_GetInfo', 11, ctypes.c_int, (ctypes.c_char_p, ctypes.c_char_p)),
+    ('PP_Display', 12, ctypes.c_int, (ctypes.c_char_p,)),
+    ('PP_DisplayEx', 13, ctypes.c_int, (ctypes.c_char_p,)),
+    ('PP_StartGetKey', 14, ctypes.c_int, ()),
+    ('PP_GetKey', 15, ctypes.c_int, ()),
+    ('PP_StartGetPIN', 16, ctypes.c_int, (ctypes.c_char_p,)),
+    ('PP_GetPIN', 17, ctypes.c_int, (ctypes.c_char_p, ctypes.c_char_p)),
+    ('PP_StartCheckEvent', 18, ctypes.c_int, (ctypes.c_char_p,)),
+    ('PP_CheckEvent', 19, ctypes.c_int, (ctypes.c_char_p,)),
+    ('PP_EncryptBuffer', 20, ctypes.c_int, (ctypes.c_char_p, ctypes.c_char_p)),
+    ('PP_StartRemoveCard', 21, ctypes.c_int, (ctypes.c_char_p,)),
+    ('PP_RemoveCard', 22, ctypes.c_int, (ctypes.c_char_p,)),
+    ('PP_GetDUKPT', 23, ctypes.c_int, (ctypes.c_char_p, ctypes.c_char_p)),
+    ('PP_StartGenericCmd', 24, ctypes.c_int, (ctypes.c_char_p,)),
+    ('PP_GenericCmd', 25, ctypes.c_int, (ctypes.c_char_p, ctypes.c_char_p)),
+    ('PP_DefineWKPAN', 26, ctypes.c_int, (ctypes.c_char_p, ctypes.c_char_p)),
+    ('PP_StartChipDirect', 27, ctypes.c_int, (ctypes.c_char_p,)),
+    ('PP_ChipDirect', 28, ctypes.c_int, (ctypes.c_char_p,)),
+    ('PP_StartCheckEventV108', 29, ctypes.c_int, (ctypes.c_char_p,)),
+    ('PP_StartGetCard', 31, ctypes.c_int, (ctypes.c_char_p,)),
+    ('PP_GetCard', 32, ctypes.c_int, (ctypes.c_char_p, ctypes.c_char_p)),
+    ('PP_ResumeGetCard', 33, ctypes.c_int, ()),
+    ('PP_StartGoOnChip', 34, ctypes.c_int, (ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p)),
+    ('PP_GoOnChip', 35, ctypes.c_int, (ctypes.c_char_p, ctypes.c_char_p)),
+    ('PP_FinishChip', 36, ctypes.c_int, (ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p)),
+    ('PP_ChangeParameter', 37, ctypes.c_int, (ctypes.c_char_p,)),
+    ('PP_TableLoadInit', 41, ctypes.c_int, (ctypes.c_char_p,)),
+    ('PP_TableLoadRec', 42, ctypes.c_int, (ctypes.c_char_p,)),
+    ('PP_TableLoadEnd', 43, ctypes.c_int, ()),
+    ('PP_GetTimeStamp', 44, ctypes.c_int, (ctypes.c_char_p, ctypes.c_char_p)),
+    ('PP_SetDebugFunc', 60, ctypes.c_int, (DebugFunc,)),
+    ('PP_SendPropCmd', 61, ctypes.c_int, (ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p)),
+    ('PP_KeyLoad', 62, ctypes.c_int, (ctypes.c_char_p,)),
+    ('PP_AbecsStartCmd', 70, ctypes.c_int, (ctypes.c_char_p,)),
+    ('PP_AbecsSetParam', 71, ctypes.c_int, (ctypes.c_int, ctypes.c_uint, ctypes.c_void_p)),
+    ('PP_AbecsExecNBlk', 72, ctypes.c_int, ()),
+    ('PP_AbecsStartExec', 73, ctypes.c_int, ()),
+    ('PP_AbecsFinishExec', 74, ctypes.c_int, (ctypes.c_char_p,)),
+    ('PP_AbecsLookResp', 75, ctypes.c_int, (ctypes.c_int, ctypes.c_int,
+     ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int), ctypes.c_void_p)),
+    ('PP_AbecsGetResp', 76, ctypes.c_int, (ctypes.c_int, ctypes.c_int, ctypes.POINTER(ctypes.c_int),
+     ctypes.c_void_p)),
+    ('BV_GetVersion', 90, ctypes.c_char_p, ()),
+)
+
+
+def declare(library):
+    """Gives every function the library exports its argument and result types; returns the
+    names of the functions it lacks (an older library has no BV_GetVersion)."""
+    missing = []
+    for name, _ordinal, restype, argtypes in FUNCTIONS:
+        try:
+            function = getattr(library, name)
+        except AttributeError:
+            missing.append(name)
+            continue
+        function.restype = restype
+        function.argtypes = argtypes
+    return missing
