@@ -780,10 +780,16 @@ namespace Bravik
     public enum EventSources
     {
         None = 0,
+        /// <summary>A key pressed.</summary>
         Keys = 1,
+        /// <summary>A magnetic card swiped.</summary>
         Magnetic = 2,
+        /// <summary>A chip card inserted, or already in the reader.</summary>
         Chip = 4,
-        Contactless = 8,
+        /// <summary>The chip card removed, or the reader already empty (not with Chip).</summary>
+        ChipRemoval = 8,
+        /// <summary>A contactless card detected.</summary>
+        Contactless = 16,
     }
 
     /// <summary>An event of PP_CheckEvent, or of the ABECS 2 command CEX.</summary>
@@ -1601,14 +1607,16 @@ namespace Bravik
         /// <summary>Waits for the first event of the sources watched.</summary>
         public PinpadEvent CheckEvent(EventSources watch, CancellationToken cancellation = default(CancellationToken))
         {
-            if ((watch & ~(EventSources.Keys | EventSources.Magnetic | EventSources.Chip | EventSources.Contactless)) != 0 ||
-                watch == EventSources.None)
-                throw new ArgumentException("watch at least one of the sources", nameof(watch));
+            const EventSources chip = EventSources.Chip | EventSources.ChipRemoval;
+            const EventSources all = EventSources.Keys | EventSources.Magnetic | chip | EventSources.Contactless;
+            if ((watch & ~all) != 0 || watch == EventSources.None || (watch & chip) == chip)
+                throw new ArgumentException("watch one or more sources, the chip reader for one of its events",
+                                            nameof(watch));
             var flags = new Dictionary<string, object>
             {
                 ["keys"] = Flag(watch, EventSources.Keys),
                 ["magnetic"] = Flag(watch, EventSources.Magnetic),
-                ["chip"] = Flag(watch, EventSources.Chip),
+                ["chip"] = (watch & EventSources.ChipRemoval) != 0 ? "2" : Flag(watch, EventSources.Chip),
             };
             if ((watch & EventSources.Contactless) != 0)
             {
@@ -1809,12 +1817,17 @@ namespace Bravik
         }
 
         /// <summary>
-        /// Exchanges data with the chip card directly: `operation` (a digit) and its data;
-        /// returns the card's answer.
+        /// Exchanges data with the chip card directly and returns the card's answer:
+        /// `operation` '0' powers the card off, '1' powers it on (the answer is its ATR), '2'
+        /// sends the APDU in `data`. `lead` is the request's first character.
         /// </summary>
-        public byte[] ChipDirect(char lead, char operation, byte[] data,
+        public byte[] ChipDirect(char operation, byte[] data = null, char lead = '0',
                                  CancellationToken cancellation = default(CancellationToken))
         {
+            // The PIN-related operation takes a text of its own width, which the low layer takes.
+            if (operation == '3')
+                throw new ArgumentException("operation '3' takes its 46-byte text through BravikNative.PP_StartChipDirect",
+                                            nameof(operation));
             string input = Layout.Build(BravikLayouts.StartChipDirect, new Dictionary<string, object>
             {
                 ["lead"] = lead.ToString(),
@@ -1830,8 +1843,9 @@ namespace Bravik
 
         // ---- Commands of the caller's choice ----
 
-        /// <summary>Runs the generic command GEN: `lead` 2 characters and the data; returns its answer's data.</summary>
-        public string GenericCommand(string lead, string data, CancellationToken cancellation = default(CancellationToken))
+        /// <summary>Runs the generic command GEN with `data`; returns its answer's data. `lead` is the request's first 2 characters.</summary>
+        public string GenericCommand(string data, string lead = "00",
+                                     CancellationToken cancellation = default(CancellationToken))
         {
             byte[] input = Ascii.Bytes(Layout.Build(BravikLayouts.StartGenericCmd, new Dictionary<string, object>
             {

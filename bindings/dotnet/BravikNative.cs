@@ -67,10 +67,10 @@ namespace Bravik
         /// </summary>
         public delegate void DebugFunc(uint strayByte);
 
-        [UnmanagedFunctionPointer(CallingConvention.StdCall)]
-        private delegate void DebugFuncStdCall(uint strayByte);
         [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
         private delegate void DebugFuncCdecl(uint strayByte);
+        [UnmanagedFunctionPointer(CallingConvention.StdCall)]
+        private delegate void DebugFuncStdCall(uint strayByte);
 
         /// <summary>PP_Open: opens the session on a port and sends OPN.</summary>
         /// <param name="port">2 bytes</param>

@@ -15,6 +15,9 @@ import textwrap
 
 OUTPUT = "bindings/dotnet/BravikNative.cs"
 
+# The description's calling conventions, as .NET names them.
+CONVENTIONS = {"stdcall": "StdCall", "cdecl": "Cdecl"}
+
 # Widths the layouts cannot express: the library reads these many bytes whatever the counts
 # inside the text say (C# expressions over the argument `name`, 0 when the layout decides).
 EXTRA_WIDTHS = {
@@ -175,7 +178,7 @@ def checks(entry, api):
     return statements
 
 
-def function_block(w, entry, api):
+def function_block(w, entry, api, windows_convention, posix_convention):
     params = entry["params"]
     returns_text = entry["returns"] == "text"
     w.summary("%s: %s." % (entry["name"], entry["summary"]))
@@ -186,8 +189,8 @@ def function_block(w, entry, api):
                                        signature))
     for statement in checks(entry, api):
         w.line(statement)
-    windows = ", ".join(call_argument(p, "StdCall") for p in params)
-    posix = ", ".join(call_argument(p, "Cdecl") for p in params)
+    windows = ", ".join(call_argument(p, windows_convention) for p in params)
+    posix = ", ".join(call_argument(p, posix_convention) for p in params)
     if returns_text:
         w.line("IntPtr text = UsesWindowsLibrary ? Windows.%s(%s)" % (entry["name"], windows))
         w.line("                                 : Posix.%s(%s);" % (entry["name"], posix))
@@ -285,17 +288,18 @@ def generate(api):
               "outside a response, on the thread of the call that is receiving.")
     w.line("public delegate void DebugFunc(uint strayByte);")
     w.line()
-    w.line("[UnmanagedFunctionPointer(CallingConvention.StdCall)]")
-    w.line("private delegate void DebugFuncStdCall(uint strayByte);")
-    w.line("[UnmanagedFunctionPointer(CallingConvention.Cdecl)]")
-    w.line("private delegate void DebugFuncCdecl(uint strayByte);")
+    windows = CONVENTIONS[api["calling_convention"]["windows"]]
+    posix = CONVENTIONS[api["calling_convention"]["linux"]]
+    for convention in sorted({windows, posix}):
+        w.line("[UnmanagedFunctionPointer(CallingConvention.%s)]" % convention)
+        w.line("private delegate void DebugFunc%s(uint strayByte);" % convention)
     w.line()
     for entry in api["functions"]:
-        function_block(w, entry, api)
+        function_block(w, entry, api, windows, posix)
         w.line()
-    extern_class(w, api, "Windows", "WindowsLibrary", "StdCall")
+    extern_class(w, api, "Windows", "WindowsLibrary", windows)
     w.line()
-    extern_class(w, api, "Posix", "LinuxLibrary", "Cdecl")
+    extern_class(w, api, "Posix", "LinuxLibrary", posix)
     w.close()
     w.line()
 

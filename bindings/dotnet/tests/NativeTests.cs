@@ -4,6 +4,8 @@
 // each code becomes the right exception.
 using System;
 using System.Linq;
+using System.Reflection;
+using System.Runtime.InteropServices;
 using System.Text;
 using NUnit.Framework;
 
@@ -52,6 +54,46 @@ namespace Bravik.Tests
                 Assert.That(call(0), Is.EqualTo(BravikNative.PP_ERR_PORTOPEN).Or.EqualTo(BravikNative.PP_ERR_INVPARM), what);
             else
                 Assert.AreEqual(BravikNative.PP_ERR_NOTOPEN, call(0), what);
+        }
+
+        // What can only run on Windows is read from the assembly: every function is declared
+        // for BRAVIK.DLL with the standard calling convention and for libbravik.so.1 with the
+        // C convention, under its exact name and with the same arguments.
+        [Test]
+        public void EveryFunctionIsDeclaredForBothLibrariesWithTheirConventions()
+        {
+            const BindingFlags declared = BindingFlags.NonPublic | BindingFlags.Static;
+            var libraries = new[]
+            {
+                new { Type = typeof(BravikNative).GetNestedType("Windows", BindingFlags.NonPublic),
+                      Library = "BRAVIK.DLL", Convention = CallingConvention.StdCall },
+                new { Type = typeof(BravikNative).GetNestedType("Posix", BindingFlags.NonPublic),
+                      Library = "libbravik.so.1", Convention = CallingConvention.Cdecl },
+            };
+            string[] functions = typeof(BravikNative).GetMethods(BindingFlags.Public | BindingFlags.Static)
+                .Select(m => m.Name).Where(name => name.StartsWith("PP_") || name.StartsWith("BV_")).ToArray();
+            Assert.Contains("BV_GetVersion", functions);
+            foreach (var library in libraries)
+            {
+                CollectionAssert.AreEquivalent(functions, library.Type.GetMethods(declared).Select(m => m.Name));
+                foreach (MethodInfo function in library.Type.GetMethods(declared))
+                {
+                    var import = (DllImportAttribute)function.GetCustomAttributes(typeof(DllImportAttribute), false).Single();
+                    Assert.AreEqual(library.Library, import.Value, function.Name);
+                    Assert.AreEqual(library.Convention, import.CallingConvention, function.Name);
+                    Assert.IsTrue(import.ExactSpelling, function.Name);
+                    Assert.AreEqual(function.Name, import.EntryPoint ?? function.Name);
+                    MethodInfo other = libraries[0].Type.GetMethod(function.Name, declared);
+                    CollectionAssert.AreEqual(other.GetParameters().Select(p => p.ParameterType.IsSubclassOf(typeof(Delegate))),
+                                              function.GetParameters().Select(p => p.ParameterType.IsSubclassOf(typeof(Delegate))));
+                    foreach (ParameterInfo parameter in function.GetParameters().Where(p => p.ParameterType.IsSubclassOf(typeof(Delegate))))
+                    {
+                        var pointer = (UnmanagedFunctionPointerAttribute)parameter.ParameterType
+                            .GetCustomAttributes(typeof(UnmanagedFunctionPointerAttribute), false).Single();
+                        Assert.AreEqual(library.Convention, pointer.CallingConvention, function.Name);
+                    }
+                }
+            }
         }
 
         [Test]

@@ -188,7 +188,7 @@ namespace Bravik.Tests
         [TestCase(null, EventSources.Keys, EventKind.Key, Key.Enter)]
         [TestCase(null, EventSources.Keys | EventSources.Magnetic, EventKind.Magnetic, null)]
         [TestCase(null, EventSources.Chip, EventKind.ChipPresent, null)]
-        [TestCase("@0 insert", EventSources.Chip, EventKind.ChipAbsent, null)]
+        [TestCase("@0 insert", EventSources.ChipRemoval, EventKind.ChipAbsent, null)]
         [TestCase(null, EventSources.Magnetic | EventSources.Contactless, EventKind.ContactlessDetected, null)]
         public void CheckEventReportsWhatHappened(string scenario, EventSources watch, EventKind kind, Key? key)
         {
@@ -282,8 +282,11 @@ namespace Bravik.Tests
             }
         }
 
+        // Records of `length` characters: the length, the table kind, the acquirer, the record's
+        // index, and filler.
         private static IEnumerable<string> TableRecords(int count, int length) =>
-            Enumerable.Range(1, count).Select(i => length.ToString("000") + new string((char)('A' + i), length - 3));
+            Enumerable.Range(1, count).Select(i => (length.ToString("000") + "1" + "01" + i.ToString("00"))
+                                                   .PadRight(length, (char)('A' + i)));
 
         [Test]
         public void LoadsTablesAndGoesOnWithTheCardRead()
@@ -306,8 +309,8 @@ namespace Bravik.Tests
                 Assert.AreEqual(SimulatedPan, card.Pan);
                 Assert.AreEqual("0000000200", pinpad.GetTimeStamp());
                 // Three records of 300 characters fill one load command; the other two the next.
-                StringAssert.Contains("RX TLR [902]\"03300", sim.Trace);
-                StringAssert.Contains("RX TLR [602]\"02300", sim.Trace);
+                StringAssert.Contains("RX TLR [902]\"0330010101BBB", sim.Trace);
+                StringAssert.Contains("RX TLR [602]\"0230010104EEE", sim.Trace);
                 Assert.Throws<ArgumentException>(() => pinpad.LoadTables(0, "0000000300", new[] { "010ABC" }),
                                                  "a record whose length digits are wrong");
             }
@@ -332,8 +335,10 @@ namespace Bravik.Tests
                 Assert.AreEqual(new byte[] { 0x9F, 0x27, 0x01, 0x40 }, finish.Data);
                 Assert.IsEmpty(finish.ScriptResults);
 
+                Assert.AreEqual(0x3B, pinpad.ChipDirect('1').First(), "the card's answer to reset");
                 CollectionAssert.AreEqual(new byte[] { 0x90, 0x00 },
-                                          pinpad.ChipDirect('0', '2', new byte[] { 0x00, 0xA4, 0x04, 0x00 }));
+                                          pinpad.ChipDirect('2', new byte[] { 0x00, 0xA4, 0x04, 0x00 }));
+                Assert.Throws<ArgumentException>(() => pinpad.ChipDirect('3', new byte[4]));
             }
         }
 
@@ -343,7 +348,7 @@ namespace Bravik.Tests
             using (var sim = new Simulator())
             using (Pinpad pinpad = Pinpad.Open(sim.Port))
             {
-                Assert.AreEqual("HELLO, PINPAD", pinpad.GenericCommand("00", "HELLO, PINPAD"));
+                Assert.AreEqual("HELLO, PINPAD", pinpad.GenericCommand("HELLO, PINPAD"));
                 var unknown = Assert.Throws<BravikPinpadException>(() => pinpad.SendCommand("XYZ", "1"));
                 Assert.IsTrue(unknown.Refused);
                 Assert.AreEqual(ErrorSource.Pinpad, unknown.ErrorSource);
