@@ -41,9 +41,9 @@ namespace Bravik
     /// command the library sent are the PIN pad's, because the binding checks every argument,
     /// keeps its session open and no command pending between its calls, and lets no two calls
     /// overlap, so the library has no cause to give them; 35 from a command sent is the PIN
-    /// pad's too (the library gives it only when reading an answer). The library's other codes
-    /// (14, 16, 30, 31, 33, 34) are the library's: a PIN pad that sent one of them as its
-    /// status is reported as the library.
+    /// pad's too (the library gives it only when reading an answer), and so are 1 and 2 when
+    /// they end a wait. The library's other codes (14, 16, 30, 31, 33, 34) are the library's:
+    /// a PIN pad that sent one of them as its status is reported as the library.
     /// </remarks>
     public class BravikException : Exception
     {
@@ -82,15 +82,17 @@ namespace Bravik
             if (result >= BravikNative.PP_ERR_PINPAD_BASE)
                 return new BravikPinpadException(function, result, result - BravikNative.PP_ERR_PINPAD_BASE, true);
             CodeInfo libraryCode = CodeInfo.Find(BravikTables.Codes, result);
-            if (libraryCode == null || (sent && Array.IndexOf(PinpadsAfterChecks, result) >= 0))
+            if (libraryCode == null || (sent && Array.IndexOf(PinpadsWhenSent, result) >= 0))
                 return new BravikPinpadException(function, result, result, false);
             return new BravikLibraryException(function, libraryCode);
         }
 
-        private static readonly int[] PinpadsAfterChecks =
+        // 1 and 2 end a wait only as the PIN pad's status: the library's own 1 and 2 keep a
+        // command pending and never become an exception.
+        private static readonly int[] PinpadsWhenSent =
         {
-            BravikNative.PP_ERR_INVCALL, BravikNative.PP_ERR_INVPARM, BravikNative.PP_ERR_NOTOPEN,
-            BravikNative.PP_ERR_NOPARAM,
+            BravikNative.PP_PROCESSING, BravikNative.PP_NOTIFY, BravikNative.PP_ERR_INVCALL,
+            BravikNative.PP_ERR_INVPARM, BravikNative.PP_ERR_NOTOPEN, BravikNative.PP_ERR_NOPARAM,
         };
     }
 
@@ -385,7 +387,8 @@ namespace Bravik
                         text.Append(CountText(part, CountValue(parts, i, values)));
                         break;
                     case PartKind.Repeat:
-                        foreach (IDictionary<string, object> group in (IEnumerable<IDictionary<string, object>>)values[part.Name])
+                        var groups = (IEnumerable<IDictionary<string, object>>)values[part.Name];
+                        foreach (IDictionary<string, object> group in groups)
                             text.Append(Build(part.Parts, group));
                         break;
                 }
@@ -464,6 +467,22 @@ namespace Bravik
         }
     }
 
+    /// <summary>How many bytes the library reads of the texts whose width a mode or an operation sets.</summary>
+    internal static class ReadWidth
+    {
+        // Operation '3' (the PIN-related one) is read at 46 bytes, whatever its count says.
+        internal static int PP_StartChipDirect(byte[] input) =>
+            input != null && input.Length > 1 && input[1] == (byte)'3' ? 46 : 0;
+
+        // Mode '1' and 36 bytes, or mode '2' and 263 bytes; another mode is refused after its byte.
+        internal static int PP_DefineWKPAN(byte[] input)
+        {
+            if (input == null || input.Length == 0)
+                return 0;
+            return input[0] == (byte)'1' ? 37 : input[0] == (byte)'2' ? 264 : 1;
+        }
+    }
+
     public static partial class BravikNative
     {
         // The library holds on to the debug function: so must the program, or the collector
@@ -472,10 +491,11 @@ namespace Bravik
         private static Delegate keptCallback;
 #pragma warning restore 414
 
-        private static T KeepCallback<T>(T callback) where T : class
+        private static T KeepCallback<T>(DebugFunc callback, Func<DebugFunc, T> convention) where T : class
         {
-            keptCallback = (Delegate)(object)callback;
-            return callback;
+            T kept = callback == null ? null : convention(callback);
+            keptCallback = kept as Delegate;
+            return kept;
         }
 
         private static byte[] Terminated(byte[] text)
@@ -1209,10 +1229,12 @@ namespace Bravik
             byte[] modulus = WithoutLeadingZeros(key.Modulus);
             byte[] exponent = WithoutLeadingZeros(key.Exponent);
             byte[] privateExponent = WithoutLeadingZeros(key.D);
-            if (privateExponent.Length > modulus.Length)
-                throw new ArgumentException("the private exponent is longer than the modulus", nameof(key));
+            if (modulus.Length != SecureKeyBytes || exponent.Length > 3 || privateExponent.Length > modulus.Length)
+                throw new ArgumentException(
+                    "a secure session takes a 2048-bit key with a public exponent of 1 to 3 bytes", nameof(key));
             var padded = new byte[modulus.Length];
-            Buffer.BlockCopy(privateExponent, 0, padded, modulus.Length - privateExponent.Length, privateExponent.Length);
+            Buffer.BlockCopy(privateExponent, 0, padded, modulus.Length - privateExponent.Length,
+                             privateExponent.Length);
             string keyText = Layout.Build(BravikLayouts.OpenSecKey, new Dictionary<string, object>
             {
                 ["mode"] = "0",
@@ -1224,12 +1246,16 @@ namespace Bravik
             lock (Sync)
             {
                 CheckProcess();
-                int result = BravikNative.PP_OpenSec(portText, Ascii.Bytes(keyText), Ascii.Bytes(Ascii.Hex(padded)), secure);
+                int result = BravikNative.PP_OpenSec(portText, Ascii.Bytes(keyText), Ascii.Bytes(Ascii.Hex(padded)),
+                                                     secure);
                 if (result != BravikNative.PP_OK)
                     throw BravikException.From("PP_OpenSec", result);
                 return new Pinpad(secure[0] == (byte)'1');
             }
         }
+
+        // The PIN pad enciphers the session key under a 2048-bit modulus.
+        private const int SecureKeyBytes = 256;
 
         private static Pinpad OpenPlain(string function, string port, Func<byte[], int> open)
         {
@@ -1331,7 +1357,8 @@ namespace Bravik
         private void EnsureUsable()
         {
             if (inStrayByteHandler)
-                throw new InvalidOperationException("a StrayByte handler runs inside a library call and cannot call the PIN pad");
+                throw new InvalidOperationException(
+                    "a StrayByte handler runs inside a library call and cannot call the PIN pad");
             if (!open)
                 throw new ObjectDisposedException(nameof(Pinpad), "the session is closed");
             if (commandPending)
@@ -1383,7 +1410,8 @@ namespace Bravik
                     {
                         // A status 2 from the PIN pad keeps the command pending but writes no message.
                         if (Array.Exists(message, b => b != 0))
-                            Notification?.Invoke(this, new NotificationEventArgs(Ascii.Text(message, 0, message.Length)));
+                            Notification?.Invoke(this,
+                                                 new NotificationEventArgs(Ascii.Text(message, 0, message.Length)));
                     }
                     else if (result != BravikNative.PP_PROCESSING)
                     {
@@ -1718,7 +1746,8 @@ namespace Bravik
             {
                 if (record == null || record.Length < 3 || !IsDigits(record.Substring(0, 3)) ||
                     Layout.Number(record.Substring(0, 3)) != record.Length)
-                    throw new ArgumentException("a table record begins with its own length (3 digits)", nameof(records));
+                    throw new ArgumentException("a table record begins with its own length (3 digits)",
+                                                nameof(records));
                 if (2 + record.Length > limit)
                     throw new ArgumentException("a table record is longer than a load takes", nameof(records));
                 if (batch.Count > 0 && (2 + batchLength + record.Length > limit || batch.Count == 99))
@@ -1826,8 +1855,8 @@ namespace Bravik
         {
             // The PIN-related operation takes a text of its own width, which the low layer takes.
             if (operation == '3')
-                throw new ArgumentException("operation '3' takes its 46-byte text through BravikNative.PP_StartChipDirect",
-                                            nameof(operation));
+                throw new ArgumentException(
+                    "operation '3' takes its 46-byte text through BravikNative.PP_StartChipDirect", nameof(operation));
             string input = Layout.Build(BravikLayouts.StartChipDirect, new Dictionary<string, object>
             {
                 ["lead"] = lead.ToString(),
@@ -1843,7 +1872,10 @@ namespace Bravik
 
         // ---- Commands of the caller's choice ----
 
-        /// <summary>Runs the generic command GEN with `data`; returns its answer's data. `lead` is the request's first 2 characters.</summary>
+        /// <summary>
+        /// Runs the generic command GEN with `data`; returns its answer's data. `lead` is the
+        /// request's first 2 characters.
+        /// </summary>
         public string GenericCommand(string data, string lead = "00",
                                      CancellationToken cancellation = default(CancellationToken))
         {
@@ -1893,11 +1925,12 @@ namespace Bravik
             foreach (KeyValuePair<int, byte[]> record in records)
             {
                 if (record.Key < 0 || record.Key > 0xFFFF)
-                    throw new ArgumentOutOfRangeException(nameof(parameters), record.Key, "an identifier is 0 to 0xFFFF");
+                    throw new ArgumentOutOfRangeException(nameof(parameters), record.Key,
+                                                          "an identifier is 0 to 0xFFFF");
                 if (record.Value != null && record.Value.Length > BravikSizes.PP_AbecsGetResp_value)
                     throw new ArgumentException(string.Format(CultureInfo.InvariantCulture,
-                        "the value of 0x{0:X4} is longer than {1} bytes", record.Key, BravikSizes.PP_AbecsGetResp_value),
-                        nameof(parameters));
+                        "the value of 0x{0:X4} is longer than {1} bytes", record.Key,
+                        BravikSizes.PP_AbecsGetResp_value), nameof(parameters));
             }
             lock (Sync)
             {
@@ -1923,7 +1956,8 @@ namespace Bravik
                 for (int position = 0; ; ++position)
                 {
                     int identifier, length;
-                    int result = BravikNative.PP_AbecsLookResp(position, buffer.Length, out identifier, out length, buffer);
+                    int result = BravikNative.PP_AbecsLookResp(position, buffer.Length, out identifier,
+                                                               out length, buffer);
                     if (result == BravikNative.PP_ERR_NOPARAM)
                         break;
                     if (result != BravikNative.PP_OK)

@@ -129,11 +129,13 @@ namespace Bravik
         /// <param name="keyText">a text in the layout open_sec_key, at most 999 bytes</param>
         /// <param name="privateExponent">a text in the layout open_sec_private_exponent, at most 512 bytes</param>
         /// <param name="output">at least 1 byte; written only on PP_OK</param>
-        public static int PP_OpenSec(byte[] port, byte[] keyText, byte[] privateExponent, byte[] output)
+        public static int PP_OpenSec(byte[] port, byte[] keyText, byte[] privateExponent,
+                                     byte[] output)
         {
             Check.Text(port, 2, "port");
             Check.Text(keyText, BravikLayouts.OpenSecKey, "keyText");
-            Check.Text(privateExponent, BravikLayouts.OpenSecPrivateExponent, "privateExponent", keyText, BravikLayouts.OpenSecKey);
+            Check.Text(privateExponent, BravikLayouts.OpenSecPrivateExponent, "privateExponent",
+                       keyText, BravikLayouts.OpenSecKey);
             Check.Buffer(output, 1, "output");
             return UsesWindowsLibrary ? Windows.PP_OpenSec(port, keyText, privateExponent, output)
                                       : Posix.PP_OpenSec(port, keyText, privateExponent, output);
@@ -295,7 +297,7 @@ namespace Bravik
         public static int PP_DefineWKPAN(byte[] input, byte[] output)
         {
             Check.Text(input, BravikLayouts.DefineWkpan, "input");
-            Check.Text(input, input != null && input.Length > 0 ? (input[0] == (byte)'1' ? 37 : input[0] == (byte)'2' ? 264 : 1) : 0, "input");
+            Check.Text(input, ReadWidth.PP_DefineWKPAN(input), "input");
             Check.Buffer(output, 256, "output");
             return UsesWindowsLibrary ? Windows.PP_DefineWKPAN(input, output)
                                       : Posix.PP_DefineWKPAN(input, output);
@@ -306,7 +308,7 @@ namespace Bravik
         public static int PP_StartChipDirect(byte[] input)
         {
             Check.Text(input, BravikLayouts.StartChipDirect, "input");
-            Check.Text(input, input != null && input.Length > 1 && input[1] == (byte)'3' ? 46 : 0, "input");
+            Check.Text(input, ReadWidth.PP_StartChipDirect(input), "input");
             return UsesWindowsLibrary ? Windows.PP_StartChipDirect(input)
                                       : Posix.PP_StartChipDirect(input);
         }
@@ -461,8 +463,8 @@ namespace Bravik
         /// <param name="callback">called with every stray byte; null removes it</param>
         public static int PP_SetDebugFunc(DebugFunc callback)
         {
-            return UsesWindowsLibrary ? Windows.PP_SetDebugFunc(KeepCallback(callback == null ? null : new DebugFuncStdCall(callback)))
-                                      : Posix.PP_SetDebugFunc(KeepCallback(callback == null ? null : new DebugFuncCdecl(callback)));
+            return UsesWindowsLibrary ? Windows.PP_SetDebugFunc(KeepCallback(callback, f => new DebugFuncStdCall(f)))
+                                      : Posix.PP_SetDebugFunc(KeepCallback(callback, f => new DebugFuncCdecl(f)));
         }
 
         /// <summary>
@@ -549,11 +551,14 @@ namespace Bravik
         /// <param name="identifier">written by the library</param>
         /// <param name="length">written by the library</param>
         /// <param name="value">at least maxLength bytes</param>
-        public static int PP_AbecsLookResp(int position, int maxLength, out int identifier, out int length, byte[] value)
+        public static int PP_AbecsLookResp(int position, int maxLength, out int identifier,
+                                           out int length, byte[] value)
         {
             Check.Bytes(value, (long)maxLength, "value");
-            return UsesWindowsLibrary ? Windows.PP_AbecsLookResp(position, maxLength, out identifier, out length, value)
-                                      : Posix.PP_AbecsLookResp(position, maxLength, out identifier, out length, value);
+            return UsesWindowsLibrary ? Windows.PP_AbecsLookResp(position, maxLength,
+                                                                 out identifier, out length, value)
+                                      : Posix.PP_AbecsLookResp(position, maxLength, out identifier,
+                                                               out length, value);
         }
 
         /// <summary>
@@ -563,11 +568,14 @@ namespace Bravik
         /// <param name="maxLength">at least 0</param>
         /// <param name="length">written by the library</param>
         /// <param name="value">at least maxLength bytes</param>
-        public static int PP_AbecsGetResp(int identifier, int maxLength, out int length, byte[] value)
+        public static int PP_AbecsGetResp(int identifier, int maxLength, out int length,
+                                          byte[] value)
         {
             Check.Bytes(value, (long)maxLength, "value");
-            return UsesWindowsLibrary ? Windows.PP_AbecsGetResp(identifier, maxLength, out length, value)
-                                      : Posix.PP_AbecsGetResp(identifier, maxLength, out length, value);
+            return UsesWindowsLibrary ? Windows.PP_AbecsGetResp(identifier, maxLength, out length,
+                                                                value)
+                                      : Posix.PP_AbecsGetResp(identifier, maxLength, out length,
+                                                              value);
         }
 
         /// <summary>
@@ -593,7 +601,8 @@ namespace Bravik
             [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
             internal static extern int PP_OpenHandle([In] ref IntPtr handleVariable);
             [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
-            internal static extern int PP_OpenSec([In] byte[] port, [In] byte[] keyText, [In] byte[] privateExponent, [Out] byte[] output);
+            internal static extern int PP_OpenSec([In] byte[] port, [In] byte[] keyText,
+                                                  [In] byte[] privateExponent, [Out] byte[] output);
             [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
             internal static extern int PP_GetInfo([In] byte[] input, [Out] byte[] output);
             [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
@@ -639,11 +648,13 @@ namespace Bravik
             [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
             internal static extern int PP_ResumeGetCard();
             [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
-            internal static extern int PP_StartGoOnChip([In] byte[] input1, [In] byte[] input2, [In] byte[] input3);
+            internal static extern int PP_StartGoOnChip([In] byte[] input1, [In] byte[] input2,
+                                                        [In] byte[] input3);
             [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
             internal static extern int PP_GoOnChip([Out] byte[] output, [Out] byte[] message);
             [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
-            internal static extern int PP_FinishChip([In] byte[] input1, [In] byte[] input2, [Out] byte[] output);
+            internal static extern int PP_FinishChip([In] byte[] input1, [In] byte[] input2,
+                                                     [Out] byte[] output);
             [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
             internal static extern int PP_ChangeParameter([In] byte[] input);
             [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
@@ -657,13 +668,15 @@ namespace Bravik
             [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
             internal static extern int PP_SetDebugFunc(DebugFuncStdCall callback);
             [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
-            internal static extern int PP_SendPropCmd([In] byte[] code, [In] byte[] data, [Out] byte[] output);
+            internal static extern int PP_SendPropCmd([In] byte[] code, [In] byte[] data,
+                                                      [Out] byte[] output);
             [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
             internal static extern int PP_KeyLoad([In] byte[] input);
             [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
             internal static extern int PP_AbecsStartCmd([In] byte[] code);
             [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
-            internal static extern int PP_AbecsSetParam(int identifier, uint length, [In] byte[] value);
+            internal static extern int PP_AbecsSetParam(int identifier, uint length,
+                                                        [In] byte[] value);
             [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
             internal static extern int PP_AbecsExecNBlk();
             [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
@@ -671,9 +684,12 @@ namespace Bravik
             [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
             internal static extern int PP_AbecsFinishExec([Out] byte[] message);
             [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
-            internal static extern int PP_AbecsLookResp(int position, int maxLength, out int identifier, out int length, [Out] byte[] value);
+            internal static extern int PP_AbecsLookResp(int position, int maxLength,
+                                                        out int identifier, out int length,
+                                                        [Out] byte[] value);
             [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
-            internal static extern int PP_AbecsGetResp(int identifier, int maxLength, out int length, [Out] byte[] value);
+            internal static extern int PP_AbecsGetResp(int identifier, int maxLength,
+                                                       out int length, [Out] byte[] value);
             [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
             internal static extern IntPtr BV_GetVersion();
         }
@@ -691,7 +707,8 @@ namespace Bravik
             [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
             internal static extern int PP_OpenHandle([In] ref IntPtr handleVariable);
             [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
-            internal static extern int PP_OpenSec([In] byte[] port, [In] byte[] keyText, [In] byte[] privateExponent, [Out] byte[] output);
+            internal static extern int PP_OpenSec([In] byte[] port, [In] byte[] keyText,
+                                                  [In] byte[] privateExponent, [Out] byte[] output);
             [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
             internal static extern int PP_GetInfo([In] byte[] input, [Out] byte[] output);
             [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
@@ -737,11 +754,13 @@ namespace Bravik
             [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
             internal static extern int PP_ResumeGetCard();
             [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
-            internal static extern int PP_StartGoOnChip([In] byte[] input1, [In] byte[] input2, [In] byte[] input3);
+            internal static extern int PP_StartGoOnChip([In] byte[] input1, [In] byte[] input2,
+                                                        [In] byte[] input3);
             [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
             internal static extern int PP_GoOnChip([Out] byte[] output, [Out] byte[] message);
             [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
-            internal static extern int PP_FinishChip([In] byte[] input1, [In] byte[] input2, [Out] byte[] output);
+            internal static extern int PP_FinishChip([In] byte[] input1, [In] byte[] input2,
+                                                     [Out] byte[] output);
             [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
             internal static extern int PP_ChangeParameter([In] byte[] input);
             [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
@@ -755,13 +774,15 @@ namespace Bravik
             [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
             internal static extern int PP_SetDebugFunc(DebugFuncCdecl callback);
             [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
-            internal static extern int PP_SendPropCmd([In] byte[] code, [In] byte[] data, [Out] byte[] output);
+            internal static extern int PP_SendPropCmd([In] byte[] code, [In] byte[] data,
+                                                      [Out] byte[] output);
             [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
             internal static extern int PP_KeyLoad([In] byte[] input);
             [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
             internal static extern int PP_AbecsStartCmd([In] byte[] code);
             [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
-            internal static extern int PP_AbecsSetParam(int identifier, uint length, [In] byte[] value);
+            internal static extern int PP_AbecsSetParam(int identifier, uint length,
+                                                        [In] byte[] value);
             [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
             internal static extern int PP_AbecsExecNBlk();
             [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
@@ -769,9 +790,12 @@ namespace Bravik
             [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
             internal static extern int PP_AbecsFinishExec([Out] byte[] message);
             [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
-            internal static extern int PP_AbecsLookResp(int position, int maxLength, out int identifier, out int length, [Out] byte[] value);
+            internal static extern int PP_AbecsLookResp(int position, int maxLength,
+                                                        out int identifier, out int length,
+                                                        [Out] byte[] value);
             [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
-            internal static extern int PP_AbecsGetResp(int identifier, int maxLength, out int length, [Out] byte[] value);
+            internal static extern int PP_AbecsGetResp(int identifier, int maxLength,
+                                                       out int length, [Out] byte[] value);
             [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
             internal static extern IntPtr BV_GetVersion();
         }
@@ -842,8 +866,10 @@ namespace Bravik
         {
             new CodeInfo(0, "PP_OK", "success"),
             new CodeInfo(1, "PP_PROCESSING", "poll: no response yet; the command is still pending"),
-            new CodeInfo(2, "PP_NOTIFY", "poll: a notification was copied; the command is still pending"),
-            new CodeInfo(10, "PP_ERR_INVCALL", "call not valid now (a command is pending, or none to poll)"),
+            new CodeInfo(2, "PP_NOTIFY",
+                         "poll: a notification was copied; the command is still pending"),
+            new CodeInfo(10, "PP_ERR_INVCALL",
+                         "call not valid now (a command is pending, or none to poll)"),
             new CodeInfo(11, "PP_ERR_INVPARM", "invalid parameter from the caller"),
             new CodeInfo(14, "PP_ERR_ALREADYOPEN", "the session is already open"),
             new CodeInfo(15, "PP_ERR_NOTOPEN", "the session is not open"),
@@ -859,25 +885,29 @@ namespace Bravik
         internal static readonly CodeInfo[] Statuses =
         {
             new CodeInfo(0, "OK", "success"),
-            new CodeInfo(3, "NO_SECURE_SESSION", "an enciphered packet came with no secure session"),
+            new CodeInfo(3, "NO_SECURE_SESSION",
+                         "an enciphered packet came with no secure session"),
             new CodeInfo(4, "F1", "the F1 key"),
             new CodeInfo(5, "F2", "the F2 key"),
             new CodeInfo(6, "F3", "the F3 key"),
             new CodeInfo(7, "F4", "the F4 key"),
             new CodeInfo(8, "BACKSPACE", "the backspace (CLEAR) key"),
-            new CodeInfo(9, "SECURE_PACKET_ERROR", "error in a secure packet: the PIN pad left the secure session"),
+            new CodeInfo(9, "SECURE_PACKET_ERROR",
+                         "error in a secure packet: the PIN pad left the secure session"),
             new CodeInfo(10, "OUT_OF_ORDER", "command out of order"),
             new CodeInfo(11, "INVALID_PARAMETER", "invalid parameter"),
             new CodeInfo(12, "TIMEOUT", "the person did not act in time"),
             new CodeInfo(13, "CANCEL", "the person pressed CANCEL"),
             new CodeInfo(19, "MANDATORY_MISSING", "a mandatory parameter is missing"),
-            new CodeInfo(20, "TABLES_DIFFER", "the tables differ from the version given (out of date): load them"),
+            new CodeInfo(20, "TABLES_DIFFER",
+                         "the tables differ from the version given (out of date): load them"),
             new CodeInfo(21, "TABLE_ERROR", "table error"),
             new CodeInfo(40, "INTERNAL_ERROR", "PIN pad internal error"),
             new CodeInfo(41, "MAGNETIC_READ_ERROR", "magnetic stripe read error"),
             new CodeInfo(42, "KEY_MISSING", "no key in the slot"),
             new CodeInfo(43, "NO_CARD", "no card present"),
-            new CodeInfo(44, "PIN_BUSY", "the PIN pad cannot take the PIN now (the limit of PIN captures was reached)"),
+            new CodeInfo(44, "PIN_BUSY",
+                         "the PIN pad cannot take the PIN now (the limit of PIN captures was reached)"),
             new CodeInfo(45, "RESPONSE_OVERFLOW", "the response would not fit"),
             new CodeInfo(46, "CRYPTO_ERROR", "cryptographic error"),
             new CodeInfo(51, "NO_SAM", "no SAM"),
@@ -888,18 +918,23 @@ namespace Bravik
             new CodeInfo(69, "CARD_INVALID_DATA", "card with invalid data"),
             new CodeInfo(70, "CARD_NO_APPLICATION", "card without an application"),
             new CodeInfo(71, "CARD_APPLICATION_NOT_USED", "the card's application cannot be used"),
-            new CodeInfo(76, "FALLBACK", "high-level chip card error: go on with the magnetic stripe"),
+            new CodeInfo(76, "FALLBACK",
+                         "high-level chip card error: go on with the magnetic stripe"),
             new CodeInfo(77, "INVALID_CURRENCY", "invalid currency"),
-            new CodeInfo(78, "TOO_MANY_APPLICATIONS", "more candidate applications than the PIN pad takes"),
+            new CodeInfo(78, "TOO_MANY_APPLICATIONS",
+                         "more candidate applications than the PIN pad takes"),
             new CodeInfo(79, "CARD_BLOCKED", "card blocked"),
             new CodeInfo(80, "CTLS_MULTIPLE", "more than one contactless card"),
             new CodeInfo(81, "CTLS_COMM_ERROR", "contactless communication error"),
             new CodeInfo(82, "CTLS_INVALIDATED", "contactless card invalidated"),
             new CodeInfo(83, "CTLS_PROBLEMS", "contactless card with problems"),
             new CodeInfo(84, "CTLS_NO_APPLICATION", "contactless card without an application"),
-            new CodeInfo(85, "CTLS_APPLICATION_NOT_USED", "the contactless card's application cannot be used"),
-            new CodeInfo(86, "CTLS_EXTERNAL_CVM", "the person confirms on their own device, then taps again"),
-            new CodeInfo(87, "CTLS_OTHER_INTERFACE", "the contactless card asks for another interface (chip or magnetic stripe)"),
+            new CodeInfo(85, "CTLS_APPLICATION_NOT_USED",
+                         "the contactless card's application cannot be used"),
+            new CodeInfo(86, "CTLS_EXTERNAL_CVM",
+                         "the person confirms on their own device, then taps again"),
+            new CodeInfo(87, "CTLS_OTHER_INTERFACE",
+                         "the contactless card asks for another interface (chip or magnetic stripe)"),
             new CodeInfo(100, "MEDIA_NOT_FOUND", "multimedia file not found"),
             new CodeInfo(101, "MEDIA_FORMAT_ERROR", "multimedia file format error"),
             new CodeInfo(102, "MEDIA_LOAD_ERROR", "multimedia file load error"),
@@ -919,10 +954,12 @@ namespace Bravik
         internal static readonly EventInfo[] CheckEventCodes =
         {
             new EventInfo("0", "KEY", "a key, its code (2 digits) follows", 2, null),
-            new EventInfo("1", "MAGNETIC", "a magnetic card swiped, its tracks follow", 225, BravikLayouts.CheckEventMagnetic),
+            new EventInfo("1", "MAGNETIC", "a magnetic card swiped, its tracks follow", 225,
+                          BravikLayouts.CheckEventMagnetic),
             new EventInfo("20", "CHIP_ABSENT", "chip card absent or removed", 0, null),
             new EventInfo("21", "CHIP_PRESENT", "chip card present or inserted", 0, null),
-            new EventInfo("30", "CONTACTLESS_NONE", "no contactless card within 2 minutes", 0, null),
+            new EventInfo("30", "CONTACTLESS_NONE", "no contactless card within 2 minutes", 0,
+                          null),
             new EventInfo("31", "CONTACTLESS_DETECTED", "contactless card detected", 0, null),
         };
         /// <summary>The events of the ABECS 2 command CEX.</summary>
@@ -935,10 +972,12 @@ namespace Bravik
             new EventInfo("07", "KEY_F4", "the F4 key", 0, null),
             new EventInfo("08", "KEY_CLEAR", "the CLEAR key", 0, null),
             new EventInfo("13", "KEY_CANCEL", "the CANCEL key", 0, null),
-            new EventInfo("90", "MAGNETIC", "magnetic card swiped (no track data when unreadable)", 0, null),
+            new EventInfo("90", "MAGNETIC", "magnetic card swiped (no track data when unreadable)",
+                          0, null),
             new EventInfo("91", "CHIP_ABSENT", "chip card removed or absent", 0, null),
             new EventInfo("92", "CHIP_PRESENT", "chip card inserted or present", 0, null),
-            new EventInfo("93", "CONTACTLESS_NONE", "no contactless card within 2 minutes", 0, null),
+            new EventInfo("93", "CONTACTLESS_NONE", "no contactless card within 2 minutes", 0,
+                          null),
             new EventInfo("94", "CONTACTLESS_DETECTED", "contactless card detected", 0, null),
         };
     }
@@ -1037,7 +1076,9 @@ namespace Bravik
         internal static readonly LayoutPart[] TableLoadRec =
         {
             LayoutPart.Count("record_count", 2, false),
-            LayoutPart.Repeat("records", "record_count", LayoutPart.Count("record_length", 3, true), LayoutPart.Data("record", "record_length", 1)),
+            LayoutPart.Repeat("records", "record_count",
+                              LayoutPart.Count("record_length", 3, true),
+                              LayoutPart.Data("record", "record_length", 1)),
         };
         internal static readonly LayoutPart[] StartGetPin =
         {
@@ -1047,7 +1088,8 @@ namespace Bravik
             LayoutPart.Fixed("pan_length", 2),
             LayoutPart.Fixed("pan", 19),
             LayoutPart.Count("entry_count", 1, false),
-            LayoutPart.Repeat("entries", "entry_count", LayoutPart.Fixed("min_digits", 2), LayoutPart.Fixed("max_digits", 2), LayoutPart.Fixed("message", 32)),
+            LayoutPart.Repeat("entries", "entry_count", LayoutPart.Fixed("min_digits", 2),
+                              LayoutPart.Fixed("max_digits", 2), LayoutPart.Fixed("message", 32)),
         };
         internal static readonly LayoutPart[] GetPin =
         {

@@ -18,15 +18,10 @@ OUTPUT = "bindings/dotnet/BravikNative.cs"
 # The description's calling conventions, as .NET names them.
 CONVENTIONS = {"stdcall": "StdCall", "cdecl": "Cdecl"}
 
-# Widths the layouts cannot express: the library reads these many bytes whatever the counts
-# inside the text say (C# expressions over the argument `name`, 0 when the layout decides).
-EXTRA_WIDTHS = {
-    ("PP_StartChipDirect", "input"):
-        "{name} != null && {name}.Length > 1 && {name}[1] == (byte)'3' ? 46 : 0",
-    ("PP_DefineWKPAN", "input"):
-        "{name} != null && {name}.Length > 0 ? ({name}[0] == (byte)'1' ? 37 : "
-        "{name}[0] == (byte)'2' ? 264 : 1) : 0",
-}
+# Texts whose width the layouts cannot express (a mode or an operation decides it): Bravik.cs
+# has a function of the same name in ReadWidth for each.
+EXTRA_WIDTHS = {("PP_StartChipDirect", "input"), ("PP_DefineWKPAN", "input")}
+LINE_WIDTH = 100
 
 
 def pascal_case(snake):
@@ -48,6 +43,24 @@ class Writer:
 
     def line(self, text=""):
         self.lines.append(("    " * self.depth + text) if text else "")
+
+    def call(self, head, items, tail):
+        """head + items joined by ", " + tail, the items wrapped under the first one."""
+        indent = "    " * self.depth
+        text = head + ", ".join(items) + tail
+        if len(indent + text) <= LINE_WIDTH or not items:
+            self.line(text)
+            return
+        lines, current = [], head + items[0]
+        for item in items[1:]:
+            if len(indent + current + ", " + item) + len(tail) > LINE_WIDTH:
+                lines.append(current + ",")
+                current = " " * len(head) + item
+            else:
+                current += ", " + item
+        lines.append(current + tail)
+        for line in lines:
+            self.line(line)
 
     def open(self, text):
         self.line(text)
@@ -107,7 +120,7 @@ def call_argument(param, convention):
     if kind == "cstring":
         return "Terminated(%s)" % name
     if kind == "callback":
-        return "KeepCallback(%s == null ? null : new DebugFunc%s(%s))" % (name, convention, name)
+        return "KeepCallback(%s, f => new DebugFunc%s(f))" % (name, convention)
     return name
 
 
@@ -146,24 +159,16 @@ def checks(entry, api):
     by_layout = {p.get("layout"): p["name"] for p in entry["params"] if p.get("layout")}
     for param in entry["params"]:
         kind, name = param["type"], param["name"]
-        extra = EXTRA_WIDTHS.get((entry["name"], name))
         if kind == "text" and param["size"] is not None:
             statements.append("Check.Text(%s, %d, %s);" % (name, param["size"], quoted(name)))
         elif kind == "text":
-            layout = api["layouts"][param["layout"]]
-            others = "null"
-            for part in layout:
+            arguments = [name, "BravikLayouts." + pascal_case(param["layout"]), quoted(name)]
+            for part in api["layouts"][param["layout"]]:
                 reference = part.get("length") or part.get("repeat") or ""
-                if "." in reference:
+                if "." in reference:  # a count in another argument's text
                     other_layout = reference.split(".")[0]
-                    others = "%s, BravikLayouts.%s" % (by_layout[other_layout],
-                                                       pascal_case(other_layout))
-            if others == "null":
-                statements.append("Check.Text(%s, BravikLayouts.%s, %s);" % (
-                    name, pascal_case(param["layout"]), quoted(name)))
-            else:
-                statements.append("Check.Text(%s, BravikLayouts.%s, %s, %s);" % (
-                    name, pascal_case(param["layout"]), quoted(name), others))
+                    arguments += [by_layout[other_layout], "BravikLayouts." + pascal_case(other_layout)]
+            statements.append(arguments)
         elif kind == "buffer":
             statements.append("Check.Buffer(%s, %d, %s);" % (name, param["size"], quoted(name)))
         elif kind == "bytes":
@@ -172,9 +177,9 @@ def checks(entry, api):
         elif kind == "out_bytes":
             statements.append("Check.Bytes(%s, (long)%s, %s);" % (
                 name, param["size_param"], quoted(name)))
-        if extra:
-            statements.append("Check.Text(%s, %s, %s);" % (
-                name, extra.format(name=name), quoted(name)))
+        if (entry["name"], name) in EXTRA_WIDTHS:
+            statements.append("Check.Text(%s, ReadWidth.%s(%s), %s);" % (
+                name, entry["name"], name, quoted(name)))
     return statements
 
 
@@ -184,32 +189,35 @@ def function_block(w, entry, api, windows_convention, posix_convention):
     w.summary("%s: %s." % (entry["name"], entry["summary"]))
     for param in params:
         w.line('/// <param name="%s">%s</param>' % (param["name"], xml_text(param_doc(param))))
-    signature = ", ".join(public_param(p) for p in params)
-    w.open("public static %s %s(%s)" % ("string" if returns_text else "int", entry["name"],
-                                       signature))
+    w.call("public static %s %s(" % ("string" if returns_text else "int", entry["name"]),
+           [public_param(p) for p in params], ")")
+    w.line("{")
+    w.depth += 1
     for statement in checks(entry, api):
-        w.line(statement)
-    windows = ", ".join(call_argument(p, windows_convention) for p in params)
-    posix = ", ".join(call_argument(p, posix_convention) for p in params)
+        if isinstance(statement, list):
+            w.call("Check.Text(", statement, ");")
+        else:
+            w.line(statement)
+    windows = [call_argument(p, windows_convention) for p in params]
+    posix = [call_argument(p, posix_convention) for p in params]
+    head = "IntPtr text = " if returns_text else "return "
+    w.call(head + "UsesWindowsLibrary ? Windows.%s(" % entry["name"], windows, ")")
+    w.call(" " * len(head) + "                   : Posix.%s(" % entry["name"], posix,
+           ");")
     if returns_text:
-        w.line("IntPtr text = UsesWindowsLibrary ? Windows.%s(%s)" % (entry["name"], windows))
-        w.line("                                 : Posix.%s(%s);" % (entry["name"], posix))
         w.line("return Marshal.PtrToStringAnsi(text);")
-    else:
-        w.line("return UsesWindowsLibrary ? Windows.%s(%s)" % (entry["name"], windows))
-        w.line("                          : Posix.%s(%s);" % (entry["name"], posix))
     w.close()
 
 
 def extern_class(w, api, class_name, library, convention):
     w.open("private static class %s" % class_name)
     for entry in api["functions"]:
-        params = ", ".join(extern_param(p).format(convention="DebugFunc" + convention)
-                           for p in entry["params"])
+        params = [extern_param(p).format(convention="DebugFunc" + convention)
+                  for p in entry["params"]]
         returns = "IntPtr" if entry["returns"] == "text" else "int"
         w.line("[DllImport(%s, CallingConvention = CallingConvention.%s, ExactSpelling = true)]"
                % (library, convention))
-        w.line("internal static extern %s %s(%s);" % (returns, entry["name"], params))
+        w.call("internal static extern %s %s(" % (returns, entry["name"]), params, ");")
     w.close()
 
 
@@ -225,16 +233,16 @@ def layout_part(part):
     if "length" in part:
         return "LayoutPart.Data(%s, %s, %d)" % (name, quoted(part["length"]),
                                                  part.get("unit", 1))
-    inner = ", ".join(layout_part(p) for p in part["parts"])
-    return "LayoutPart.Repeat(%s, %s, %s)" % (name, quoted(part["repeat"]), inner)
+    return ["LayoutPart.Repeat(", [name, quoted(part["repeat"])] +
+            [layout_part(p) for p in part["parts"]], ")"]
 
 
 def code_table(w, name, entries, doc):
     w.summary(doc)
     w.open("internal static readonly CodeInfo[] %s =" % name)
     for entry in entries:
-        w.line("new CodeInfo(%d, %s, %s)," % (entry["value"], quoted(entry["name"]),
-                                             quoted(entry["meaning"])))
+        w.call("new CodeInfo(", ["%d" % entry["value"], quoted(entry["name"]),
+                                 quoted(entry["meaning"])], "),")
     w.close(";")
 
 
@@ -243,9 +251,9 @@ def event_table(w, name, entries, doc):
     w.open("internal static readonly EventInfo[] %s =" % name)
     for entry in entries:
         layout = ("BravikLayouts." + pascal_case(entry["layout"])) if "layout" in entry else "null"
-        w.line("new EventInfo(%s, %s, %s, %d, %s)," % (
-            quoted(entry["code"]), quoted(entry["name"]), quoted(entry["meaning"]),
-            entry.get("data", 0), layout))
+        w.call("new EventInfo(", [quoted(entry["code"]), quoted(entry["name"]),
+                                  quoted(entry["meaning"]), "%d" % entry.get("data", 0), layout],
+               "),")
     w.close(";")
 
 
@@ -358,7 +366,11 @@ def generate(api):
     for name, parts in api["layouts"].items():
         w.open("internal static readonly LayoutPart[] %s =" % pascal_case(name))
         for part in parts:
-            w.line(layout_part(part) + ",")
+            text = layout_part(part)
+            if isinstance(text, list):
+                w.call(text[0], text[1], text[2] + ",")
+            else:
+                w.line(text + ",")
         w.close(";")
     w.close()
     w.close()

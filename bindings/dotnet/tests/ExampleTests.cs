@@ -32,7 +32,8 @@ namespace Bravik.Tests
                 }
                 Assert.AreEqual(0, exitCode, output);
                 string pinBlock = Simulator.PinBlock("1:12:A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5:1111111111111111111:1234");
-                StringAssert.Contains("session            " + (Simulator.IsAbecs2 ? "secure (AES-128)" : "plain"), output);
+                string session = Simulator.IsAbecs2 ? "secure (AES-128)" : "plain";
+                StringAssert.Contains("session            " + session, output);
                 StringAssert.Contains("PIN block          " + pinBlock, output);
                 StringAssert.Contains("card number        4761739001010010", output);
                 StringAssert.Contains("all steps worked", output);

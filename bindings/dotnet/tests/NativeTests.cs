@@ -3,6 +3,7 @@
 // past, texts become what the display shows, the tables agree with the binding's types, and
 // each code becomes the right exception.
 using System;
+using System.Collections.Generic;
 using System.Linq;
 using System.Reflection;
 using System.Runtime.InteropServices;
@@ -21,28 +22,30 @@ namespace Bravik.Tests
         // (or its counts announce one byte more than there is), and reaches the library when
         // they are exactly long enough: it then answers that no session is open (the secure
         // open: that its port, a missing device, does not open, or that the key is too short).
+        private static object[] Call(string what, Func<int, int> call) => new object[] { what, call };
+
         private static object[] Calls() => new object[]
         {
-            new object[] { "PP_Display text", (Func<int, int>)(n => BravikNative.PP_Display(new byte[32 + n])) },
-            new object[] { "PP_Close message", (Func<int, int>)(n => BravikNative.PP_Close(new byte[32 + n])) },
-            new object[] { "PP_GetInfo output", (Func<int, int>)(n => BravikNative.PP_GetInfo(Text("00"), new byte[240 + n])) },
-            new object[] { "PP_GetCard output", (Func<int, int>)(n => BravikNative.PP_GetCard(new byte[999 + n], new byte[32])) },
-            new object[] { "PP_GetCard message", (Func<int, int>)(n => BravikNative.PP_GetCard(new byte[999], new byte[32 + n])) },
-            new object[] { "PP_DisplayEx count", (Func<int, int>)(n => BravikNative.PP_DisplayEx(Text("005OLA!!".Substring(0, 8 + n)))) },
-            new object[] { "PP_TableLoadRec records", (Func<int, int>)(n => BravikNative.PP_TableLoadRec(
-                Text(("02" + "005AB" + "004C").Substring(0, 11 + n)))) },
-            new object[] { "PP_StartGetPIN prompts", (Func<int, int>)(n => BravikNative.PP_StartGetPIN(
-                new byte[56].Concat(Text("2")).Concat(new byte[72 + n]).ToArray())) },
-            new object[] { "PP_StartChipDirect operation 3", (Func<int, int>)(n => BravikNative.PP_StartChipDirect(
-                Text("03004").Concat(new byte[41 + n]).ToArray())) },
-            new object[] { "PP_OpenSec private exponent", (Func<int, int>)(n => BravikNative.PP_OpenSec(
-                Text("07"), Text("0002ABCD101"), new byte[4 + n], new byte[1])) },
-            new object[] { "PP_AbecsSetParam value", (Func<int, int>)(n => BravikNative.PP_AbecsSetParam(1, 10, new byte[10 + n])) },
-            new object[] { "PP_AbecsGetResp value", (Func<int, int>)(n =>
+            Call("PP_Display text", n => BravikNative.PP_Display(new byte[32 + n])),
+            Call("PP_Close message", n => BravikNative.PP_Close(new byte[32 + n])),
+            Call("PP_GetInfo output", n => BravikNative.PP_GetInfo(Text("00"), new byte[240 + n])),
+            Call("PP_GetCard output", n => BravikNative.PP_GetCard(new byte[999 + n], new byte[32])),
+            Call("PP_GetCard message", n => BravikNative.PP_GetCard(new byte[999], new byte[32 + n])),
+            Call("PP_DisplayEx count", n => BravikNative.PP_DisplayEx(Text("005OLA!!".Substring(0, 8 + n)))),
+            Call("PP_TableLoadRec records",
+                 n => BravikNative.PP_TableLoadRec(Text(("02" + "005AB" + "004C").Substring(0, 11 + n)))),
+            Call("PP_StartGetPIN prompts", n => BravikNative.PP_StartGetPIN(
+                new byte[56].Concat(Text("2")).Concat(new byte[72 + n]).ToArray())),
+            Call("PP_StartChipDirect operation 3",
+                 n => BravikNative.PP_StartChipDirect(Text("03004").Concat(new byte[41 + n]).ToArray())),
+            Call("PP_OpenSec private exponent",
+                 n => BravikNative.PP_OpenSec(Text("07"), Text("0002ABCD101"), new byte[4 + n], new byte[1])),
+            Call("PP_AbecsSetParam value", n => BravikNative.PP_AbecsSetParam(1, 10, new byte[10 + n])),
+            Call("PP_AbecsGetResp value", n =>
             {
                 int length;
                 return BravikNative.PP_AbecsGetResp(1, 10, out length, new byte[10 + n]);
-            }) },
+            }),
         };
 
         [TestCaseSource("Calls")]
@@ -51,7 +54,8 @@ namespace Bravik.Tests
             Simulator.WriteSettings("[Ports]\nCOM7=/nonexistent/pinpad\n");
             Assert.Throws<ArgumentException>(() => call(-1), what);
             if (what.StartsWith("PP_OpenSec", StringComparison.Ordinal))
-                Assert.That(call(0), Is.EqualTo(BravikNative.PP_ERR_PORTOPEN).Or.EqualTo(BravikNative.PP_ERR_INVPARM), what);
+                Assert.That(call(0), Is.EqualTo(BravikNative.PP_ERR_PORTOPEN).Or.EqualTo(BravikNative.PP_ERR_INVPARM),
+                            what);
             else
                 Assert.AreEqual(BravikNative.PP_ERR_NOTOPEN, call(0), what);
         }
@@ -59,6 +63,8 @@ namespace Bravik.Tests
         // What can only run on Windows is read from the assembly: every function is declared
         // for BRAVIK.DLL with the standard calling convention and for libbravik.so.1 with the
         // C convention, under its exact name and with the same arguments.
+        private static bool IsCallback(Type type) => type.IsSubclassOf(typeof(Delegate));
+
         [Test]
         public void EveryFunctionIsDeclaredForBothLibrariesWithTheirConventions()
         {
@@ -78,16 +84,21 @@ namespace Bravik.Tests
                 CollectionAssert.AreEquivalent(functions, library.Type.GetMethods(declared).Select(m => m.Name));
                 foreach (MethodInfo function in library.Type.GetMethods(declared))
                 {
-                    var import = (DllImportAttribute)function.GetCustomAttributes(typeof(DllImportAttribute), false).Single();
+                    var import = (DllImportAttribute)function.GetCustomAttributes(typeof(DllImportAttribute), false)
+                                                             .Single();
                     Assert.AreEqual(library.Library, import.Value, function.Name);
                     Assert.AreEqual(library.Convention, import.CallingConvention, function.Name);
                     Assert.IsTrue(import.ExactSpelling, function.Name);
                     Assert.AreEqual(function.Name, import.EntryPoint ?? function.Name);
                     MethodInfo other = libraries[0].Type.GetMethod(function.Name, declared);
-                    CollectionAssert.AreEqual(other.GetParameters().Select(p => p.ParameterType.IsSubclassOf(typeof(Delegate))),
-                                              function.GetParameters().Select(p => p.ParameterType.IsSubclassOf(typeof(Delegate))));
-                    foreach (ParameterInfo parameter in function.GetParameters().Where(p => p.ParameterType.IsSubclassOf(typeof(Delegate))))
+                    CollectionAssert.AreEqual(other.GetParameters().Select(p => p.ParameterType.IsByRef),
+                                              function.GetParameters().Select(p => p.ParameterType.IsByRef));
+                    CollectionAssert.AreEqual(other.GetParameters().Select(p => IsCallback(p.ParameterType)),
+                                              function.GetParameters().Select(p => IsCallback(p.ParameterType)));
+                    foreach (ParameterInfo parameter in function.GetParameters())
                     {
+                        if (!IsCallback(parameter.ParameterType))
+                            continue;
                         var pointer = (UnmanagedFunctionPointerAttribute)parameter.ParameterType
                             .GetCustomAttributes(typeof(UnmanagedFunctionPointerAttribute), false).Single();
                         Assert.AreEqual(library.Convention, pointer.CallingConvention, function.Name);
@@ -99,8 +110,11 @@ namespace Bravik.Tests
         [Test]
         public void TheLowLayerEndsATextWithItsTerminator()
         {
-            Assert.Throws<ArgumentException>(() => BravikNative.PP_SendPropCmd(Text("ABC"), new byte[] { 0x41, 0, 0x42 }, new byte[1000]));
-            Assert.AreEqual(BravikNative.PP_ERR_NOTOPEN, BravikNative.PP_SendPropCmd(Text("ABC"), Text("DATA"), new byte[1000]));
+            var output = new byte[1000];
+            byte[] withNul = { 0x41, 0, 0x42 };
+            Assert.Throws<ArgumentException>(() => BravikNative.PP_SendPropCmd(Text("ABC"), withNul, output));
+            Assert.AreEqual(BravikNative.PP_ERR_NOTOPEN,
+                            BravikNative.PP_SendPropCmd(Text("ABC"), Text("DATA"), output));
         }
 
         [TestCase("Ola", "Ola")]
@@ -136,7 +150,8 @@ namespace Bravik.Tests
         [Test]
         public void TheBindingsTypesAgreeWithTheDescription()
         {
-            CollectionAssert.AreEquivalent(BravikTables.Keys.Select(k => k.Value), Enum.GetValues(typeof(Key)).Cast<Key>().Select(k => (int)k));
+            CollectionAssert.AreEquivalent(BravikTables.Keys.Select(k => k.Value),
+                                           Enum.GetValues(typeof(Key)).Cast<Key>().Select(k => (int)k));
             foreach (CodeInfo key in BravikTables.Keys)
                 Assert.AreEqual(key.Name, ((Key)key.Value).ToString().ToUpperInvariant());
             foreach (EventInfo info in BravikTables.CheckEventCodes)
@@ -154,6 +169,7 @@ namespace Bravik.Tests
         [TestCase(31, true, typeof(BravikLibraryException), "PP_ERR_COMM", 31)]
         [TestCase(34, true, typeof(BravikLibraryException), "PP_ERR_TIMEOUT", 34)]
         [TestCase(13, true, typeof(BravikPinpadException), "CANCEL", 13)]
+        [TestCase(2, true, typeof(BravikPinpadException), "STATUS_002", 2)]
         [TestCase(10, true, typeof(BravikPinpadException), "OUT_OF_ORDER", 10)]
         [TestCase(10, false, typeof(BravikLibraryException), "PP_ERR_INVCALL", 10)]
         [TestCase(11, true, typeof(BravikPinpadException), "INVALID_PARAMETER", 11)]
@@ -180,11 +196,11 @@ namespace Bravik.Tests
         [Test]
         public void ATextIsBuiltAndReadByItsLayout()
         {
-            var prompt = new System.Collections.Generic.Dictionary<string, object>
+            var prompt = new Dictionary<string, object>
             {
                 ["min_digits"] = "04", ["max_digits"] = "12", ["message"] = new string('M', 32),
             };
-            string pin = Layout.Build(BravikLayouts.StartGetPin, new System.Collections.Generic.Dictionary<string, object>
+            string pin = Layout.Build(BravikLayouts.StartGetPin, new Dictionary<string, object>
             {
                 ["method"] = "1", ["master_key_index"] = "12", ["working_key"] = new string('A', 32),
                 ["pan_length"] = "19", ["pan"] = new string('1', 19),
@@ -197,9 +213,9 @@ namespace Bravik.Tests
             Assert.AreEqual("12", Layout.Read(BravikLayouts.StartGetPin, Text(pin)).Group("entries")[1]["max_digits"]);
 
             Assert.Throws<ArgumentException>(() => Layout.Build(BravikLayouts.GetDukpt,
-                new System.Collections.Generic.Dictionary<string, object> { ["method"] = "3", ["key_index"] = "5" }));
+                new Dictionary<string, object> { ["method"] = "3", ["key_index"] = "5" }));
             Assert.Throws<ArgumentException>(() => Layout.Build(BravikLayouts.DisplayEx,
-                new System.Collections.Generic.Dictionary<string, object> { ["text"] = new string('x', 1000) }));
+                new Dictionary<string, object> { ["text"] = new string('x', 1000) }));
         }
     }
 }

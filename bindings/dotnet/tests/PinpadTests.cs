@@ -263,8 +263,9 @@ namespace Bravik.Tests
             using (Pinpad pinpad = Pinpad.Open(sim.Port))
             {
                 // No key in slot 50.
-                var missing = Assert.Throws<BravikPinpadException>(() => pinpad.GetPin(
-                    new PinRequest(KeyMethod.MasterKeyTripleDes, 50, WorkingKey, Pan, new PinPrompt(4, 12, PinPrompt))));
+                var noKey = new PinRequest(KeyMethod.MasterKeyTripleDes, 50, WorkingKey, Pan,
+                                           new PinPrompt(4, 12, PinPrompt));
+                var missing = Assert.Throws<BravikPinpadException>(() => pinpad.GetPin(noKey));
                 Assert.AreEqual(42, missing.Code);
                 Assert.AreEqual("KEY_MISSING", missing.Name);
                 Assert.AreEqual(ErrorSource.Pinpad, missing.ErrorSource);
