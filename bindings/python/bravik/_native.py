@@ -47,50 +47,50 @@ class Status(enum.IntEnum):
     """The PIN pad's statuses."""
 
     OK = 0  # success
-    NO_SECURE_SESSION = 3  # an enciphered packet came with no secure session
-    F1 = 4  # the F1 key
-    F2 = 5  # the F2 key
-    F3 = 6  # the F3 key
-    F4 = 7  # the F4 key
-    BACKSPACE = 8  # the backspace (CLEAR) key
-    SECURE_PACKET_ERROR = 9  # error in a secure packet: the PIN pad left the secure session
-    OUT_OF_ORDER = 10  # command out of order
-    INVALID_PARAMETER = 11  # invalid parameter
+    NOSEC = 3  # an enciphered packet came while no secure session is open
+    F1 = 4  # the function key F1 was pressed
+    F2 = 5  # the function key F2 was pressed
+    F3 = 6  # the function key F3 was pressed
+    F4 = 7  # the function key F4 was pressed
+    BACKSP = 8  # the backspace key (CLEAR) was pressed
+    ERRPKTSEC = 9  # error in a secure packet: it does not decipher, or was not enciphered
+    INVCALL = 10  # command out of order: an earlier step is missing
+    INVPARM = 11  # invalid parameter
     TIMEOUT = 12  # the person did not act in time
     CANCEL = 13  # the person pressed CANCEL
-    MANDATORY_MISSING = 19  # a mandatory parameter is missing
-    TABLES_DIFFER = 20  # the tables differ from the version given (out of date): load them
-    TABLE_ERROR = 21  # table error
-    INTERNAL_ERROR = 40  # PIN pad internal error
-    MAGNETIC_READ_ERROR = 41  # magnetic stripe read error
-    KEY_MISSING = 42  # no key in the slot
-    NO_CARD = 43  # no card present
-    PIN_BUSY = 44  # the PIN pad cannot take the PIN now (the limit of PIN captures was reached)
-    RESPONSE_OVERFLOW = 45  # the response would not fit
-    CRYPTO_ERROR = 46  # cryptographic error
-    NO_SAM = 51  # no SAM
-    DUMB_CARD = 60  # the chip card is mute
-    CARD_COMM_ERROR = 61  # chip card communication error
-    CARD_INVALIDATED = 67  # card invalidated
-    CARD_PROBLEMS = 68  # card with problems
-    CARD_INVALID_DATA = 69  # card with invalid data
-    CARD_NO_APPLICATION = 70  # card without an application
-    CARD_APPLICATION_NOT_USED = 71  # the card's application cannot be used
-    FALLBACK = 76  # high-level chip card error: go on with the magnetic stripe
-    INVALID_CURRENCY = 77  # invalid currency
-    TOO_MANY_APPLICATIONS = 78  # more candidate applications than the PIN pad takes
-    CARD_BLOCKED = 79  # card blocked
-    CTLS_MULTIPLE = 80  # more than one contactless card
-    CTLS_COMM_ERROR = 81  # contactless communication error
-    CTLS_INVALIDATED = 82  # contactless card invalidated
-    CTLS_PROBLEMS = 83  # contactless card with problems
-    CTLS_NO_APPLICATION = 84  # contactless card without an application
-    CTLS_APPLICATION_NOT_USED = 85  # the contactless card's application cannot be used
-    CTLS_EXTERNAL_CVM = 86  # the person confirms on their own device, then taps again
-    CTLS_OTHER_INTERFACE = 87  # the contactless card asks for another interface (chip or magnetic stripe)
-    MEDIA_NOT_FOUND = 100  # multimedia file not found
-    MEDIA_FORMAT_ERROR = 101  # multimedia file format error
-    MEDIA_LOAD_ERROR = 102  # multimedia file load error
+    MANDAT = 19  # a mandatory parameter is missing
+    TABVERDIF = 20  # the tables differ from the version given (out of date)
+    TABERR = 21  # table error: the tables cannot be stored
+    INTERR = 40  # PIN pad internal error
+    MCDATAERR = 41  # magnetic stripe read error
+    ERRKEY = 42  # no key in the slot
+    NOCARD = 43  # no chip card in the reader
+    PINBUSY = 44  # the PIN pad cannot take a PIN now (the limit of captures was reached)
+    RSPOVRFL = 45  # the answer would exceed its maximum size
+    ERRCRYPT = 46  # cryptographic error
+    NOSAM = 51  # no SAM in the slot
+    DUMBCARD = 60  # the chip card is mute
+    ERRCARD = 61  # chip card communication error
+    CARDINVALIDAT = 67  # the card is invalidated
+    CARDPROBLEMS = 68  # the card has problems
+    CARDINVDATA = 69  # the card holds invalid data
+    CARDAPPNAV = 70  # no application of the card is available
+    CARDAPPNAUT = 71  # the card's application cannot be used
+    ERRFALLBACK = 76  # chip card error that allows a fallback to the magnetic stripe
+    VALUEINV = 77  # invalid amount
+    ERRMAXAID = 78  # more candidate applications than the PIN pad takes
+    CARDBLOCKED = 79  # card blocked
+    CTLSMULTIPLE = 80  # more than one contactless card
+    CTLSCOMMERR = 81  # contactless card communication error
+    CTLSINVALIDAT = 82  # the contactless card is invalidated
+    CTLSPROBLEMS = 83  # the contactless card has problems
+    CTLSAPPNAV = 84  # no application of the contactless card is available
+    CTLSAPPNAUT = 85  # the contactless card's application cannot be used
+    CTLSEXTCVM = 86  # the cardholder verifies on an own device (a phone), then taps again
+    CTLSIFCHG = 87  # the card must be read through another interface (chip or stripe)
+    MFERRFATAL = 100  # Mifare card: fatal error
+    MFNAUTH = 101  # Mifare card: block not authenticated
+    MFERRTYPE = 102  # Mifare card: wrong card or block type
 
 
 class Key(enum.IntEnum):
@@ -123,50 +123,50 @@ CODE_MEANINGS = {0: 'success',
 
 # What each PIN pad status means.
 STATUS_MEANINGS = {0: 'success',
-                   3: 'an enciphered packet came with no secure session',
-                   4: 'the F1 key',
-                   5: 'the F2 key',
-                   6: 'the F3 key',
-                   7: 'the F4 key',
-                   8: 'the backspace (CLEAR) key',
-                   9: 'error in a secure packet: the PIN pad left the secure session',
-                   10: 'command out of order',
+                   3: 'an enciphered packet came while no secure session is open',
+                   4: 'the function key F1 was pressed',
+                   5: 'the function key F2 was pressed',
+                   6: 'the function key F3 was pressed',
+                   7: 'the function key F4 was pressed',
+                   8: 'the backspace key (CLEAR) was pressed',
+                   9: 'error in a secure packet: it does not decipher, or was not enciphered',
+                   10: 'command out of order: an earlier step is missing',
                    11: 'invalid parameter',
                    12: 'the person did not act in time',
                    13: 'the person pressed CANCEL',
                    19: 'a mandatory parameter is missing',
-                   20: 'the tables differ from the version given (out of date): load them',
-                   21: 'table error',
+                   20: 'the tables differ from the version given (out of date)',
+                   21: 'table error: the tables cannot be stored',
                    40: 'PIN pad internal error',
                    41: 'magnetic stripe read error',
                    42: 'no key in the slot',
-                   43: 'no card present',
-                   44: 'the PIN pad cannot take the PIN now (the limit of PIN captures was reached)',
-                   45: 'the response would not fit',
+                   43: 'no chip card in the reader',
+                   44: 'the PIN pad cannot take a PIN now (the limit of captures was reached)',
+                   45: 'the answer would exceed its maximum size',
                    46: 'cryptographic error',
-                   51: 'no SAM',
+                   51: 'no SAM in the slot',
                    60: 'the chip card is mute',
                    61: 'chip card communication error',
-                   67: 'card invalidated',
-                   68: 'card with problems',
-                   69: 'card with invalid data',
-                   70: 'card without an application',
+                   67: 'the card is invalidated',
+                   68: 'the card has problems',
+                   69: 'the card holds invalid data',
+                   70: 'no application of the card is available',
                    71: "the card's application cannot be used",
-                   76: 'high-level chip card error: go on with the magnetic stripe',
-                   77: 'invalid currency',
+                   76: 'chip card error that allows a fallback to the magnetic stripe',
+                   77: 'invalid amount',
                    78: 'more candidate applications than the PIN pad takes',
                    79: 'card blocked',
                    80: 'more than one contactless card',
-                   81: 'contactless communication error',
-                   82: 'contactless card invalidated',
-                   83: 'contactless card with problems',
-                   84: 'contactless card without an application',
+                   81: 'contactless card communication error',
+                   82: 'the contactless card is invalidated',
+                   83: 'the contactless card has problems',
+                   84: 'no application of the contactless card is available',
                    85: "the contactless card's application cannot be used",
-                   86: 'the person confirms on their own device, then taps again',
-                   87: 'the contactless card asks for another interface (chip or magnetic stripe)',
-                   100: 'multimedia file not found',
-                   101: 'multimedia file format error',
-                   102: 'multimedia file load error'}
+                   86: 'the cardholder verifies on an own device (a phone), then taps again',
+                   87: 'the card must be read through another interface (chip or stripe)',
+                   100: 'Mifare card: fatal error',
+                   101: 'Mifare card: block not authenticated',
+                   102: 'Mifare card: wrong card or block type'}
 
 # CKE events: (code, name, meaning).
 CKE_EVENTS = (('0', 'KEY', 'a key, its code (2 digits) follows'),
@@ -178,38 +178,45 @@ CKE_EVENTS = (('0', 'KEY', 'a key, its code (2 digits) follows'),
 
 # CEX events: (code, name, meaning).
 CEX_EVENTS = (('00', 'KEY_ENTER', 'the ENTER key'), ('04', 'KEY_F1', 'the F1 key'),
-              ('05', 'KEY_F2', 'the F2 key'), ('06', 'KEY_F3', 'the F3 key'), ('07', 'KEY_F4', 'the F4 key'),
-              ('08', 'KEY_CLEAR', 'the CLEAR key'), ('13', 'KEY_CANCEL', 'the CANCEL key'),
+              ('05', 'KEY_F2', 'the F2 key'), ('06', 'KEY_F3', 'the F3 key'),
+              ('07', 'KEY_F4', 'the F4 key'), ('08', 'KEY_CLEAR', 'the CLEAR key'),
+              ('13', 'KEY_CANCEL', 'the CANCEL key'),
               ('90', 'MAGNETIC', 'magnetic card swiped (no track data when unreadable)'),
               ('91', 'CHIP_ABSENT', 'chip card removed or absent'),
               ('92', 'CHIP_PRESENT', 'chip card inserted or present'),
               ('93', 'CONTACTLESS_NONE', 'no contactless card within 2 minutes'),
               ('94', 'CONTACTLESS_DETECTED', 'contactless card detected'))
 
-# Field layouts: (name, "size", n), (name, "digits", n, inclusive), (name, "length", count, unit), (name, "repeat", count, parts).
+# Field layouts: (name, "size", n), (name, "digits", n, inclusive), (name, "length", count, unit),
+# (name, "repeat", count, parts).
 LAYOUTS = {'open_sec_key': (('mode', 'size', 1), ('modulus_length', 'digits', 3, False),
                             ('modulus', 'length', 'modulus_length', 2),
                             ('exponent_length', 'digits', 1, False),
                             ('exponent', 'length', 'exponent_length', 2)),
-           'open_sec_private_exponent': (('private_exponent', 'length', 'open_sec_key.modulus_length', 2),),
+           'open_sec_private_exponent': (('private_exponent', 'length',
+                                          'open_sec_key.modulus_length', 2),),
            'open_sec_output': (('secure', 'size', 1),),
            'get_info_device': (('manufacturer', 'size', 20), ('model', 'size', 20),
                                ('firmware_version', 'size', 20), ('abecs_version', 'size', 4),
                                ('application_version', 'size', 16), ('serial_number', 'size', 20)),
            'get_info_network': (('network_name', 'size', 20), ('application_version', 'size', 13),
-                                ('proprietary_information', 'size', 7), ('sam_count', 'digits', 2, False),
+                                ('proprietary_information', 'size', 7),
+                                ('sam_count', 'digits', 2, False),
                                 ('sams', 'length', 'sam_count', 2)),
-           'display_ex': (('text_length', 'digits', 3, False), ('text', 'length', 'text_length', 1)),
+           'display_ex': (('text_length', 'digits', 3, False),
+                          ('text', 'length', 'text_length', 1)),
            'encrypt_buffer': (('method', 'size', 1), ('master_key_index', 'size', 2),
                               ('working_key', 'size', 32), ('data', 'size', 16)),
            'get_dukpt': (('method', 'size', 1), ('key_index', 'size', 2)),
            'define_wkpan': (('mode', 'size', 1), ('data', 'size', None)),
            'change_parameter': (('count', 'digits', 2, False), ('data', 'length', 'count', 2)),
-           'finish_chip_1': (('lead', 'size', 4), ('a', 'digits', 3, False), ('data_a', 'length', 'a', 2),
-                             ('b', 'digits', 3, False), ('data_b', 'length', 'b', 1)),
+           'finish_chip_1': (('lead', 'size', 4), ('a', 'digits', 3, False),
+                             ('data_a', 'length', 'a', 2), ('b', 'digits', 3, False),
+                             ('data_b', 'length', 'b', 1)),
            'finish_chip_2': (('c', 'digits', 3, False), ('data_c', 'length', 'c', 2)),
-           'finish_chip': (('decision', 'size', 1), ('a', 'digits', 3, False), ('data_a', 'length', 'a', 2),
-                           ('k', 'digits', 2, False), ('data_k', 'length', 'k', 2), ('d', 'digits', 3, False),
+           'finish_chip': (('decision', 'size', 1), ('a', 'digits', 3, False),
+                           ('data_a', 'length', 'a', 2), ('k', 'digits', 2, False),
+                           ('data_k', 'length', 'k', 2), ('d', 'digits', 3, False),
                            ('data_d', 'length', 'd', 1)),
            'table_load_init': (('acquirer', 'size', 2), ('table_version', 'size', 10)),
            'table_load_rec': (('record_count', 'digits', 2, False),
@@ -217,15 +224,15 @@ LAYOUTS = {'open_sec_key': (('mode', 'size', 1), ('modulus_length', 'digits', 3,
                                (('record_length', 'digits', 3, True),
                                 ('record', 'length', 'record_length', 1)))),
            'start_get_pin': (('method', 'size', 1), ('master_key_index', 'size', 2),
-                             ('working_key', 'size', 32), ('pan_length', 'size', 2), ('pan', 'size', 19),
-                             ('entry_count', 'digits', 1, False),
+                             ('working_key', 'size', 32), ('pan_length', 'size', 2),
+                             ('pan', 'size', 19), ('entry_count', 'digits', 1, False),
                              ('entries', 'repeat', 'entry_count',
                               (('min_digits', 'size', 2), ('max_digits', 'size', 2),
                                ('message', 'size', 32)))),
            'get_pin': (('pin_block', 'size', 16), ('ksn', 'size', 20)),
            'start_check_event': (('keys', 'size', 1), ('magnetic', 'size', 1), ('chip', 'size', 1)),
-           'start_check_event_v108': (('keys', 'size', 1), ('magnetic', 'size', 1), ('chip', 'size', 1),
-                                      ('contactless', 'size', 1)),
+           'start_check_event_v108': (('keys', 'size', 1), ('magnetic', 'size', 1),
+                                      ('chip', 'size', 1), ('contactless', 'size', 1)),
            'check_event_magnetic': (('track1_length', 'size', 2), ('track1', 'size', 76),
                                     ('track2_length', 'size', 2), ('track2', 'size', 37),
                                     ('track3_length', 'size', 3), ('track3', 'size', 104)),
@@ -235,38 +242,45 @@ LAYOUTS = {'open_sec_key': (('mode', 'size', 1), ('modulus_length', 'digits', 3,
                               ('entries', 'repeat', 'entry_count', (('entry', 'size', 4),)),
                               ('contactless', 'size', 1)),
            'get_card': (('card_type', 'size', 2), ('last_chip_read_status', 'size', 1),
-                        ('application_type', 'size', 2), ('acquirer', 'size', 2), ('record_index', 'size', 2),
-                        ('track1_length', 'size', 2), ('track1', 'size', 76), ('track2_length', 'size', 2),
-                        ('track2', 'size', 37), ('track3_length', 'size', 3), ('track3', 'size', 104),
-                        ('pan_length', 'size', 2), ('pan', 'size', 19), ('pan_sequence_number', 'size', 2),
-                        ('application_label', 'size', 16), ('service_code', 'size', 3),
-                        ('cardholder_name', 'size', 26), ('expiry', 'size', 6),
-                        ('external_number_length', 'size', 2), ('external_number', 'size', 19),
-                        ('balance', 'size', 8), ('country_code', 'size', 3),
-                        ('acquirer_data_length', 'digits', 3, False),
+                        ('application_type', 'size', 2), ('acquirer', 'size', 2),
+                        ('record_index', 'size', 2), ('track1_length', 'size', 2),
+                        ('track1', 'size', 76), ('track2_length', 'size', 2),
+                        ('track2', 'size', 37), ('track3_length', 'size', 3),
+                        ('track3', 'size', 104), ('pan_length', 'size', 2), ('pan', 'size', 19),
+                        ('pan_sequence_number', 'size', 2), ('application_label', 'size', 16),
+                        ('service_code', 'size', 3), ('cardholder_name', 'size', 26),
+                        ('expiry', 'size', 6), ('external_number_length', 'size', 2),
+                        ('external_number', 'size', 19), ('balance', 'size', 8),
+                        ('country_code', 'size', 3), ('acquirer_data_length', 'digits', 3, False),
                         ('acquirer_data', 'length', 'acquirer_data_length', 1)),
            'start_go_on_chip_1': (('head', 'size', 83), ('a', 'digits', 3, False),
                                   ('data_a', 'length', 'a', 1)),
            'start_go_on_chip_2': (('b', 'digits', 3, False), ('data_b', 'length', 'b', 2)),
            'start_go_on_chip_3': (('c', 'digits', 3, False), ('data_c', 'length', 'c', 2)),
-           'go_on_chip': (('head', 'size', 42), ('c', 'digits', 3, False), ('data_c', 'length', 'c', 2),
-                          ('d', 'digits', 3, False), ('data_d', 'length', 'd', 1)),
+           'go_on_chip': (('head', 'size', 42), ('c', 'digits', 3, False),
+                          ('data_c', 'length', 'c', 2), ('d', 'digits', 3, False),
+                          ('data_d', 'length', 'd', 1)),
            'start_generic_cmd': (('lead', 'size', 2), ('data_length', 'digits', 3, False),
                                  ('data', 'length', 'data_length', 1)),
-           'generic_cmd': (('data_length', 'digits', 3, False), ('data', 'length', 'data_length', 1)),
+           'generic_cmd': (('data_length', 'digits', 3, False),
+                           ('data', 'length', 'data_length', 1)),
            'start_chip_direct': (('lead', 'size', 1), ('operation', 'size', 1),
-                                 ('data_length', 'digits', 3, False), ('data', 'length', 'data_length', 2)),
-           'chip_direct': (('data_length', 'digits', 3, False), ('data', 'length', 'data_length', 2)),
-           'abecs_record': (('identifier', 'size', 2), ('length', 'size', 2), ('value', 'size', None))}
+                                 ('data_length', 'digits', 3, False),
+                                 ('data', 'length', 'data_length', 2)),
+           'chip_direct': (('data_length', 'digits', 3, False),
+                           ('data', 'length', 'data_length', 2)),
+           'abecs_record': (('identifier', 'size', 2), ('length', 'size', 2),
+                            ('value', 'size', None))}
 
-# Every function's params: (name, type, size or most bytes: a text's width, a buffer's size, a variable text's maximum).
+# Every function's params: (name, type, size or most bytes: a text's width, a buffer's size, a
+# variable text's maximum).
 PARAMS = {'PP_Open': (('port', 'text', 2),),
           'PP_Close': (('message', 'text', 32),),
           'PP_Abort': (),
           'PP_OpenFast': (('port', 'text', 2),),
           'PP_OpenHandle': (('handleVariable', 'handle', None),),
-          'PP_OpenSec': (('port', 'text', 2), ('keyText', 'text', 999), ('privateExponent', 'text', 512),
-                         ('output', 'buffer', 1)),
+          'PP_OpenSec': (('port', 'text', 2), ('keyText', 'text', 999),
+                         ('privateExponent', 'text', 512), ('output', 'buffer', 1)),
           'PP_GetInfo': (('input', 'text', 2), ('output', 'buffer', 240)),
           'PP_Display': (('text', 'text', 32),),
           'PP_DisplayEx': (('input', 'text', 999),),
@@ -289,16 +303,19 @@ PARAMS = {'PP_Open': (('port', 'text', 2),),
           'PP_StartGetCard': (('input', 'text', 999),),
           'PP_GetCard': (('output', 'buffer', 999), ('message', 'buffer', 32)),
           'PP_ResumeGetCard': (),
-          'PP_StartGoOnChip': (('input1', 'text', 999), ('input2', 'text', 999), ('input3', 'text', 999)),
+          'PP_StartGoOnChip': (('input1', 'text', 999), ('input2', 'text', 999),
+                               ('input3', 'text', 999)),
           'PP_GoOnChip': (('output', 'buffer', 999), ('message', 'buffer', 32)),
-          'PP_FinishChip': (('input1', 'text', 999), ('input2', 'text', 999), ('output', 'buffer', 999)),
+          'PP_FinishChip': (('input1', 'text', 999), ('input2', 'text', 999),
+                            ('output', 'buffer', 999)),
           'PP_ChangeParameter': (('input', 'text', 999),),
           'PP_TableLoadInit': (('input', 'text', 12),),
           'PP_TableLoadRec': (('input', 'text', 999),),
           'PP_TableLoadEnd': (),
           'PP_GetTimeStamp': (('input', 'text', 2), ('output', 'buffer', 10)),
           'PP_SetDebugFunc': (('callback', 'callback', None),),
-          'PP_SendPropCmd': (('code', 'text', 3), ('data', 'cstring', 999), ('output', 'buffer', 1000)),
+          'PP_SendPropCmd': (('code', 'text', 3), ('data', 'cstring', 999),
+                             ('output', 'buffer', 1000)),
           'PP_KeyLoad': (('input', 'text', 56),),
           'PP_AbecsStartCmd': (('code', 'text', 3),),
           'PP_AbecsSetParam': (('identifier', 'int', 65535), ('length', 'uint', 995),
@@ -382,7 +399,8 @@ FUNCTIONS = (
     ('PP_Abort', 3, ctypes.c_int, ()),
     ('PP_OpenFast', 4, ctypes.c_int, (ctypes.c_char_p,)),
     ('PP_OpenHandle', 5, ctypes.c_int, (ctypes.c_void_p,)),
-    ('PP_OpenSec', 6, ctypes.c_int, (ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p)),
+    ('PP_OpenSec', 6, ctypes.c_int, (ctypes.c_char_p, ctypes.c_char_p, ctypes.c_char_p,
+     ctypes.c_char_p)),
     ('PP_GetInfo', 11, ctypes.c_int, (ctypes.c_char_p, ctypes.c_char_p)),
     ('PP_Display', 12, ctypes.c_int, (ctypes.c_char_p,)),
     ('PP_DisplayEx', 13, ctypes.c_int, (ctypes.c_char_p,)),
@@ -421,8 +439,10 @@ FUNCTIONS = (
     ('PP_AbecsExecNBlk', 72, ctypes.c_int, ()),
     ('PP_AbecsStartExec', 73, ctypes.c_int, ()),
     ('PP_AbecsFinishExec', 74, ctypes.c_int, (ctypes.c_char_p,)),
-    ('PP_AbecsLookResp', 75, ctypes.c_int, (ctypes.c_int, ctypes.c_int, ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int), ctypes.c_void_p)),
-    ('PP_AbecsGetResp', 76, ctypes.c_int, (ctypes.c_int, ctypes.c_int, ctypes.POINTER(ctypes.c_int), ctypes.c_void_p)),
+    ('PP_AbecsLookResp', 75, ctypes.c_int, (ctypes.c_int, ctypes.c_int,
+     ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int), ctypes.c_void_p)),
+    ('PP_AbecsGetResp', 76, ctypes.c_int, (ctypes.c_int, ctypes.c_int, ctypes.POINTER(ctypes.c_int),
+     ctypes.c_void_p)),
     ('BV_GetVersion', 90, ctypes.c_char_p, ()),
 )
 

@@ -3,6 +3,7 @@
 
 import os
 import sys
+import tty
 
 import pytest
 
@@ -26,6 +27,17 @@ def test_plain_open_reads_the_identity_and_close_shows_its_message(profile, tcp)
             assert info.serial_number.startswith("SIM")
         assert not pinpad.is_open
         assert 'RX CLO [32]"ATE LOGO        VOLTE SEMPRE    "' in sim.trace()
+
+
+def test_open_on_a_device_the_caller_opened_leaves_it_open(sim):
+    descriptor = os.open(sim.where, os.O_RDWR | os.O_NOCTTY)
+    try:
+        tty.setraw(descriptor)
+        with bravik.Pinpad(handle=descriptor) as pinpad:
+            assert pinpad.info().serial_number.startswith("SIM")
+        os.fstat(descriptor)  # still the caller's
+    finally:
+        os.close(descriptor)
 
 
 def test_secure_open_enciphers_where_the_pin_pad_takes_a_key(sim, profile):
@@ -80,7 +92,7 @@ def test_an_err_answer_is_the_pin_pads_status(pinpad):
         pinpad.display("OLA")
     error = raised.value
     assert (error.code, error.result, error.err, error.source) == (40, 1040, True, "pinpad")
-    assert (error.name, error.meaning) == ("INTERNAL_ERROR", "PIN pad internal error")
+    assert (error.name, error.meaning) == ("INTERR", "PIN pad internal error")
     assert isinstance(error, bravik.BravikError)
 
 
@@ -89,7 +101,7 @@ def test_a_status_that_equals_a_library_code_is_the_pin_pads(pinpad):
     # library's PP_ERR_INVCALL; the binding knows the library had no cause for it.
     with pytest.raises(bravik.PinpadError) as raised:
         pinpad.execute("TLE")
-    assert (raised.value.code, raised.value.name, raised.value.err) == (10, "OUT_OF_ORDER", False)
+    assert (raised.value.code, raised.value.name, raised.value.err) == (10, "INVCALL", False)
     pinpad.display("SEGUE ABERTO")
 
 
