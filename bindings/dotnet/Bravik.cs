@@ -1392,9 +1392,11 @@ namespace Bravik
         /// <summary>
         /// Polls the pending command until its final result, resting between polls; raises
         /// Notification for the PIN pad's messages when the poll has a message buffer; aborts
-        /// the command on cancellation. Returns the final result.
+        /// the command on cancellation. Returns the final result, which `atEnd` sees first
+        /// while no other call can come in between.
         /// </summary>
-        private int Await(Func<byte[], int> poll, int messageSize, CancellationToken cancellation)
+        private int Await(Func<byte[], int> poll, int messageSize, CancellationToken cancellation,
+                          Action<int> atEnd = null)
         {
             byte[] message = messageSize > 0 ? new byte[messageSize] : null;
             try
@@ -1405,19 +1407,23 @@ namespace Bravik
                         Array.Clear(message, 0, message.Length);
                     int result;
                     lock (Sync)
+                    {
                         result = poll(message);
-                    if (result == BravikNative.PP_NOTIFY && message != null)
+                        bool final = result != BravikNative.PP_PROCESSING &&
+                                     (result != BravikNative.PP_NOTIFY || message == null);
+                        if (final)
+                        {
+                            commandPending = false;
+                            atEnd?.Invoke(result);
+                            return result;
+                        }
+                    }
+                    if (result == BravikNative.PP_NOTIFY)
                     {
                         // A status 2 from the PIN pad keeps the command pending but writes no message.
                         if (Array.Exists(message, b => b != 0))
                             Notification?.Invoke(this,
                                                  new NotificationEventArgs(Ascii.Text(message, 0, message.Length)));
-                    }
-                    else if (result != BravikNative.PP_PROCESSING)
-                    {
-                        lock (Sync)
-                            commandPending = false;
-                        return result;
                     }
                     if (Rest(cancellation))
                         cancellation.ThrowIfCancellationRequested();
@@ -1446,9 +1452,10 @@ namespace Bravik
             return false;
         }
 
-        private void Wait(string function, Func<byte[], int> poll, int messageSize, CancellationToken cancellation)
+        private void Wait(string function, Func<byte[], int> poll, int messageSize, CancellationToken cancellation,
+                          Action<int> atEnd = null)
         {
-            int result = Await(poll, messageSize, cancellation);
+            int result = Await(poll, messageSize, cancellation, atEnd);
             if (result != BravikNative.PP_OK)
                 throw BravikException.From(function, result);
         }
@@ -1706,7 +1713,7 @@ namespace Bravik
             return new Card(fields, Ascii.Text(output, 0, length));
         }
 
-        private static readonly int TablesDifferStatus = StatusValue("TABLES_DIFFER");
+        private static readonly int TablesDifferStatus = StatusValue("TABVERDIF");
 
         private static int StatusValue(string name)
         {
@@ -1914,11 +1921,13 @@ namespace Bravik
 
         /// <summary>
         /// Runs the ABECS 2 command `code` with `parameters` (records of an identifier and a
-        /// value, in order; an AbecsParameters or a dictionary), waiting for the person when
-        /// the command does; returns every record of the answer.
+        /// value, in order; an AbecsParameters or a dictionary) and returns every record of the
+        /// answer. A command that waits for the person (`wait`; by default CEX, GCD and MNU) is
+        /// polled like the other waits, with Notification and `cancellation`; any other is sent
+        /// as a blocking command, whose answer the library awaits within its own waits.
         /// </summary>
         public AbecsResponse Execute(string code, IEnumerable<KeyValuePair<int, byte[]>> parameters = null,
-                                     CancellationToken cancellation = default(CancellationToken))
+                                     bool? wait = null, CancellationToken cancellation = default(CancellationToken))
         {
             byte[] codeText = CommandCode(code);
             var records = new List<KeyValuePair<int, byte[]>>(parameters ?? new KeyValuePair<int, byte[]>[0]);
@@ -1945,29 +1954,41 @@ namespace Bravik
                     if (result != BravikNative.PP_OK)
                         throw BravikException.From("PP_AbecsSetParam", result, sent: false);
                 }
+                if (!(wait ?? Array.IndexOf(WaitingCommands, code) >= 0))
+                {
+                    result = BravikNative.PP_AbecsExecNBlk();
+                    if (result != BravikNative.PP_OK)
+                        throw BravikException.From("PP_AbecsExecNBlk", result);
+                    return ReadAbecsResponse();
+                }
                 Start("PP_AbecsStartExec", BravikNative.PP_AbecsStartExec);
             }
+            AbecsResponse answer = null;
             Wait("PP_AbecsFinishExec", BravikNative.PP_AbecsFinishExec, BravikSizes.PP_AbecsFinishExec_message,
-                 cancellation);
+                 cancellation, result => answer = result == BravikNative.PP_OK ? ReadAbecsResponse() : null);
+            return answer;
+        }
+
+        // The ABECS 2 commands that wait for the person.
+        private static readonly string[] WaitingCommands = { "CEX", "GCD", "MNU" };
+
+        // Every record of the answer, position after position until there is none.
+        private static AbecsResponse ReadAbecsResponse()
+        {
             var answer = new List<AbecsRecord>();
             byte[] buffer = new byte[BravikSizes.PP_AbecsLookResp_value];
-            lock (Sync)
+            for (int position = 0; ; ++position)
             {
-                for (int position = 0; ; ++position)
-                {
-                    int identifier, length;
-                    int result = BravikNative.PP_AbecsLookResp(position, buffer.Length, out identifier,
-                                                               out length, buffer);
-                    if (result == BravikNative.PP_ERR_NOPARAM)
-                        break;
-                    if (result != BravikNative.PP_OK)
-                        throw BravikException.From("PP_AbecsLookResp", result, sent: false);
-                    var value = new byte[length];
-                    Buffer.BlockCopy(buffer, 0, value, 0, length);
-                    answer.Add(new AbecsRecord(identifier, value));
-                }
+                int identifier, length;
+                int result = BravikNative.PP_AbecsLookResp(position, buffer.Length, out identifier, out length, buffer);
+                if (result == BravikNative.PP_ERR_NOPARAM)
+                    return new AbecsResponse(answer);
+                if (result != BravikNative.PP_OK)
+                    throw BravikException.From("PP_AbecsLookResp", result, sent: false);
+                var value = new byte[length];
+                Buffer.BlockCopy(buffer, 0, value, 0, length);
+                answer.Add(new AbecsRecord(identifier, value));
             }
-            return new AbecsResponse(answer);
         }
     }
 }

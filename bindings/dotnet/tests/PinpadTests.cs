@@ -227,7 +227,7 @@ namespace Bravik.Tests
                     Assert.IsTrue(refused.Refused);
                     Assert.AreEqual(1010, refused.Result);
                     Assert.AreEqual(10, refused.Code);
-                    Assert.AreEqual("OUT_OF_ORDER", refused.Name);
+                    Assert.AreEqual("INVCALL", refused.Name);
                     return;
                 }
                 AbecsResponse identity = pinpad.Execute("GIX", gix);
@@ -267,7 +267,7 @@ namespace Bravik.Tests
                                            new PinPrompt(4, 12, PinPrompt));
                 var missing = Assert.Throws<BravikPinpadException>(() => pinpad.GetPin(noKey));
                 Assert.AreEqual(42, missing.Code);
-                Assert.AreEqual("KEY_MISSING", missing.Name);
+                Assert.AreEqual("ERRKEY", missing.Name);
                 Assert.AreEqual(ErrorSource.Pinpad, missing.ErrorSource);
                 Assert.IsFalse(missing.Refused);
 
@@ -275,7 +275,7 @@ namespace Bravik.Tests
                 Assert.AreEqual(1021, refused.Result);
                 Assert.AreEqual(21, refused.Code);
                 Assert.IsTrue(refused.Refused);
-                Assert.AreEqual("TABLE_ERROR", refused.Name);
+                Assert.AreEqual("TABERR", refused.Name);
                 StringAssert.Contains("ERR", refused.Meaning);
 
                 // The session goes on.
@@ -297,7 +297,7 @@ namespace Bravik.Tests
             {
                 var request = new CardRequest { Contactless = false, TableVersion = "0000000200" };
                 var outOfDate = Assert.Throws<BravikPinpadException>(() => pinpad.ReadCard(request));
-                Assert.AreEqual("TABLES_DIFFER", outOfDate.Name);
+                Assert.AreEqual("TABVERDIF", outOfDate.Name);
 
                 int loads = 0;
                 request.TablesOutOfDate = () =>
