@@ -183,6 +183,20 @@ namespace Bravik.Tests
             }
         }
 
+        [Test]
+        [Timeout(20000)]
+        public void AFailingNotificationHandlerEndsTheWaitAndTheCommand()
+        {
+            using (var sim = new Simulator(null, "--operator", "passive"))
+            using (Pinpad pinpad = Pinpad.Open(sim.Port))
+            {
+                pinpad.Notification += (sender, e) => { throw new FormatException("the host's screen failed"); };
+                Assert.Throws<FormatException>(() => pinpad.ReadCard(new CardRequest()));
+                StringAssert.Contains("RX CAN: EOT, GCR aborted", sim.Trace);
+                Assert.AreEqual(Model, pinpad.GetInfo().Model);
+            }
+        }
+
         // The person's action, the sources watched, and what CheckEvent reports.
         [TestCase("0 key F1", EventSources.Keys, EventKind.Key, Key.F1)]
         [TestCase(null, EventSources.Keys, EventKind.Key, Key.Enter)]
