@@ -13,6 +13,7 @@
 //
 //   mono HostExample.exe 7 /usr/share/doc/libbravik-dev/examples/demo_keys.h
 using System;
+using System.Collections.Generic;
 using System.IO;
 using System.Linq;
 using System.Security.Cryptography;
@@ -22,8 +23,10 @@ using Bravik;
 internal static class HostExample
 {
     private static int failures;
+    private static readonly List<string> details = new List<string>();
 
-    // Runs one step and prints its outcome; a failed step is counted and the example goes on.
+    // Runs one step and prints its outcome, then what it showed; a failed step is counted and
+    // the example goes on.
     private static void Step(string name, Action step)
     {
         try
@@ -36,9 +39,12 @@ internal static class HostExample
             Console.WriteLine("{0,-44} -> {1} {2}: {3}", name, failure.Code, failure.Name, failure.Meaning);
             ++failures;
         }
+        details.ForEach(Console.WriteLine);
+        details.Clear();
     }
 
-    private static void Show(string label, string value) => Console.WriteLine("    {0,-18} {1}", label, value);
+    private static void Show(string label, string value) =>
+        details.Add(string.Format("    {0,-18} {1}", label, value));
 
     private static RSAParameters KeyPair(string demoKeys)
     {
@@ -76,7 +82,7 @@ internal static class HostExample
             return 1;
         using (pinpad)
         {
-            Show("session", pinpad.IsSecure ? "secure (AES-128)" : "plain");
+            Console.WriteLine("    {0,-18} {1}", "session", pinpad.IsSecure ? "secure (AES-128)" : "plain");
             pinpad.Notification += (sender, e) => Console.WriteLine("    PIN pad says: [{0}]", e.Message);
 
             Step("GetInfo()", () =>
@@ -116,8 +122,8 @@ internal static class HostExample
                 Step("Execute(\"GIX\")", () =>
                 {
                     foreach (AbecsRecord record in pinpad.Execute("GIX").Records)
-                        Console.WriteLine("    parameter 0x{0:X4}   {1}", record.Identifier,
-                                          new string(record.Value.Select(b => (char)b).ToArray()));
+                        Show("parameter 0x" + record.Identifier.ToString("X4"),
+                             new string(record.Value.Select(b => (char)b).ToArray()));
                 });
 
             Step("Close(...)", () => pinpad.Close("BRAVIK EXAMPLE\nATE LOGO"));
