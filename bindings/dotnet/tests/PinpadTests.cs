@@ -94,7 +94,7 @@ namespace Bravik.Tests
         }
 
         [Test]
-        public void DisplayTakesTwoLinesAndRefusesWhatThePinPadCannotShow()
+        public void TwoLinesAndLongTextsReachTheDisplayAndWhatItCannotShowIsRefused()
         {
             using (var sim = new Simulator())
             using (Pinpad pinpad = Pinpad.Open(sim.Port))
@@ -104,6 +104,8 @@ namespace Bravik.Tests
                 Assert.Throws<ArgumentException>(() => pinpad.Display("VALOR: 10 €"));
                 Assert.Throws<ArgumentException>(() => pinpad.Display("PAGO", "\u2713"));
                 Assert.AreEqual(1, CountOf(sim.Trace, "RX DSP"), "a refused text sends nothing");
+                pinpad.DisplayEx("OLÁ,\nMUNDO!");
+                StringAssert.Contains("RX DEX [14]\"011OLA,\\x0DMUNDO!\"", sim.Trace);
             }
         }
 
