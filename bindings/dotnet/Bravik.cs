@@ -37,13 +37,14 @@ namespace Bravik
     /// alone does not say who produced it. The binding knows more than the value, and decides
     /// thus. 1000 + n is the PIN pad's ERR answer with status n. A value that is none of the
     /// library's codes is the PIN pad's status. From a call that sends nothing (building an
-    /// ABECS 2 command, reading its answer) every value is the library's. 10, 11 and 15 from a
-    /// command the library sent are the PIN pad's, because the binding checks every argument,
-    /// keeps its session open and no command pending between its calls, and lets no two calls
-    /// overlap, so the library has no cause to give them; 35 from a command sent is the PIN
-    /// pad's too (the library gives it only when reading an answer), and so are 1 and 2 when
-    /// they end a wait. The library's other codes (14, 16, 30, 31, 33, 34) are the library's:
-    /// a PIN pad that sent one of them as its status is reported as the library.
+    /// ABECS 2 command, reading its answer) every value is the library's. 10 and 11 from a
+    /// command the library sent are the PIN pad's "command out of order" and "invalid
+    /// parameter", because the binding checks every argument, keeps no command pending between
+    /// its calls and lets no two calls overlap, so the library has no cause to give them; 35
+    /// from a command sent is the PIN pad's too (the library gives it only when reading an
+    /// answer), and so are 1 and 2 when they end a wait. The library's other codes (14, 15,
+    /// 16, 30, 31, 33, 34), which the standard's list of statuses does not have, are the
+    /// library's: a PIN pad that sent one of them as its status is reported as the library.
     /// </remarks>
     public class BravikException : Exception
     {
@@ -92,7 +93,7 @@ namespace Bravik
         private static readonly int[] PinpadsWhenSent =
         {
             BravikNative.PP_PROCESSING, BravikNative.PP_NOTIFY, BravikNative.PP_ERR_INVCALL,
-            BravikNative.PP_ERR_INVPARM, BravikNative.PP_ERR_NOTOPEN, BravikNative.PP_ERR_NOPARAM,
+            BravikNative.PP_ERR_INVPARM, BravikNative.PP_ERR_NOPARAM,
         };
     }
 

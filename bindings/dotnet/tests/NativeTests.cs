@@ -173,6 +173,7 @@ namespace Bravik.Tests
         [TestCase(10, true, typeof(BravikPinpadException), "INVCALL", 10)]
         [TestCase(10, false, typeof(BravikLibraryException), "PP_ERR_INVCALL", 10)]
         [TestCase(11, true, typeof(BravikPinpadException), "INVPARM", 11)]
+        [TestCase(15, true, typeof(BravikLibraryException), "PP_ERR_NOTOPEN", 15)]
         [TestCase(35, true, typeof(BravikPinpadException), "STATUS_035", 35)]
         [TestCase(35, false, typeof(BravikLibraryException), "PP_ERR_NOPARAM", 35)]
         [TestCase(1011, true, typeof(BravikPinpadException), "INVPARM", 11)]
