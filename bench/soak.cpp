@@ -91,7 +91,7 @@ void PutHeader(Output* out, int offset, const char* format, int a, int b = 0) {
 int RunDisplay(Output*) { return PP_Display(kDisplayText); }
 int RunGetInfoGeneral(Output* out) { return PP_GetInfo("00", Text(out)); }
 int RunGetInfoNetwork(Output* out) { return PP_GetInfo("03", Text(out)); }
-int RunGetInfoAbsent(Output* out) { return PP_GetInfo("50", Text(out)); }  // status 22
+int RunGetInfoAbsent(Output* out) { return PP_GetInfo("50", Text(out)); }  // status 11
 int RunTimeStamp(Output* out) { return PP_GetTimeStamp("00", Text(out)); }
 int RunEncrypt(Output* out) {
   return PP_EncryptBuffer("1125A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A53030303030303030", Text(out));
@@ -474,7 +474,7 @@ bool CheckReference() {
   } known[] = {
       {"PP_GetInfo 00", PP_OK, 0, "BRAVIK SIMULADOR    "},
       {"PP_GetInfo 03", PP_OK, 0, "REDE SIMULADA 03    "},
-      {"PP_GetInfo 50 (no network)", 22, 0, ""},
+      {"PP_GetInfo 50 (no network)", PP_ERR_INVPARM, 0, ""},
       {"PP_GetTimeStamp", PP_OK, 0, kTableVersion},
       {"PP_EncryptBuffer (empty slot)", 42, 0, ""},
       {"PP_GetDUKPT", PP_OK, 0, "FFFF0222000012E00001"},
@@ -483,7 +483,8 @@ bool CheckReference() {
   };
   bool good = true;
   for (int i = 0; i < kStepCount; ++i)
-    if (expected[i].result != PP_OK && expected[i].result != 22 && expected[i].result != 42) {
+    if (expected[i].result != PP_OK && expected[i].result != PP_ERR_INVPARM &&
+        expected[i].result != 42) {
       std::fprintf(stderr, "soak: reference %s answered %d\n", kSteps[i].name, expected[i].result);
       good = false;
     }

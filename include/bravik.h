@@ -450,20 +450,21 @@ BRAVIK_API int BRAVIK_CALL PP_GetPIN(char *output, char *message);
  * '2' for the card removed or already absent). PP_StartCheckEventV108: 4 bytes, the same
  * and the contactless reader ('1' watch). '0' does not watch; the PIN pad takes any other
  * flag character as '0'.
- * PP_CheckEvent: output: the event, up to 999 bytes. Its first byte is the kind:
- *   '0' a key, then its code (2): 3 bytes (see Key codes);
- *   '1' a magnetic card: track 1 length (2), track 1 (76), track 2 length (2), track 2
- *       (37), track 3 length (3), track 3 (104): 225 bytes in all;
- *   '2' the chip reader, then '0' no card (removed, or absent) or '1' a card (inserted, or
- *       present): 2 bytes;
- *   '3' the contactless reader, then '0' no card within 2 minutes or '1' a card detected:
- *       2 bytes.
- * Notifications are dropped (PP_PROCESSING).
+ * PP_CheckEvent: output: the event, up to 999 bytes, coded as the table below says. A key
+ * is '0' and the key's code (2): 3 bytes (see Key codes). A magnetic card is '1', track 1
+ * length (2), track 1 (76), track 2 length (2), track 2 (37), track 3 length (3), track 3
+ * (104): 225 bytes. A chip or contactless event is 2 bytes. Notifications are dropped
+ * (PP_PROCESSING).
  * The ABECS 2 command CEX reports the same events in its record PP_EVENT (0x8040), two
- * digits: a key's code (00 ENTER, 04-07 F1-F4, 08 CLEAR, 13 CANCEL); 90 a magnetic card
- * (without track data when the stripe could not be read); 91 the chip card removed or
- * absent; 92 the chip card inserted or present; 93 no contactless card within 2 minutes;
- * 94 a contactless card detected. */
+ * digits:
+ *   PP_CheckEvent  CEX  event
+ *   0 + key code   key  a key; CEX gives the key's code (00 ENTER, 04-07 F1-F4, 08 CLEAR,
+ *                       13 CANCEL)
+ *   1 + tracks     90   a magnetic card (CEX: without track data when it could not be read)
+ *   20             91   the chip card was removed, or none is in the reader
+ *   21             92   a chip card was inserted, or one is in the reader
+ *   30             93   no contactless card within 2 minutes
+ *   31             94   a contactless card was detected */
 BRAVIK_API int BRAVIK_CALL PP_StartCheckEvent(const char *input);
 BRAVIK_API int BRAVIK_CALL PP_StartCheckEventV108(const char *input);
 BRAVIK_API int BRAVIK_CALL PP_CheckEvent(char *output);

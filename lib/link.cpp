@@ -154,7 +154,7 @@ uint16_t Crc16(const uint8_t* bytes, int length, uint16_t crc) {
 uint32_t FrameTimeLimitMs(const Link* link) {
   const uint32_t bitRate = link->bitRate != 0 ? link->bitRate : kDefaultBitRate;
   const uint32_t wireMs = (kLongestFrameBytes * kBitsPerByte * 1000u + bitRate - 1) / bitRate;
-  return kByteWaitMs + wireMs;
+  return wireMs + kFrameSlackMs;
 }
 
 void LinkReset(Link* link) {

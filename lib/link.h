@@ -24,6 +24,10 @@ constexpr uint8_t kSyn = 0x16, kEtb = 0x17, kDc3 = 0x13, kAck = 0x06, kNak = 0x1
 constexpr uint32_t kByteWaitMs = 2000;    // each byte inside a frame, and ACK/NAK
 constexpr uint32_t kDrainWaitMs = 500;    // quiet time that ends a drain of the line
 constexpr uint32_t kDrainLimitMs = 2000;  // a line that never goes quiet ends a drain too
+// Room a frame gets beyond its wire time: USB and Bluetooth bridges pause inside a frame
+// (the protocol itself only bounds each byte, at 2 s), yet a line that trickles bytes must
+// not hold a call for ever.
+constexpr uint32_t kFrameSlackMs = 10000;
 constexpr int kTransmissions = 3;
 constexpr int kReceiveAttempts = 3;
 // Longest frame on the wire: SYN, every payload byte stuffed, ETB, CRC.
@@ -64,8 +68,8 @@ int ReceivePacket(Link* link, uint32_t firstByteWaitMs);
 // CAN until EOT: PP_OK, or PP_ERR_COMM after `tries` tries. A negative wait means 2000 ms.
 int AbortHandshake(Link* link, int tries, int waitMs);
 
-// Upper bound of one frame's reception at the link's bit rate: the byte wait plus the
-// wire time of the longest frame.
+// Upper bound of one frame's reception at the link's bit rate: the wire time of the longest
+// frame plus kFrameSlackMs.
 uint32_t FrameTimeLimitMs(const Link* link);
 
 }  // namespace bravik

@@ -14,7 +14,8 @@
 namespace bravik {
 namespace {
 
-constexpr int kMinimumKeyTextLength = 523;  // a 2048-bit modulus with a 3-byte exponent
+constexpr int kMinimumModulusBytes = 256;  // 2048 bits
+constexpr int kMaximumExponentBytes = 3;  // a public exponent of 1 to 3 bytes, such as 03 or 010001
 constexpr int kKeyLengthDigits = 3;
 
 unsigned Nibble(char c) {
@@ -78,11 +79,12 @@ BRAVIK_API int BRAVIK_CALL PP_OpenSec(const char* port, const char* keyText,
   if (result != PP_OK) return result;
 
   // The key text: mode, L (3 digits), 2L hex digits of modulus, E (1 digit), 2E hex digits.
-  // A key shorter than 2048 bits is refused before anything is sent.
+  // A key shorter than 2048 bits, or an exponent length outside 1 to 3, is refused before
+  // anything is sent: 519 to 523 characters for a 2048-bit key.
   const int L = ParseDecimal(keyText + 1, 3);
-  const int E = ParseDecimal(keyText + 4 + 2 * L, 1);
+  const int E = L >= kMinimumModulusBytes ? ParseDecimal(keyText + 4 + 2 * L, 1) : 0;
   const int keyTextLength = 2 * (L + E) + 5;
-  if (keyTextLength < kMinimumKeyTextLength) result = PP_ERR_INVPARM;
+  if (E < 1 || E > kMaximumExponentBytes) result = PP_ERR_INVPARM;
   if (result == PP_OK) result = AbortHandshake(&gSession.link, kAbortTries, kAbortWaitMs);
   if (result == PP_OK) {
     StartCommand(kOpn);

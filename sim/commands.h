@@ -13,7 +13,6 @@ using CommandHandler = void (*)(const Command& command, Session* session, Reply*
 struct CommandRow {
   const char* code;
   CommandHandler handler;
-  bool worksClosed;  // runs without an open session
 };
 
 // The row of a code, or nullptr.
@@ -30,5 +29,17 @@ WaitResult TypeDigit(Wait* wait, int key, bool secret, Reply* reply);
 
 // Two display lines of 16 characters: the first from line1, the second from line2.
 std::string DisplayLines(const std::string& line1, const std::string& line2);
+
+// The event an action is for a wait that watches the readers (CKE, CEX): false when the wait
+// does not watch that reader, or the action does not change what it watches.
+bool ReaderEvent(const Wait& wait, const Action& action, CardEvent* event);
+
+// The chip event due at once when a wait starts: a card already in for an insertion watch,
+// none for a removal watch. False when the wait must go on.
+bool ChipEventAtStart(const Wait& wait, const Session& session, CardEvent* event);
+
+// One flag of a CKE or CEX selection: '1' (and '2' where allowed) as they are, any other
+// character counts as '0'.
+char SelectionFlag(const std::string& selection, size_t position, bool removalAllowed);
 
 }  // namespace sim

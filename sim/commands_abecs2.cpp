@@ -1,9 +1,11 @@
 // SPDX-License-Identifier: MIT
 // The ABECS 2 generic commands of the abecs2 profile: their parameters and answers are records
 // (2-byte identifier, 2-byte length, value).
+#include <cstdio>
 #include <cstring>
 
 #include "commands.h"
+#include "crypto.h"
 #include "text.h"
 
 namespace sim {
@@ -12,11 +14,23 @@ namespace {
 // Request parameters.
 constexpr uint16_t kParIdList = 0x0001, kParMethod = 0x0003, kParCexOptions = 0x0006,
                    kParKeyIndex = 0x0009, kParMessageIndex = 0x000B, kParTimeout = 0x000C,
-                   kParData = 0x000F, kParDisplayText = 0x001B, kParMenuOption = 0x0020;
+                   kParMinDigits = 0x000D, kParMaxDigits = 0x000E, kParData = 0x000F,
+                   kParDisplayText = 0x001B, kParMenuOption = 0x0020;
 // Response parameters.
-constexpr uint16_t kRespEvent = 0x8040, kRespKsn = 0x804C, kRespValue = 0x804D;
+constexpr uint16_t kRespPartNumber = 0x8002, kRespEvent = 0x8040, kRespKsn = 0x804C,
+                   kRespValue = 0x804D, kRespDataOut = 0x804E;
+
+// GCD's messages are the standard's fixed table, indexes 0001h to 0035h.
+constexpr int kFirstMessageIndex = 0x0001, kLastMessageIndex = 0x0035;
+constexpr int kMaxEntryDigits = 32;
+constexpr int kMaxMenuOptions = 20, kMaxMenuOptionLength = 24;
+constexpr size_t kMaxEbxData = 256;
+constexpr size_t kEbxBlock = 8;
+constexpr size_t kCapabilitiesLength = 10;
+constexpr char kLineBreak = '\x0D';  // inside a display text
 
 void Invalid(Reply* r) { r->status = kStInvalidParam; }
+void Missing(Reply* r) { r->status = kStMandatoryMissing; }
 
 std::string TwoDigits(int value) {
   std::string out(2, '0');
@@ -33,7 +47,7 @@ struct IdentityRow {
 
 const IdentityRow kIdentityRows[] = {
     {0x8001, &Identity::serial, false},
-    {0x8002, &Identity::partNumber, false},
+    {kRespPartNumber, &Identity::partNumber, false},
     {0x8003, &Identity::model, false},
     {0x8004, &Identity::manufacturer, false},
     {0x8005, nullptr, false},
@@ -54,10 +68,12 @@ const IdentityRow kIdentityRows[] = {
 
 bool IdentityValue(const Config& config, const IdentityRow& row, std::string* value) {
   if (row.contactlessOnly && !config.contactless) return false;
+  if (row.id == kRespPartNumber && !config.identity.hasPartNumber) return false;
   if (row.text) {
     *value = config.identity.*row.text;
-  } else {  // capabilities: contactless reader, display kind
+  } else {  // capabilities: contactless reader, display kind, then reserved positions
     *value = std::string(1, config.contactless ? '1' : '0') + config.identity.displayKind;
+    value->resize(kCapabilitiesLength, '0');
   }
   return true;
 }
@@ -71,10 +87,19 @@ bool ParseParams(const Command& c, std::vector<Record>* records, Reply* r) {
   return true;
 }
 
+// A value of one or two bytes, most significant first; -1 for any other length.
+int BinaryValue(const Record& record) {
+  if (record.value.empty() || record.value.size() > 2) return -1;
+  int value = 0;
+  for (char byte : record.value) value = value << 8 | static_cast<uint8_t>(byte);
+  return value;
+}
+
 void DoGix(const Command& c, Session* s, Reply* r, Wait*) {
   std::vector<Record> params;
   if (!ParseParams(c, &params, r)) return;
   const Record* list = FindRecord(params, kParIdList);
+  if (!list && s->config->gixListRequired) return Missing(r);
   if (list && list->value.size() % 2 != 0) return Invalid(r);
   for (const IdentityRow& row : kIdentityRows) {
     if (list) {
@@ -89,9 +114,11 @@ void DoGix(const Command& c, Session* s, Reply* r, Wait*) {
   }
 }
 
-int TimeoutParam(const std::vector<Record>& params) {
+// PP_TIMEOUT in seconds (one byte); without it the wait takes absentMeans.
+int TimeoutParam(const std::vector<Record>& params, int absentMeans) {
   const Record* timeout = FindRecord(params, kParTimeout);
-  return timeout && timeout->value.size() == 1 ? static_cast<uint8_t>(timeout->value[0]) : 0;
+  return timeout && timeout->value.size() == 1 ? static_cast<uint8_t>(timeout->value[0])
+                                               : absentMeans;
 }
 
 WaitResult OnDigits(Wait* w, const Action& a, Session*, Reply* r) {
@@ -102,19 +129,30 @@ WaitResult OnDigits(Wait* w, const Action& a, Session*, Reply* r) {
   return result;
 }
 
+// The message is the standard's message of PP_MSGIDX, which this PIN pad shows by its index;
+// digits are PP_MINDIG (0) to PP_MAXDIG (32); without PP_TIMEOUT the entry waits for ever.
 void DoGcd(const Command& c, Session*, Reply* r, Wait* w) {
   std::vector<Record> params;
   if (!ParseParams(c, &params, r)) return;
   const Record* index = FindRecord(params, kParMessageIndex);
-  if (index && index->value.size() != 2) return Invalid(r);
-  const Record* text = FindRecord(params, kParDisplayText);
+  if (!index) return Missing(r);
+  int message = BinaryValue(*index);
+  const Record* minimum = FindRecord(params, kParMinDigits);
+  const Record* maximum = FindRecord(params, kParMaxDigits);
+  int minDigits = minimum ? BinaryValue(*minimum) : 0;
+  int maxDigits = maximum ? BinaryValue(*maximum) : kMaxEntryDigits;
+  if (index->value.size() != 2 || message < kFirstMessageIndex || message > kLastMessageIndex ||
+      minDigits < 0 || maxDigits < 1 || maxDigits > kMaxEntryDigits || minDigits > maxDigits)
+    return Invalid(r);
   r->waits = true;
   w->kind = WaitKind::kDigits;
   w->recordForm = true;
-  w->minDigits = 1;
-  w->maxDigits = 32;
-  w->timeoutS = TimeoutParam(params);
-  w->prompt = text ? text->value : "DIGITE O CODIGO";
+  w->minDigits = minDigits;
+  w->maxDigits = maxDigits;
+  w->timeoutS = TimeoutParam(params, 0);
+  char shown[16];
+  std::snprintf(shown, sizeof shown, "MENSAGEM %04X", message);
+  w->prompt = shown;
   w->notice = DisplayLines(w->prompt, "");
   w->onAction = OnDigits;
 }
@@ -134,92 +172,112 @@ WaitResult OnMenu(Wait* w, const Action& a, Session*, Reply* r) {
   return WaitResult::kDone;
 }
 
+// Up to 20 options of up to 24 characters; a title splits into two display lines at 0Dh.
 void DoMnu(const Command& c, Session*, Reply* r, Wait* w) {
   std::vector<Record> params;
   if (!ParseParams(c, &params, r)) return;
   int options = 0;
-  for (const Record& p : params) options += p.id == kParMenuOption;
-  if (options == 0 || options > 99) return Invalid(r);
+  for (const Record& p : params) {
+    if (p.id != kParMenuOption) continue;
+    if (p.value.size() > static_cast<size_t>(kMaxMenuOptionLength)) return Invalid(r);
+    ++options;
+  }
+  if (options == 0) return Missing(r);
+  if (options > kMaxMenuOptions) return Invalid(r);
   const Record* title = FindRecord(params, kParDisplayText);
   r->waits = true;
   w->kind = WaitKind::kMenu;
   w->recordForm = true;
   w->optionCount = options;
-  w->timeoutS = TimeoutParam(params);
+  w->timeoutS = TimeoutParam(params, 0);
   w->prompt = title ? title->value : std::string();
-  size_t newline = w->prompt.find('\n');
-  w->notice = newline == std::string::npos
+  size_t lineBreak = w->prompt.find(kLineBreak);
+  w->notice = lineBreak == std::string::npos
                   ? DisplayLines(w->prompt, w->prompt.size() > 16 ? w->prompt.substr(16) : "")
-                  : DisplayLines(w->prompt.substr(0, newline), w->prompt.substr(newline + 1));
+                  : DisplayLines(w->prompt.substr(0, lineBreak), w->prompt.substr(lineBreak + 1));
   w->onAction = OnMenu;
 }
 
-// Events of CEX: key codes as two digits, then the card events.
-constexpr const char* kEventSwipe = "90";
-constexpr const char* kEventChipIn = "91";
-constexpr const char* kEventChipOut = "92";
-constexpr const char* kEventContactless = "94";
-
 WaitResult OnCex(Wait* w, const Action& a, Session*, Reply* r) {
   std::string event;
-  if (a.kind == ActionKind::kKey && w->keys && KeyStatus(a.key) >= 0)
+  CardEvent cardEvent;
+  if (a.kind == ActionKind::kKey && w->keys && KeyStatus(a.key) >= 0) {
     event = TwoDigits(KeyStatus(a.key));
-  else if (a.kind == ActionKind::kKey && a.key == kKeyCancel) {
+  } else if (a.kind == ActionKind::kKey && a.key == kKeyCancel) {
     r->status = kStCancel;
     return WaitResult::kDone;
-  } else if (a.kind == ActionKind::kSwipe && w->mag && !a.unreadable)  // read stripes only
-    event = kEventSwipe;
-  else if (a.kind == ActionKind::kInsert && w->chip)
-    event = kEventChipIn;
-  else if (a.kind == ActionKind::kRemove && w->chip)
-    event = kEventChipOut;
-  else if (a.kind == ActionKind::kTap && w->ctls)
-    event = kEventContactless;
-  if (event.empty()) return WaitResult::kContinue;
+  } else if (ReaderEvent(*w, a, &cardEvent)) {
+    event = CardEventCodesOf(cardEvent).cex;  // a swipe, readable or not, carries no tracks here
+  } else {
+    return WaitResult::kContinue;
+  }
   r->records.push_back(Record{kRespEvent, event});
   return WaitResult::kDone;
 }
 
+void OnCexTimeout(Reply* r) {
+  r->recordForm = true;
+  r->records.push_back(Record{kRespEvent, CardEventCodesOf(CardEvent::kContactlessNone).cex});
+}
+
+// Options, one position each: keys, magnetic card, chip card ('1' insertion, '2' removal),
+// contactless card; any other character counts as '0'.
 void DoCex(const Command& c, Session* s, Reply* r, Wait* w) {
   std::vector<Record> params;
   if (!ParseParams(c, &params, r)) return;
   const Record* options = FindRecord(params, kParCexOptions);
-  if (!options || options->value.size() < 4) return Invalid(r);
+  if (!options) return Missing(r);
   const std::string& o = options->value;
-  for (char ch : o)
-    if (ch < '0' || ch > '9') return Invalid(r);
-  // Positions: keys, magnetic card, chip insertion and removal, contactless card.
+  if (o.size() < 4) return Invalid(r);
+  w->keys = SelectionFlag(o, 0, false) == '1';
+  w->mag = SelectionFlag(o, 1, false) == '1';
+  char chip = SelectionFlag(o, 2, true);
+  w->chip = chip == '1' ? ChipWatch::kInsertion : chip == '2' ? ChipWatch::kRemoval : ChipWatch::kNone;
+  w->ctls = SelectionFlag(o, 3, false) == '1' && s->config->contactless;
+  CardEvent event;
+  if (ChipEventAtStart(*w, *s, &event)) {
+    r->records.push_back(Record{kRespEvent, CardEventCodesOf(event).cex});
+    return;
+  }
   r->waits = true;
   w->kind = WaitKind::kCex;
   w->recordForm = true;
-  w->keys = o[0] != '0';
-  w->mag = o[1] != '0';
-  w->chip = o[2] != '0';
-  w->ctls = o[3] != '0' && s->config->contactless;
-  w->timeoutS = TimeoutParam(params);
+  w->timeoutS = TimeoutParam(params, -1);
   w->prompt = s->display;
   w->notice = w->ctls ? DisplayLines("APROXIME", "O CARTAO") : s->display;
   w->onAction = OnCex;
+  if (w->ctls) w->onTimeout = OnCexTimeout;
 }
 
+// PP_DATAIN is raw bytes, a multiple of 8 and at most 256. Every method is served from the
+// DUKPT serial numbers of the data keys: the answer is PP_DATAOUT and PP_KSN. PP_DATAOUT is the
+// data under two-key triple DES (ECB) with a key made of the serial number's 10 bytes and its
+// first 6: hosts can recompute it, not check it against a real key.
 void DoEbx(const Command& c, Session* s, Reply* r, Wait*) {
   std::vector<Record> params;
   if (!ParseParams(c, &params, r)) return;
   const Record* data = FindRecord(params, kParData);
   const Record* method = FindRecord(params, kParMethod);
   const Record* index = FindRecord(params, kParKeyIndex);
-  int slot = index && index->value.size() == 2 ? ParseDigits(index->value.data(), 2) : -1;
-  if (!data || data->value.empty() || data->value.size() % 16 != 0 || !method ||
-      method->value.size() != 2 || slot < 0)
+  if (!data || !method || !index) return Missing(r);
+  int slot = index->value.size() == 2 ? ParseDigits(index->value.data(), 2) : -1;
+  if (data->value.empty() || data->value.size() % kEbxBlock != 0 ||
+      data->value.size() > kMaxEbxData || method->value.size() != 2 || slot < 0)
     return Invalid(r);
   const std::string& ksn = s->config->ksns[kKsnData3Des][slot];
   if (ksn.empty()) {
     r->status = kStKeyMissing;
     return;
   }
-  uint8_t bytes[10];
-  HexToBytes(ksn.data(), 10, bytes);
-  r->records.push_back(Record{kRespKsn, std::string(reinterpret_cast<char*>(bytes), 10)});
+  uint8_t serial[10], key[16], out[kMaxEbxData];
+  HexToBytes(ksn.data(), 10, serial);
+  std::memcpy(key, serial, 10);
+  std::memcpy(key + 10, serial, 6);
+  int length = static_cast<int>(data->value.size());
+  if (!DesEcb(true, key, 16, reinterpret_cast<const uint8_t*>(data->value.data()), length, out))
+    return Invalid(r);
+  r->records.push_back(Record{kRespDataOut, std::string(reinterpret_cast<char*>(out), length)});
+  r->records.push_back(Record{kRespKsn, std::string(reinterpret_cast<char*>(serial), 10)});
 }
 
 void DoClx(const Command& c, Session* s, Reply* r, Wait*) {
@@ -231,8 +289,7 @@ void DoClx(const Command& c, Session* s, Reply* r, Wait*) {
 }
 
 const CommandRow kAbecs2Commands[] = {
-    {"GIX", DoGix, false}, {"GCD", DoGcd, false}, {"MNU", DoMnu, false},
-    {"CEX", DoCex, false}, {"EBX", DoEbx, false}, {"CLX", DoClx, false},
+    {"GIX", DoGix}, {"GCD", DoGcd}, {"MNU", DoMnu}, {"CEX", DoCex}, {"EBX", DoEbx}, {"CLX", DoClx},
 };
 
 }  // namespace

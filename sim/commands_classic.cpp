@@ -35,29 +35,25 @@ std::string Digits(unsigned value, int width) {
 // --- Session and display ---
 
 void DoOpen(const Command& c, Session* s, Reply* r, Wait*) {
-  s->open = false;
   s->secure = false;
   if (!c.wellFormed || c.fieldCount > 1) return Invalid(r);
-  s->open = true;
   if (c.fieldCount == 0 || s->config->profile == Profile::kClassic) return;
-  // Public key text: mode (1), L (3), modulus (2L hex), E (1), exponent (2E hex).
+  // Public key text: mode (1), L (3), modulus (2L hex), E (1, 1 to 3), exponent (2E hex).
   std::string text = FieldText(c, 0);
   int size = static_cast<int>(text.size());
   int modulusLength = size >= 4 ? ParseDigits(text.data() + 1, 3) : -1;
   int exponentAt = 4 + 2 * modulusLength;
   int exponentLength =
       modulusLength > 0 && exponentAt < size ? ParseDigits(&text[exponentAt], 1) : -1;
-  uint8_t modulus[kRsaMaxBytes], exponent[9], block[kRsaMaxBytes];
+  uint8_t modulus[kRsaMaxBytes], exponent[3], block[kRsaMaxBytes];
   if (modulusLength < kRsaMinBytes || modulusLength > kRsaMaxBytes || exponentLength < 1 ||
-      size != 5 + 2 * modulusLength + 2 * exponentLength ||
+      exponentLength > 3 || size != 5 + 2 * modulusLength + 2 * exponentLength ||
       !HexToBytes(text.data() + 4, modulusLength, modulus) ||
       !HexToBytes(text.data() + exponentAt + 1, exponentLength, exponent) ||
       !RandomBytes(s->key, kSessionKeySize) ||
       !RsaPublicEncrypt(modulus, modulusLength, exponent, exponentLength, s->key, kSessionKeySize,
-                        block)) {
-    s->open = false;
+                        block))
     return Invalid(r);
-  }
   r->fields.push_back(Digits(modulusLength, 3) + BytesToHex(block, modulusLength));
   r->startsSecure = true;
 }
@@ -100,10 +96,7 @@ void DoGetInfo(const Command& c, Session* s, Reply* r, Wait*) {
     return;
   }
   auto network = s->config->networks.find(n);
-  if (network == s->config->networks.end()) {
-    r->status = kStNoApplication;
-    return;
-  }
+  if (network == s->config->networks.end()) return Invalid(r);  // an index it does not know
   const Network& net = network->second;
   int sams = static_cast<int>(net.samData.size()) / 2;
   r->fields.push_back(Padded(net.name, 20) + Padded(net.appVersion, 13) +
@@ -153,7 +146,8 @@ WaitResult OnPinKey(Wait* w, const Action& a, Session* s, Reply* r) {
   r->status =
       EncipherPinBlock(*s->config, p.method, p.slot, p.workingKey, p.pan, w->entered, &block);
   Wipe(&w->entered[0], static_cast<int>(w->entered.size()));
-  if (r->status == kStOk) r->fields.push_back(block + std::string(20, ' '));
+  // A master-key PIN block has no key serial number: 20 zeros stand in its place.
+  if (r->status == kStOk) r->fields.push_back(block + std::string(20, '0'));
   return WaitResult::kDone;
 }
 
@@ -168,7 +162,7 @@ void DoGetPin(const Command& c, Session* s, Reply* r, Wait* w) {
   PinInput p = ParsePinInput(input);
   int minDigits = ParseDigits(input.data() + 57, 2), maxDigits = ParseDigits(input.data() + 59, 2);
   if (p.slot < 0 || p.pan.empty() || !IsDigits(p.pan.data(), static_cast<int>(p.pan.size())) ||
-      minDigits < 0 || maxDigits < 4 || maxDigits > 12 || minDigits > maxDigits)
+      minDigits < 4 || maxDigits > 12 || minDigits > maxDigits)
     return Invalid(r);
   // Check the key now, so that a missing key is reported before anyone types.
   std::string probe;
@@ -180,8 +174,9 @@ void DoGetPin(const Command& c, Session* s, Reply* r, Wait* w) {
   r->waits = true;
   w->kind = WaitKind::kPin;
   w->input = input;
-  w->minDigits = minDigits < 4 ? 4 : minDigits;
+  w->minDigits = minDigits;
   w->maxDigits = maxDigits;
+  w->silent = entries == 1;  // a single entry shows its own message: nothing to notify
   w->prompt = input.substr(61, 32);
   w->notice = w->prompt;
   w->onAction = OnPinKey;
@@ -233,14 +228,20 @@ void DoChangeParameter(const Command& c, Session*, Reply* r, Wait*) {
 
 // --- Cards ---
 
+// Table kind of an AID record (the character after a record's length digits).
+constexpr char kAidTable = '1';
+
+// The card as GCR answers it. candidate: the acquirer and record index of the application
+// chosen from the request's list ("": none named).
 std::string CardOutput(const Session& s, const std::string& type, int tracks,
-                       const std::string& request) {
+                       const std::string& request, const std::string& candidate) {
   const Card& card = s.config->card;
   std::string appType = request.size() >= 4 ? request.substr(2, 2) : "01";
   if (appType == "99" || appType == "00") appType = "01";
   std::string acquirer = request.size() >= 2 ? request.substr(0, 2) : "01";
   if (acquirer == "00") acquirer = "01";
-  std::string out = type + "0" + appType + acquirer + "01";
+  std::string application = candidate.empty() ? acquirer + "01" : candidate;
+  std::string out = type + "0" + appType + application;
   out += CardTrackField(card, 1, tracks) + CardTrackField(card, 2, tracks) +
          CardTrackField(card, 3, tracks);
   out += Digits(static_cast<unsigned>(card.pan.size()), 2) + Padded(card.pan, 19) + "00";
@@ -249,28 +250,18 @@ std::string CardOutput(const Session& s, const std::string& type, int tracks,
   return out;
 }
 
-void CardEvent(const Session& s, const Action& a, std::string* event) {
-  const Card& card = s.config->card;
-  switch (a.kind) {
-    case ActionKind::kSwipe:
-      *event = "1" + CardTrackField(card, 1, a.tracks) + CardTrackField(card, 2, a.tracks) +
-               CardTrackField(card, 3, a.tracks);
-      break;
-    case ActionKind::kInsert:
-      *event = "2";
-      break;
-    case ActionKind::kRemove:
-      *event = "3";
-      break;
-    case ActionKind::kTap:
-      *event = "4";
-      break;
-    default:
-      break;
+// CKE's event field for a reader event; a swipe carries the three tracks.
+std::string CkeEvent(const Session& s, CardEvent event, int tracks) {
+  std::string field = CardEventCodesOf(event).cke;
+  if (event == CardEvent::kSwipe) {
+    const Card& card = s.config->card;
+    field += CardTrackField(card, 1, tracks) + CardTrackField(card, 2, tracks) +
+             CardTrackField(card, 3, tracks);
   }
+  return field;
 }
 
-// A swipe the magnetic reader could not read ends a wait that watches the reader with 41;
+// A swipe the magnetic reader could not read ends a CKE or GCR that watches the reader with 41;
 // true when it did (the reply then holds the status).
 bool UnreadableSwipe(const Wait& w, const Action& a, Reply* r) {
   if (a.kind != ActionKind::kSwipe || !a.unreadable || !w.mag) return false;
@@ -280,34 +271,42 @@ bool UnreadableSwipe(const Wait& w, const Action& a, Reply* r) {
 
 WaitResult OnEvent(Wait* w, const Action& a, Session* s, Reply* r) {
   if (UnreadableSwipe(*w, a, r)) return WaitResult::kDone;
-  std::string event;
-  if (a.kind == ActionKind::kKey && w->keys && KeyStatus(a.key) >= 0) {
-    event = "0" + Digits(static_cast<unsigned>(KeyStatus(a.key)), 2);
-  } else if ((a.kind == ActionKind::kSwipe && w->mag) ||
-             ((a.kind == ActionKind::kInsert || a.kind == ActionKind::kRemove) && w->chip) ||
-             (a.kind == ActionKind::kTap && w->ctls)) {
-    CardEvent(*s, a, &event);
-  }
-  if (event.empty()) return WaitResult::kContinue;
-  r->fields.push_back(event);
+  CardEvent event;
+  if (a.kind == ActionKind::kKey && w->keys && KeyStatus(a.key) >= 0)
+    r->fields.push_back("0" + Digits(static_cast<unsigned>(KeyStatus(a.key)), 2));
+  else if (ReaderEvent(*w, a, &event))
+    r->fields.push_back(CkeEvent(*s, event, a.tracks));
+  else
+    return WaitResult::kContinue;
   return WaitResult::kDone;
 }
 
+void OnEventTimeout(Reply* r) {
+  r->fields.push_back(CardEventCodesOf(CardEvent::kContactlessNone).cke);
+}
+
+// Selection: keys, magnetic stripe, chip card ('1' insertion, '2' removal), and optionally
+// the contactless reader; any other character counts as '0'.
 void DoCheckEvent(const Command& c, Session* s, Reply* r, Wait* w) {
   if (!OneField(c, 3, 4)) return Invalid(r);
   std::string selection = FieldText(c, 0);
-  for (char ch : selection)
-    if (ch != '0' && ch != '1') return Invalid(r);
-  if (selection.find('1') == std::string::npos) return Invalid(r);
+  w->keys = SelectionFlag(selection, 0, false) == '1';
+  w->mag = SelectionFlag(selection, 1, false) == '1';
+  char chip = SelectionFlag(selection, 2, true);
+  w->chip = chip == '1' ? ChipWatch::kInsertion : chip == '2' ? ChipWatch::kRemoval : ChipWatch::kNone;
+  w->ctls = SelectionFlag(selection, 3, false) == '1' && s->config->contactless;
+  if (!w->keys && !w->mag && w->chip == ChipWatch::kNone && !w->ctls) return Invalid(r);
+  CardEvent event;
+  if (ChipEventAtStart(*w, *s, &event)) {
+    r->fields.push_back(CkeEvent(*s, event, 0));
+    return;
+  }
   r->waits = true;
   w->kind = WaitKind::kEvent;
-  w->keys = selection[0] == '1';
-  w->mag = selection[1] == '1';
-  w->chip = selection[2] == '1';
-  w->ctls = selection.size() == 4 && selection[3] == '1' && s->config->contactless;
   w->prompt = s->display;
   w->notice = s->display;
   w->onAction = OnEvent;
+  if (w->ctls) w->onTimeout = OnEventTimeout;
 }
 
 WaitResult OnRemove(Wait*, const Action& a, Session*, Reply*) {
@@ -325,51 +324,85 @@ void DoRemoveCard(const Command& c, Session* s, Reply* r, Wait* w) {
   w->onAction = OnRemove;
 }
 
+// The candidate list of a card request: n (2) at offset 38, then n entries of acquirer (2)
+// and record index (2).
+int CandidateCount(const std::string& request) { return ParseDigits(request.data() + 38, 2); }
+
+// The first candidate whose AID record the tables hold, as its 4 characters; "" when there
+// is none. A request without candidates takes any application: "-".
+std::string CandidateInTables(const Session& s, const std::string& request) {
+  int n = CandidateCount(request);
+  if (n <= 0) return "-";
+  for (int i = 0; i < n; ++i) {
+    std::string entry = request.substr(40 + 4 * i, 4);
+    int acquirer = ParseDigits(entry.data(), 2);
+    if (acquirer < 1) continue;
+    for (const std::string& record : s.tables.records[acquirer])
+      if (record[3] == kAidTable && record.compare(6, 2, entry, 2, 2) == 0) return entry;
+  }
+  return std::string();
+}
+
+// The answer of a chip or contactless read: the card, or status 70 when none of the
+// request's candidate applications is in the tables.
+void ReadChipCard(const Session& s, const std::string& type, const std::string& request,
+                  Reply* r) {
+  std::string candidate = CandidateInTables(s, request);
+  if (candidate.empty()) {
+    r->status = kStNoCardApplication;
+    return;
+  }
+  r->fields.push_back(CardOutput(s, type, 3, request, candidate == "-" ? "" : candidate));
+}
+
 WaitResult OnCard(Wait* w, const Action& a, Session* s, Reply* r) {
   if (UnreadableSwipe(*w, a, r)) return WaitResult::kDone;
-  std::string type;
   if (a.kind == ActionKind::kKey && a.key == kKeyCancel) {
     r->status = kStCancel;
     return WaitResult::kDone;
   }
-  if (a.kind == ActionKind::kSwipe)
-    type = "00";
-  else if (a.kind == ActionKind::kInsert)
-    type = "03";
-  else if (a.kind == ActionKind::kTap && w->ctls)
-    type = "06";
-  if (type.empty()) return WaitResult::kContinue;
+  if (a.kind == ActionKind::kSwipe) {
+    r->fields.push_back(CardOutput(*s, "00", a.tracks, w->input, ""));
+    return WaitResult::kDone;
+  }
   if (a.kind == ActionKind::kInsert && a.mute) {
     r->status = kStMuteCard;
     return WaitResult::kDone;
   }
-  r->fields.push_back(CardOutput(*s, type, a.kind == ActionKind::kSwipe ? a.tracks : 3, w->input));
-  return WaitResult::kDone;
+  if (a.kind == ActionKind::kInsert) {
+    ReadChipCard(*s, "03", w->input, r);
+    return WaitResult::kDone;
+  }
+  if (a.kind == ActionKind::kTap && w->ctls) {
+    ReadChipCard(*s, "06", w->input, r);
+    return WaitResult::kDone;
+  }
+  return WaitResult::kContinue;
 }
 
 bool ValidCardRequest(const std::string& in) {
   int size = static_cast<int>(in.size());
   if (size < 40) return false;
-  int n = ParseDigits(in.data() + 38, 2);
+  int n = CandidateCount(in);
   if (!IsDigits(in.data(), 28) || n < 0) return false;
   if (size == 40 + 4 * n) return true;
   return size == 41 + 4 * n && in[40 + 4 * n] == '0';
 }
 
 void StartCardWait(const std::string& request, Session* s, Reply* r, Wait* w) {
-  int n = ParseDigits(request.data() + 38, 2);
-  bool ctlsAllowed = static_cast<int>(request.size()) == 40 + 4 * n;
+  bool ctlsAllowed = static_cast<int>(request.size()) == 40 + 4 * CandidateCount(request);
   if (s->cardInserted) {  // a card already in the reader is read at once
     if (s->cardMute)
       r->status = kStMuteCard;
     else
-      r->fields.push_back(CardOutput(*s, "03", 3, request));
+      ReadChipCard(*s, "03", request, r);
     return;
   }
   r->waits = true;
   w->kind = WaitKind::kCard;
   w->input = request;
-  w->mag = w->chip = true;
+  w->mag = true;
+  w->chip = ChipWatch::kInsertion;
   w->ctls = ctlsAllowed && s->config->contactless;
   w->prompt = w->ctls ? "APROXIME, INSIRA OU PASSE CARTAO" : "INSIRA OU PASSE O CARTAO";
   w->notice = w->ctls ? DisplayLines("APROXIME, INSIRA", "OU PASSE CARTAO")
@@ -384,7 +417,7 @@ void DoGetCard(const Command& c, Session* s, Reply* r, Wait* w) {
       return;
     }
     if (!s->loadedSinceSuspend) {
-      r->status = kStTablesOld;
+      r->status = kStTablesDiffer;
       return;
     }
     s->gcrSuspended = false;
@@ -393,14 +426,14 @@ void DoGetCard(const Command& c, Session* s, Reply* r, Wait* w) {
   if (!OneField(c, 40, 999)) return Invalid(r);
   std::string request = FieldText(c, 0);
   if (!ValidCardRequest(request)) return Invalid(r);
-  std::string acquirer = request.substr(0, 2);
-  int index = ParseDigits(acquirer.data(), 2);
-  const std::string& stored = index == 0 ? s->globalVersion : s->versions[index];
-  if (s->tablesStale || stored.compare(request.substr(28, 10)) < 0) {
+  int index = ParseDigits(request.data(), 2);
+  const Tables& t = s->tables;
+  const std::string& held = index == 0 ? t.generalVersion : t.versions[index];
+  if (t.stale || held != request.substr(28, 10)) {
     s->gcrSuspended = true;
     s->gcrInput = request;
     s->loadedSinceSuspend = false;
-    r->status = kStTablesOld;
+    r->status = kStTablesDiffer;
     return;
   }
   s->gcrSuspended = false;
@@ -462,11 +495,26 @@ void DoChipDirect(const Command& c, Session*, Reply* r, Wait*) {
   } else if (size != 5 + 2 * n) {
     return Invalid(r);
   }
-  // Power-on answers an ATR; any other operation the status word 9000.
-  r->fields.push_back(input[1] == '0' ? "009"
-                                        "3B6500002063CB6A00"
-                                      : "002"
-                                        "9000");
+  // Operations: 0 power off (nothing to answer), 1 power on (the ATR), 2 an APDU and 3 a
+  // PIN-related operation (the status word 9000).
+  switch (input[1]) {
+    case '0':
+      r->fields.push_back("000");
+      break;
+    case '1':
+      r->fields.push_back(
+          "009"
+          "3B6500002063CB6A00");
+      break;
+    case '2':
+    case '3':
+      r->fields.push_back(
+          "002"
+          "9000");
+      break;
+    default:
+      Invalid(r);
+  }
 }
 
 void DoGeneric(const Command& c, Session*, Reply* r, Wait*) {
@@ -479,18 +527,31 @@ void DoGeneric(const Command& c, Session*, Reply* r, Wait*) {
 
 // --- Tables ---
 
+constexpr char kErasedVersion[] = "0000000000";
+
+// The version held for an acquirer index ("00": the version of the last load of all).
+std::string& HeldVersion(Tables* t, int index) {
+  return index == 0 ? t->generalVersion : t->versions[index];
+}
+
+// TLI always starts a load; status 20 only tells that the version differs from the held one.
 void DoTableLoadInit(const Command& c, Session* s, Reply* r, Wait*) {
   if (!OneField(c, 12, 12)) return Invalid(r);
   std::string input = FieldText(c, 0);
   if (!IsDigits(input.data(), 12)) return Invalid(r);
-  s->loading = true;
-  s->loadAcquirer = input.substr(0, 2);
-  s->loadVersion = input.substr(2, 10);
-  s->loadedRecords = 0;
+  Tables& t = s->tables;
+  t.loading = true;
+  t.loadAcquirer = input.substr(0, 2);
+  t.loadVersion = input.substr(2, 10);
+  t.loadRecords.clear();
+  if (HeldVersion(&t, ParseDigits(input.data(), 2)) != t.loadVersion) r->status = kStTablesDiffer;
 }
 
+// Records: n (2), then n records of length (3, counting itself), table kind (1), acquirer (2),
+// record index (2) and data. A record of another acquirer than TLI's (unless "00") is dropped.
 void DoTableLoadRec(const Command& c, Session* s, Reply* r, Wait*) {
-  if (!s->loading) {
+  Tables& t = s->tables;
+  if (!t.loading) {
     r->status = kStInvalidCall;
     return;
   }
@@ -498,31 +559,42 @@ void DoTableLoadRec(const Command& c, Session* s, Reply* r, Wait*) {
   std::string input = FieldText(c, 0);
   int count = ParseDigits(input.data(), 2);
   int position = 2, size = static_cast<int>(input.size());
+  std::vector<std::string> records;
   for (int i = 0; i < count; ++i) {
     int length = position + 3 <= size ? ParseDigits(input.data() + position, 3) : -1;
-    if (length < 3) return Invalid(r);
+    if (length < 8 || position + length > size) return Invalid(r);
+    records.push_back(input.substr(position, length));
     position += length;
   }
   if (count < 0 || position != size) return Invalid(r);
-  s->loadedRecords += count;
+  for (const std::string& record : records)
+    if (ParseDigits(record.data() + 4, 2) < 1) return Invalid(r);
+  for (const std::string& record : records)
+    if (t.loadAcquirer == "00" || record.compare(4, 2, t.loadAcquirer) == 0)
+      t.loadRecords.push_back(record);
 }
 
+// The load's records replace every table of TLI's acquirer ("00": of every acquirer).
 void DoTableLoadEnd(const Command& c, Session* s, Reply* r, Wait*) {
   if (!NoField(c)) return Invalid(r);
-  if (!s->loading) {
+  Tables& t = s->tables;
+  if (!t.loading) {
     r->status = kStInvalidCall;
     return;
   }
-  s->loading = false;
-  int index = ParseDigits(s->loadAcquirer.data(), 2);
-  if (index == 0) {
-    for (std::string& version : s->versions) version = s->loadVersion;
-  } else {
-    s->versions[index] = s->loadVersion;
+  t.loading = false;
+  int index = ParseDigits(t.loadAcquirer.data(), 2);
+  for (int acquirer = 1; acquirer < kAcquirerCount; ++acquirer) {
+    if (index != 0 && acquirer != index) continue;
+    t.records[acquirer].clear();
+    t.versions[acquirer] = t.loadVersion;
   }
-  s->globalVersion = s->loadVersion;
-  if (s->loadVersion != "0000000000") {
-    s->tablesStale = false;
+  for (std::string& record : t.loadRecords)
+    t.records[ParseDigits(record.data() + 4, 2)].push_back(std::move(record));
+  t.loadRecords.clear();
+  t.generalVersion = index == 0 ? t.loadVersion : kErasedVersion;
+  if (t.loadVersion != kErasedVersion) {
+    t.stale = false;
     s->loadedSinceSuspend = true;
   }
 }
@@ -531,33 +603,33 @@ void DoGetTimeStamp(const Command& c, Session* s, Reply* r, Wait*) {
   if (!OneField(c, 2, 2)) return Invalid(r);
   int index = ParseDigits(c.fields[0].data, 2);
   if (index < 0) return Invalid(r);
-  r->fields.push_back(index == 0 ? s->globalVersion : s->versions[index]);
+  r->fields.push_back(HeldVersion(&s->tables, index));
 }
 
 const CommandRow kClassicCommands[] = {
-    {"OPN", DoOpen, true},
-    {"CLO", DoClose, false},
-    {"GIN", DoGetInfo, false},
-    {"DSP", DoDisplay, false},
-    {"DEX", DoDisplayEx, false},
-    {"GKY", DoGetKey, false},
-    {"GPN", DoGetPin, false},
-    {"ENB", DoEncryptBuffer, false},
-    {"CKE", DoCheckEvent, false},
-    {"TLI", DoTableLoadInit, false},
-    {"TLR", DoTableLoadRec, false},
-    {"TLE", DoTableLoadEnd, false},
-    {"RMC", DoRemoveCard, false},
-    {"GCR", DoGetCard, false},
-    {"GOC", DoGoOnChip, false},
-    {"FNC", DoFinishChip, false},
-    {"GTS", DoGetTimeStamp, false},
-    {"GDU", DoGetDukpt, false},
-    {"GEN", DoGeneric, false},
-    {"CHP", DoChipDirect, false},
-    {"CNG", DoChangeParameter, false},
-    {"DWK", DoDefineWorkingKey, false},
-    {"KLD", DoKeyLoad, false},
+    {"OPN", DoOpen},
+    {"CLO", DoClose},
+    {"GIN", DoGetInfo},
+    {"DSP", DoDisplay},
+    {"DEX", DoDisplayEx},
+    {"GKY", DoGetKey},
+    {"GPN", DoGetPin},
+    {"ENB", DoEncryptBuffer},
+    {"CKE", DoCheckEvent},
+    {"TLI", DoTableLoadInit},
+    {"TLR", DoTableLoadRec},
+    {"TLE", DoTableLoadEnd},
+    {"RMC", DoRemoveCard},
+    {"GCR", DoGetCard},
+    {"GOC", DoGoOnChip},
+    {"FNC", DoFinishChip},
+    {"GTS", DoGetTimeStamp},
+    {"GDU", DoGetDukpt},
+    {"GEN", DoGeneric},
+    {"CHP", DoChipDirect},
+    {"CNG", DoChangeParameter},
+    {"DWK", DoDefineWorkingKey},
+    {"KLD", DoKeyLoad},
 };
 
 // Key codes reported by GKY (as status) and by events.
@@ -599,13 +671,42 @@ WaitResult TypeDigit(Wait* w, int key, bool secret, Reply* r) {
     r->status = kStCancel;
     return WaitResult::kDone;
   } else if (key == kKeyEnter) {
-    return count >= w->minDigits && count > 0 ? WaitResult::kDone : WaitResult::kContinue;
+    return count >= w->minDigits ? WaitResult::kDone : WaitResult::kContinue;
   } else {
     return WaitResult::kContinue;
   }
   std::string shown = secret ? std::string(w->entered.size(), '*') : w->entered;
   w->notice = DisplayLines(w->prompt.substr(0, 16), shown);
   return WaitResult::kNotify;
+}
+
+bool ReaderEvent(const Wait& w, const Action& a, CardEvent* event) {
+  if (a.kind == ActionKind::kSwipe && w.mag)
+    *event = CardEvent::kSwipe;
+  else if (a.kind == ActionKind::kInsert && w.chip == ChipWatch::kInsertion)
+    *event = CardEvent::kChipPresent;
+  else if (a.kind == ActionKind::kRemove && w.chip == ChipWatch::kRemoval)
+    *event = CardEvent::kChipAbsent;
+  else if (a.kind == ActionKind::kTap && w.ctls)
+    *event = CardEvent::kContactlessCard;
+  else
+    return false;
+  return true;
+}
+
+bool ChipEventAtStart(const Wait& w, const Session& s, CardEvent* event) {
+  if (w.chip == ChipWatch::kInsertion && s.cardInserted)
+    *event = CardEvent::kChipPresent;
+  else if (w.chip == ChipWatch::kRemoval && !s.cardInserted)
+    *event = CardEvent::kChipAbsent;
+  else
+    return false;
+  return true;
+}
+
+char SelectionFlag(const std::string& selection, size_t position, bool removalAllowed) {
+  char flag = position < selection.size() ? selection[position] : '0';
+  return flag == '1' || (flag == '2' && removalAllowed) ? flag : '0';
 }
 
 std::string CardTrackField(const Card& card, int track, int tracksPresent) {

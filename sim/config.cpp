@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Defaults and the settings file. The file is a list of "name = value" lines under [section]
-// headers; '#' or ';' starts a comment line; a value in double quotes keeps its spaces.
+// headers; '#' or ';' at the start of a line or after a blank starts a comment; a value in double
+// quotes keeps its spaces.
 #include "config.h"
 
 #include <cstdio>
@@ -76,6 +77,18 @@ std::string Trim(const std::string& text) {
   return value;
 }
 
+// The line without its comment: '#' or ';' at the start or after a blank, outside double quotes.
+std::string WithoutComment(const std::string& line) {
+  bool quoted = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (c == '"') quoted = !quoted;
+    bool afterBlank = i == 0 || line[i - 1] == ' ' || line[i - 1] == '\t';
+    if (!quoted && afterBlank && (c == '#' || c == ';')) return line.substr(0, i);
+  }
+  return line;
+}
+
 bool ParseBool(const std::string& value, bool* out) {
   static const struct {
     const char* text;
@@ -119,7 +132,6 @@ const TextSetting kTextSettings[] = {
     {"identity", "abecs_version", nullptr, &Identity::abecsVersion, nullptr},
     {"identity", "app_version", nullptr, &Identity::appVersion, nullptr},
     {"identity", "serial", nullptr, &Identity::serial, nullptr},
-    {"identity", "part_number", nullptr, &Identity::partNumber, nullptr},
     {"identity", "abecs_app_version", nullptr, &Identity::abecsAppVersion, nullptr},
     {"identity", "ext_app_version", nullptr, &Identity::extAppVersion, nullptr},
     {"identity", "emv_kernel", nullptr, &Identity::emvKernel, nullptr},
@@ -163,6 +175,7 @@ struct BoolSetting {
 const BoolSetting kBoolSettings[] = {
     {"device", "contactless", &Config::contactless},
     {"device", "notify", &Config::notify},
+    {"device", "gix_list_required", &Config::gixListRequired},
     {"tables", "stale", &Config::tablesStale},
 };
 
@@ -177,6 +190,11 @@ std::string ApplyRuledSetting(const std::string& section, const std::string& nam
       config->profile = Profile::kAbecs2;
     else
       return "profile must be classic or abecs2";
+    return "";
+  }
+  if (section == "identity" && name == "part_number") {  // empty: the PIN pad has none
+    config->identity.partNumber = value;
+    config->identity.hasPartNumber = !value.empty();
     return "";
   }
   if (section == "identity" && name == "display_kind") {
@@ -308,7 +326,7 @@ void FinishConfig(Config* config) {
       {&Identity::ctlsKernelVisa, "PAYWAVE 2.2.1", "PAYWAVE 2.2.1"},
       {&Identity::ctlsKernelAmex, "EXPRESSPAY 3.1", "EXPRESSPAY 3.1"},
       {&Identity::displaySize, "0216", "0816"},
-      {&Identity::displayResolution, "01280064", "01280064"},
+      {&Identity::displayResolution, "00640128", "00640128"},  // lines, then columns
       {&Identity::imageFormats, "00", "10"},
   };
   for (const Default& d : kDefaults)
@@ -325,9 +343,10 @@ bool LoadConfigFile(const std::string& path, Config* config, std::string* error)
   int lineNumber = 0;
   while (std::getline(in, line)) {
     ++lineNumber;
+    line = WithoutComment(line);
     std::string text = Trim(line);
     std::string where = path + ":" + std::to_string(lineNumber) + ": ";
-    if (text.empty() || text[0] == '#' || text[0] == ';') continue;
+    if (text.empty()) continue;
     if (text.front() == '[' && text.back() == ']') {
       section = text.substr(1, text.size() - 2);
       continue;

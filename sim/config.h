@@ -30,7 +30,8 @@ struct Identity {
   std::string abecsAppVersion, extAppVersion, emvKernel;
   std::string ctlsKernel, ctlsKernelMastercard, ctlsKernelVisa, ctlsKernelAmex;
   std::string displaySize, displayResolution, imageFormats;
-  char displayKind = '1';  // '0' no graphic display, '1' monochrome, '2' colour
+  char displayKind = '1';     // '0' no graphic display, '1' monochrome, '2' colour
+  bool hasPartNumber = true;  // GIX answers PP_PARTNBR (an optional parameter)
 };
 
 struct Card {
@@ -40,6 +41,7 @@ struct Card {
 struct Config {
   Profile profile = Profile::kAbecs2;
   bool contactless = true;
+  bool gixListRequired = false;  // GIX without an identifier list answers 19, not everything
   Identity identity;
   std::string masterKeys[kKeyTableCount][kSlotCount];  // hexadecimal; empty: no key
   std::string ksns[kKsnTableCount][kSlotCount];        // 20 hexadecimal digits; empty: none

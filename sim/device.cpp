@@ -60,11 +60,8 @@ bool Listed(const std::vector<std::string>& codes, const std::string& code) {
   return std::find(codes.begin(), codes.end(), code) != codes.end();
 }
 
-void ResetSession() {
-  Session& s = engine.session;
-  s.open = false;
-  s.secure = false;
-}
+// Ends the secure session, if one is open; the PIN pad goes on answering in the clear.
+void ResetSession() { engine.session.secure = false; }
 
 void EndWait() {
   if (!engine.waiting) return;
@@ -141,7 +138,7 @@ void SendDue(uint64_t nowMs) {
 }
 
 void Notify(const std::string& text, uint64_t nowMs) {
-  if (!engine.config->notify) return;
+  if (!engine.config->notify || engine.wait.silent) return;
   Response ntm("NTM", kStOk);
   ntm.AddField(text.substr(0, 32));
   Queue(ntm, nowMs);
@@ -153,6 +150,7 @@ void Answer(const std::string& code, const Reply& reply, uint64_t nowMs) {
     for (const std::string& field : reply.fields) response.AddField(field);
     for (const Record& record : reply.records) response.AddRecord(record.id, record.value);
   }
+  if (reply.closesSession) engine.commandEnciphered = false;  // CLO and CLX answer in the clear
   Queue(response, nowMs);
   if (reply.closesSession) ResetSession();
   if (reply.startsSecure) engine.session.secure = true;
@@ -162,7 +160,7 @@ void StartWait(uint64_t nowMs) {
   Wait& w = engine.wait;
   w.code = engine.commandCode;
   engine.waiting = true;
-  int timeoutS = w.timeoutS > 0 ? w.timeoutS : engine.config->inputTimeoutS;
+  int timeoutS = w.timeoutS < 0 ? engine.config->inputTimeoutS : w.timeoutS;
   engine.waitDeadlineMs = timeoutS > 0 ? nowMs + static_cast<uint64_t>(timeoutS) * 1000 : 0;
   TraceNote("waiting for the operator: \"" + w.prompt + "\"");
   Notify(w.notice, nowMs);
@@ -199,7 +197,6 @@ void ApplyAction(const Action& action, uint64_t nowMs) {
 void Run(const Command& command, uint64_t nowMs) {
   Reply reply;
   Wait wait;
-  const Session& s = engine.session;
   const CommandRow* row = FindClassicCommand(command.code);
   if (!row && engine.config->profile == Profile::kAbecs2) row = FindAbecs2Command(command.code);
   auto refused = engine.faults->errStatus.find(engine.commandCode);
@@ -210,8 +207,6 @@ void Run(const Command& command, uint64_t nowMs) {
   } else if (!row) {
     reply.unknown = true;
     reply.status = kStInvalidCall;
-  } else if (!s.open && !row->worksClosed) {
-    reply.status = kStNotOpen;
   } else {
     row->handler(command, &engine.session, &reply, &wait);
   }
@@ -223,11 +218,31 @@ void Run(const Command& command, uint64_t nowMs) {
   }
 }
 
+// Answers ERR with a status, in the clear.
+void Refuse(int status, uint64_t nowMs) {
+  engine.commandCode = "ERR";
+  engine.commandEnciphered = false;
+  Reply reply;
+  reply.unknown = true;
+  reply.status = status;
+  Answer("ERR", reply, nowMs);
+}
+
+// The secure session's rules: an enciphered packet needs a secure session (else 3); in one,
+// every command but OPN comes enciphered and OPN only in the clear (else 9, which ends the
+// secure session, as a packet that does not decipher does). kStOk when the packet may run.
+int SecureRule(bool marked, bool deciphered, bool decipherFailed, const std::string& code) {
+  if (!engine.session.secure) return marked ? kStNoSecureSession : kStOk;
+  if (decipherFailed || deciphered == (code == "OPN")) return kStSecurePacketError;
+  return kStOk;
+}
+
 // Acknowledges and runs the good frame in the link's payload buffer.
 void ServeFrame(uint64_t nowMs) {
   const uint8_t* payload = LinkPayload();
   int length = LinkPayloadLength();
-  bool enciphered = engine.session.secure && length > 0 && payload[0] == kCipherMarker;
+  bool marked = length > 0 && payload[0] == kCipherMarker;
+  bool enciphered = engine.session.secure && marked;
   std::vector<uint8_t> plain(payload, payload + length);
   bool decipherFailed = false;
   if (enciphered) {
@@ -238,8 +253,8 @@ void ServeFrame(uint64_t nowMs) {
       plain.resize(n);
   }
   Command command;
-  bool parsed =
-      !decipherFailed && ParseCommand(plain.data(), static_cast<int>(plain.size()), &command);
+  bool parsed = !decipherFailed && !(marked && !enciphered) &&
+                ParseCommand(plain.data(), static_cast<int>(plain.size()), &command);
   std::string code = parsed ? std::string(command.code, 3) : std::string();
   if (parsed && Listed(engine.faults->dropOn, code) && !engine.dropped.count(code) &&
       TransportHasHost()) {
@@ -254,25 +269,21 @@ void ServeFrame(uint64_t nowMs) {
   EndWait();
   engine.outgoing.clear();
   engine.commandEnciphered = enciphered;
-  if (decipherFailed) {
+  int rule = SecureRule(marked, enciphered, decipherFailed, code);
+  if (rule == kStNoSecureSession) {
+    TraceNote("RX enciphered packet with no secure session");
+    return Refuse(rule, nowMs);
+  }
+  if (decipherFailed)
     TraceNote("RX [enciphered] payload that does not decipher");
-    engine.commandCode = "ERR";
-    Reply reply;
-    reply.unknown = true;
-    reply.status = kStCommError;
-    engine.commandEnciphered = false;
-    Answer("ERR", reply, nowMs);
-    return;
+  else
+    TracePayload("RX", plain.data(), static_cast<int>(plain.size()), enciphered);
+  if (rule == kStSecurePacketError) {
+    TraceNote("the secure session ends");
+    ResetSession();
+    return Refuse(rule, nowMs);
   }
-  TracePayload("RX", plain.data(), static_cast<int>(plain.size()), enciphered);
-  if (!parsed) {
-    engine.commandCode = "ERR";
-    Reply reply;
-    reply.unknown = true;
-    reply.status = kStInvalidParam;
-    Answer("ERR", reply, nowMs);
-    return;
-  }
+  if (!parsed) return Refuse(kStInvalidParam, nowMs);
   engine.commandCode = code;
   Run(command, nowMs);
 }
@@ -319,9 +330,9 @@ void DeviceInit(const Config* config, const Faults* faults) {
   ChaosInit(faults->chaosRate, faults->chaosSeed);
   Session& s = engine.session;
   s.config = config;
-  s.globalVersion = config->tableVersion;
-  for (std::string& version : s.versions) version = config->tableVersion;
-  s.tablesStale = config->tablesStale;
+  s.tables.generalVersion = config->tableVersion;
+  for (std::string& version : s.tables.versions) version = config->tableVersion;
+  s.tables.stale = config->tablesStale;
   LinkReset();
 }
 
@@ -387,9 +398,13 @@ void DeviceTick(uint64_t nowMs) {
   if (engine.waiting && engine.waitDeadlineMs && nowMs >= engine.waitDeadlineMs) {
     std::string code = engine.wait.code;
     TraceNote("the operator did not act in time");
-    EndWait();
     Reply reply;
     reply.status = kStTimeout;
+    if (engine.wait.onTimeout) {  // a wait for a contactless card ends with an event instead
+      reply.status = kStOk;
+      engine.wait.onTimeout(&reply);
+    }
+    EndWait();
     Answer(code, reply, nowMs);
   }
   SendDue(nowMs);

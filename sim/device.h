@@ -7,28 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "abecs_codes.h"
 #include "config.h"
 #include "options.h"
 #include "payload.h"
 
 namespace sim {
-
-// Statuses this PIN pad answers with.
-enum Status {
-  kStOk = 0,
-  kStInvalidCall = 10,    // command not valid now, or unknown to this PIN pad
-  kStInvalidParam = 11,   // malformed or out-of-range fields
-  kStTimeout = 12,        // the operator did not act in time
-  kStCancel = 13,         // the operator pressed CANCEL
-  kStNotOpen = 15,        // no session: OPN first
-  kStTablesOld = 20,      // the tables are older than the version asked for
-  kStNoApplication = 22,  // no such acquirer network or application
-  kStCommError = 31,      // an enciphered packet that does not decipher
-  kStMagReadError = 41,
-  kStKeyMissing = 42,  // no key in that slot
-  kStNoCard = 43,
-  kStMuteCard = 60,
-};
 
 // Keys of the PIN pad.
 enum Key { kKeyEnter = 10, kKeyClear, kKeyCancel, kKeyF1, kKeyF2, kKeyF3, kKeyF4 };  // 0-9: digits
@@ -54,6 +38,11 @@ struct Reply;
 enum class WaitResult { kContinue, kNotify, kDone };
 using ActionHandler = WaitResult (*)(Wait* wait, const Action& action, Session* session,
                                      Reply* reply);
+// Fills the answer of a wait whose time ran out; without one the answer is status 12.
+using TimeoutHandler = void (*)(Reply* reply);
+
+// What a wait watches on the chip reader.
+enum class ChipWatch { kNone, kInsertion, kRemoval };
 
 // A command that waits for the person: what it accepts and what the operator reads.
 struct Wait {
@@ -63,12 +52,15 @@ struct Wait {
   std::string notice;  // the 32 characters of the next notification
   int minDigits = 0, maxDigits = 0;
   std::string entered;                                         // digits typed so far
-  bool keys = false, mag = false, chip = false, ctls = false;  // what ends the wait
+  bool keys = false, mag = false, ctls = false;  // what ends the wait
+  ChipWatch chip = ChipWatch::kNone;
   int optionCount = 0;
   std::string input;        // the command's own data, kept for the final response
-  int timeoutS = 0;         // 0: no limit
+  int timeoutS = -1;        // -1: the device's input time-out; 0: no limit
+  bool silent = false;      // no notifications
   bool recordForm = false;  // ABECS 2 response
   ActionHandler onAction = nullptr;
+  TimeoutHandler onTimeout = nullptr;
 };
 
 // What a command answers.
@@ -83,20 +75,27 @@ struct Reply {
   bool unknown = false;       // answered with ERR
 };
 
+constexpr int kAcquirerCount = 100;  // acquirer indexes 00 (all) to 99
+
+// The tables the PIN pad holds, per acquirer network (01..99), and a load in progress.
+struct Tables {
+  std::string generalVersion;  // PP_GetTimeStamp "00": the version of the last load of all
+  std::string versions[kAcquirerCount];
+  std::vector<std::string> records[kAcquirerCount];  // each record whole, from its length digits on
+  bool stale = false;
+  bool loading = false;
+  std::string loadAcquirer, loadVersion;
+  std::vector<std::string> loadRecords;
+};
+
 struct Session {
   const Config* config = nullptr;
-  bool open = false;
   bool secure = false;
   uint8_t key[16] = {};
   std::string display;        // the last text shown on the display
   bool cardInserted = false;  // a chip card in the reader
   bool cardMute = false;
-  std::string globalVersion;  // table version of acquirer "00"
-  std::string versions[100];
-  bool tablesStale = false;
-  bool loading = false;
-  std::string loadAcquirer, loadVersion;
-  int loadedRecords = 0;
+  Tables tables;
   bool gcrSuspended = false;
   std::string gcrInput;
   bool loadedSinceSuspend = false;

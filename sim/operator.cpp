@@ -107,11 +107,9 @@ void MakePlan() {
       AddDigits(&op.plan, delay, digits.empty() ? op.config->pin : digits, Origin::kWait);
       break;
     }
-    case WaitKind::kDigits: {
-      std::string digits = LastDigitRun(w.prompt, 1, w.maxDigits);
-      AddDigits(&op.plan, delay, digits.empty() ? op.config->gcdDigits : digits, Origin::kWait);
+    case WaitKind::kDigits:  // the message is the standard's, by index: nothing to read in it
+      AddDigits(&op.plan, delay, op.config->gcdDigits, Origin::kWait);
       break;
-    }
     case WaitKind::kEvent:
     case WaitKind::kCex:
     case WaitKind::kCard: {
@@ -122,8 +120,10 @@ void MakePlan() {
         kind = ActionKind::kInsert;
       else if (w.mag)
         kind = ActionKind::kSwipe;
-      else if (w.chip)
-        kind = op.session.cardInserted ? ActionKind::kRemove : ActionKind::kInsert;
+      else if (w.chip == ChipWatch::kInsertion)
+        kind = ActionKind::kInsert;
+      else if (w.chip == ChipWatch::kRemoval)
+        kind = ActionKind::kRemove;
       op.plan.push_back(Step{Origin::kWait, delay,
                              kind == ActionKind::kKey ? KeyAction(kKeyEnter) : CardAction(kind)});
       break;

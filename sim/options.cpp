@@ -120,7 +120,8 @@ const OptionRow kOptions[] = {
      [](Options* o, const std::string& v) { return NeedInt(v, &o->keyIntervalMs); }},
     {"--input-timeout", "S",
      "Seconds a command waits for the operator before answering status 12 (default 120, 0 "
-     "waits forever).",
+     "waits forever); a CKE or CEX watching the contactless reader answers its no-card event "
+     "instead, and GCD and MNU wait as their PP_TIMEOUT says (for ever without it).",
      [](Options* o, const std::string& v) { return NeedInt(v, &o->inputTimeoutS); }},
     {"--no-notify", nullptr, "Send no NTM notifications while the operator is expected to act.",
      [](Options* o, const std::string&) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <ctime>
 
+#include "abecs_codes.h"
 #include "payload.h"
 #include "text.h"
 
@@ -104,7 +105,11 @@ void TracePayload(const char* direction, const uint8_t* payload, int length, boo
     line += "short payload \"" + Shown(raw) + "\"";
   } else {
     line += raw.substr(0, 3);
-    if (skip) line += " status " + raw.substr(3, 3);
+    if (skip) {
+      line += " status " + raw.substr(3, 3);
+      const char* name = StandardStatusName(ParseDigits(raw.data() + 3, 3));
+      if (name) line += std::string(" (") + name + ")";
+    }
     std::string rest = raw.substr(3 + skip);
     std::string forParse = raw.substr(0, 3) + rest;
     ParseCommand(reinterpret_cast<const uint8_t*>(forParse.data()),

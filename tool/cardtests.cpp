@@ -23,20 +23,33 @@ constexpr int kNoCard = 43;
 constexpr int kMuteCard = 60;
 constexpr int kHighestPinpadStatus = 999;
 
-const char kTestRecords[3][287] = {
-    "012841010106A00000002501FFFFFFFFFFFFFFFFFFFF01################0300010001000107698629910422"
+// The three test AID records: length "284", table kind "1", acquirer network, record index,
+// AID, application type, label and the terminal parameters.
+constexpr int kTestRecordSize = 284;
+const char kTestRecords[3][kTestRecordSize + 1] = {
+    "2841010106A00000002501FFFFFFFFFFFFFFFFFFFF01################0300010001000107698629910422"
     "666     000077777771FFFFFF6900B0B00122000000000000000000000000000000000001F40119999999900000"
     "01F400000000000000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF93370400FFFFFFFFFFFFFFFFFFFFFFFFFFFF"
     "FFFFZ1Y1Y3Z3",
-    "012841020207A000000004101000000000000000000001RDC EMV-CREDITO 03000100020001076986202050300"
+    "2841020207A000000004101000000000000000000001RDC EMV-CREDITO 03000100020001076986202050300"
     "0000004000000000000FFFFFF7000F0F00122205004A000D800E80000205004F80000000000011999999990000"
     "000000000000000009F02065F2A029A039C0195059F370400000000009F370400000000000000000000000000000"
     "00000Y1Z1Y3Z3",
-    "012841020307A000000004306000000000000000000002RDC EMV-DEBITO  03000100020001076986202050300"
+    "2841020307A000000004306000000000000000000002RDC EMV-DEBITO  03000100020001076986202050300"
     "0000004000000000000FFFFFF7000F0F00122205004A000D800E80000205004F80000000000011999999990000"
     "000000000000000009F02065F2A029A039C0195059F370400000000009F370400000000000000000000000000000"
     "00000Y1Z1Y3Z3",
 };
+
+// One load per acquirer network, with all of that network's records: a PIN pad drops the
+// records of another network than the load's, and each load's end replaces every table of
+// its network, so a load per record would keep only the last record of each network.
+struct TestTableLoad {
+  const char* init;  // acquirer network and table version
+  int firstRecord, recordCount;
+};
+const TestTableLoad kTestTableLoads[] = {{"011234567891", 0, 1}, {"021234567891", 1, 2}};
+constexpr int kMaxRecordsPerLoad = 2;
 
 // The event output: kind, then key code or track lengths at fixed offsets.
 void PrintTracks(const char* event) {
@@ -74,7 +87,7 @@ int TestMagneticTracks() {
     if (result == PP_OK) {
       do {
         result = api::PP_CheckEvent(event);
-        if (CheckEscape()) return ST_CANCELLED;
+        if (const int stopped = CheckEscape(ST_CANCELLED)) return stopped;
       } while (result == PP_PROCESSING);
     }
     if (result == kMagneticReadError) {
@@ -108,9 +121,9 @@ int TestCardReader(int mode) {
       if (result == kTablesOutOfDate) {
         LoadTestTables();
       } else if (result == PP_PROCESSING || result == PP_NOTIFY) {
-        if (CheckEscape()) {
-          ShowTestFinished();
-          return ST_CANCELLED;
+        if (const int stopped = CheckEscape(ST_CANCELLED)) {
+          if (stopped == ST_CANCELLED) ShowTestFinished();
+          return stopped;
         }
       } else {
         break;
@@ -118,51 +131,50 @@ int TestCardReader(int mode) {
     }
     if (result == kMuteCard || result == kNoCard) {
       PrintField("CHIP", "CARTAO MUDO, REMOVA E INSIRA NOVAMENTE", -1, true, true);
-      ShowTestFinished();
-      continue;
-    }
-    const bool chipAnswered = result > kMuteCard && result <= kHighestPinpadStatus;
-    if (result != PP_OK && !chipAnswered) {
-      PrintField(label, "COM PROBLEMA", -1, true, true);
-      ShowTestFinished();
-      return result;
-    }
-    // A chip that answered passes, whatever its application said.
-    if (chipAnswered && !contactless) {
-      PrintField(label, "OK", -1, true, true);
-      ShowTestFinished();
-      return PP_OK;
-    }
-    const int cardType = ParseDecimal(card, 2);
-    if (contactless) {
-      if (cardType == 5 || cardType == 6) {
+    } else {
+      const bool chipAnswered = result > kMuteCard && result <= kHighestPinpadStatus;
+      if (result != PP_OK && !chipAnswered) {
+        PrintField(label, "COM PROBLEMA", -1, true, true);
+        ShowTestFinished();
+        return result;
+      }
+      // A chip that answered passes, whatever its application said.
+      const int cardType = ParseDecimal(card, 2);
+      if (contactless ? cardType == 5 || cardType == 6 : chipAnswered || cardType == kChipMode) {
         PrintField(label, "OK", -1, true, true);
+        if (!contactless) ShowTestFinished();
         return PP_OK;
       }
-      PrintField(label, "AFASTE E APROXIME O CARTAO NOVAMENTE", -1, true, true);
-      continue;
+      PrintField(label,
+                 contactless ? "AFASTE E APROXIME O CARTAO NOVAMENTE"
+                             : "REMOVA E INSIRA O CARTAO NOVAMENTE",
+                 -1, true, true);
     }
-    if (cardType == kChipMode) {
-      PrintField(label, "OK", -1, true, true);
-      ShowTestFinished();
-      return PP_OK;
-    }
-    PrintField(label, "REMOVA E INSIRA O CARTAO NOVAMENTE", -1, true, true);
-    ShowTestFinished();
+    // The next attempt starts once the card is out: a card left in would be read again at
+    // once, without end. A wait that fails or is stopped ends the test.
+    const int removed = ShowTestFinished();
+    if (removed != PP_OK) return removed;
   }
 }
 
 void LoadTestTables() {
   EchoText("\n", true);
   PrintBanner(" * Atualizando Tabelas... *");
-  for (int record = 0; record < 3; ++record) {
-    EchoFormat(false, "Carregando Tabela [%d]\n", record + 1);
-    int result = api::PP_TableLoadInit("021234567891");
+  for (const TestTableLoad& load : kTestTableLoads) {
+    EchoFormat(false, "Carregando Tabela [%d]\n", ParseDecimal(load.init, 2));
+    // 20 from the load's start says that the version differs: the load goes on.
+    int result = api::PP_TableLoadInit(load.init);
     if (result != PP_OK && result != kTablesOutOfDate) {
       PrintBanner("Erro no **TableLoadInit**");
       return;
     }
-    result = api::PP_TableLoadRec(kTestRecords[record]);
+    char records[2 + kMaxRecordsPerLoad * kTestRecordSize + 1];
+    FormatDecimal(static_cast<unsigned>(load.recordCount), 2, records);
+    for (int i = 0; i < load.recordCount; ++i)
+      std::memcpy(records + 2 + i * kTestRecordSize, kTestRecords[load.firstRecord + i],
+                  kTestRecordSize);
+    records[2 + load.recordCount * kTestRecordSize] = '\0';
+    result = api::PP_TableLoadRec(records);
     if (result != PP_OK) {
       EchoFormat(false, "\n** %d **\n", result);
       if (result != kTablesOutOfDate) {
@@ -190,7 +202,7 @@ int TestCtlsAbecs() {
     if (result != PP_OK) return result;
     char message[kDisplaySize];
     do {
-      if (CheckEscape()) return 13;
+      if (const int stopped = CheckEscape(13)) return stopped;
       result = api::PP_AbecsFinishExec(message);
     } while (result == PP_PROCESSING || result == PP_NOTIFY);
     if (result == 13) {

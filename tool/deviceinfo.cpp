@@ -36,8 +36,7 @@ const GixRow kGixRows[] = {
      GixShape::kText},
     {0x8001, "Numero de serie:", "Erro ao capturar ABECS_PP_SERNUM na resposta - GIX\n",
      GixShape::kText},
-    {0x8002, "Part number:", "Erro ao capturar ABECS_PP_PARTNBR na resposta - GIX\n",
-     GixShape::kText},
+    {0x8002, "Part number:", nullptr, GixShape::kText},  // a PIN pad may have none
     {0x8005, nullptr, "Erro ao capturar ABECS_PP_CAPAB na resposta - GIX\n",
      GixShape::kCapabilities},
     {0x8009, "Ver. da App. Abecs:", "Erro ao capturar ABECS_PP_APPVERS na resposta - GIX\n",
@@ -55,6 +54,8 @@ const GixRow kGixRows[] = {
     {0x8021, "Resolucao Display:", nullptr, GixShape::kResolution},
     {0x8022, nullptr, nullptr, GixShape::kImageFormats},
 };
+constexpr int kGixRowCount = sizeof kGixRows / sizeof kGixRows[0];
+constexpr int kGixIdentifierList = 0x0001;
 
 // The capabilities value "01": contactless reader, then the display kind.
 void PrintCapabilities(const char* text) {
@@ -154,6 +155,16 @@ void ListAcquirerNetworks() {
 int ShowDeviceInfoAbecs() {
   int result = api::PP_AbecsStartCmd("GIX");
   if (result != PP_OK) return ReportError(result, "Erro ao iniciar comando GIX\n");
+  // The identifiers the report prints, as a list: some PIN pads answer a GIX without one
+  // with every identifier, others with "mandatory parameter missing".
+  unsigned char identifiers[2 * kGixRowCount];
+  for (int i = 0; i < kGixRowCount; ++i) {
+    identifiers[2 * i] = static_cast<unsigned char>(kGixRows[i].identifier >> 8);
+    identifiers[2 * i + 1] = static_cast<unsigned char>(kGixRows[i].identifier & 0xFF);
+  }
+  result = api::PP_AbecsSetParam(kGixIdentifierList, sizeof identifiers, identifiers);
+  if (result != PP_OK)
+    return ReportError(result, "Erro ao setar parametro (Lista) no comando GIX\n");
   result = api::PP_AbecsExecNBlk();
   if (result != PP_OK) return ReportError(result, "Erro ao executar comando GIX\n");
   EchoText("\n", true);
@@ -236,7 +247,7 @@ int TestMenuAbecs() {
     int result = api::PP_AbecsStartCmd("MNU");
     if (result != PP_OK) return ReportError(result, "Erro ao iniciar comando MNU\n");
     char title[32];
-    std::snprintf(title, sizeof title, "Escolha \na Opcao: %2.2d", expected);
+    std::snprintf(title, sizeof title, "Escolha \ra Opcao: %2.2d", expected);  // 0Dh: a new line
     const unsigned char timeoutS = 0x0A;
     result = api::PP_AbecsSetParam(12, 1u, &timeoutS);
     if (result != PP_OK)
@@ -256,7 +267,7 @@ int TestMenuAbecs() {
     EchoFormat(false, "\nESCOLHA A OPCAO: %2.2d NO PINPAD\t", expected);
     char message[kDisplaySize];
     do {
-      if (CheckEscape()) return 13;
+      if (const int stopped = CheckEscape(13)) return stopped;
       result = api::PP_AbecsFinishExec(message);
     } while (result == PP_PROCESSING || result == PP_NOTIFY);
     if (result != PP_OK) return result;
@@ -279,11 +290,11 @@ int TestMenuAbecs() {
 }
 
 int CloseWithClx() {
-  // Seven display lines of 16 characters.
+  // Seven display lines of 16 characters, each ended by 0Dh.
   char screen[120];
   std::snprintf(screen, sizeof screen,
-                "                \n                \n                \n  Dravinoscope  \n"
-                "     %6.6s     \n                \n                \n",
+                "                \r                \r                \r  Dravinoscope  \r"
+                "     %6.6s     \r                \r                \r",
                 kToolVersion);
   int result = api::PP_AbecsStartCmd("CLX");
   if (result != PP_OK) return ReportError(result, "Erro ao iniciar comando CLX");

@@ -18,9 +18,9 @@ using Clock = std::chrono::steady_clock;
 const char kText[] = "   NOISY LINE                   ";
 
 // The link's bounds at 19200 bit/s: the wait for a frame's first byte of a blocking
-// command, the whole of one frame (2 s, plus the wire time of the longest frame), a drain.
+// command, the whole of one frame (the wire time of the longest frame, plus 10 s), a drain.
 constexpr int kFirstByteWaitMs = 10000;
-constexpr int kFrameLimitMs = 2000 + 2137;
+constexpr int kFrameLimitMs = 2137 + 10000;
 constexpr int kDrainLimitMs = 2000;
 constexpr int kSlackMs = 1000;
 
@@ -80,6 +80,27 @@ TEST_F(NoisyLineTest, AFrameThatTricklesEndsAtItsBound) {
   EXPECT_EQ(PP_Display(kText), PP_ERR_COMM);
   // Three attempts, each a frame cut off at its bound, with a drain before each NAK.
   EXPECT_LT(MillisecondsSince(start), 3 * kFrameLimitMs + 2 * kDrainLimitMs + kSlackMs);
+}
+
+// A USB or Bluetooth bridge may pause inside a frame, each byte within the 2 s byte wait:
+// a frame that takes longer than 2 s plus its wire time is still taken.
+TEST_F(NoisyLineTest, AFrameWithPausesInsideIsTakenWithinItsBound) {
+  PeerThread device(pty_.master(), [](PeerLink& p) {
+    EXPECT_EQ(p.ReceiveCommand(), std::string("DSP032") + kText);
+    const Bytes frame = EncodeFrame(ToBytes("DSP000"));
+    const size_t pauseAfter[] = {4, 7, 8};  // after "SYN DSP", "000", ETB: 3 x 1.6 s
+    size_t written = 0;
+    for (size_t end : pauseAfter) {
+      p.Write(Bytes(frame.begin() + written, frame.begin() + end));
+      written = end;
+      std::this_thread::sleep_for(std::chrono::milliseconds(1600));
+    }
+    p.Write(Bytes(frame.begin() + written, frame.end()));
+    EXPECT_TRUE(p.ReadUntilQuiet(300).empty()) << "no NAK";
+  });
+  auto start = Clock::now();
+  EXPECT_EQ(PP_Display(kText), PP_OK);
+  EXPECT_GE(MillisecondsSince(start), 3 * 1600);
 }
 
 }  // namespace

@@ -80,7 +80,7 @@ TEST_P(ExampleProgram, RunsASecureSessionWithAnAbecs2PinPad) {
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(Has(run.output, "session            secure (AES-128)")) << run.output;
   EXPECT_TRUE(Has(run.output, "serial number      SIM200000001")) << run.output;
-  EXPECT_TRUE(Has(run.output, "PIN pad says: [DIGITE A SENHA: ****            ]")) << run.output;
+  EXPECT_TRUE(Has(run.output, "PIN pad says: [INSIRA OU PASSE O CARTAO        ]")) << run.output;
   EXPECT_TRUE(Has(run.output, "PIN block          " + Simulator::PinBlock(kPinRequest)))
       << run.output;
   EXPECT_TRUE(Has(run.output, "card type          03")) << run.output;

@@ -47,7 +47,7 @@ TEST(EndToEnd, TheExampleRunsASecureSessionWithAnAbecs2PinPad) {
   EXPECT_TRUE(Has(run.output, "all steps worked")) << run.output;
   std::vector<TraceLine> trace;
   EXPECT_TRUE(ParseTrace(ReadFile(sim.folder() + "/trace.txt"), &trace));
-  EXPECT_GT(trace.size(), 20u);
+  EXPECT_GE(trace.size(), 18u) << "a TX and an RX line for each of the example's 9 commands";
   EXPECT_EQ(sim.Stop(), 0);
 }
 

@@ -172,6 +172,47 @@ TEST_F(SecureOpenTest, AKeyShorterThan2048BitsIsRefusedBeforeAnythingIsSent) {
   ExpectPlainOpenAndClose();
 }
 
+TEST_F(SecureOpenTest, PublicExponentsOfOneToThreeBytesAreSentAsTheyAre) {
+  struct Case {
+    unsigned exponent;
+    size_t keyTextLength;
+  } cases[] = {{3, 519}, {257, 521}, {65537, 523}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.exponent);
+    HostKeyPair pair(2048, c.exponent);
+    ASSERT_EQ(pair.keyText().size(), c.keyTextLength);
+    const Bytes key = RandomBytes(16);
+    char output = '?';
+    // ServeOpen checks that OPN carries the key text unchanged.
+    ASSERT_EQ(OpenSec("OPN000" + Field(pair.KeyField(key)), &output, pair.keyText(),
+                      pair.privateExponent()),
+              PP_OK);
+    EXPECT_EQ(output, '1');
+    EXPECT_EQ(std::memcmp(gSession.link.sessionKey, key.data(), 16), 0);
+    PeerThread closing(pty_.master(), [&](PeerLink& p) {
+      EXPECT_EQ(ReceiveSecureCommand(p, key), std::string("CLO032") + kMessage);
+      p.SendResponse("CLO000");
+    });
+    EXPECT_EQ(PP_Close(kMessage), PP_OK);
+  }
+}
+
+TEST_F(SecureOpenTest, AnExponentLengthOutsideOneToThreeIsRefusedBeforeAnythingIsSent) {
+  const std::string& text = keys_->keyText();
+  const size_t lengthAt = 4 + 2 * 256;
+  ASSERT_EQ(text.substr(lengthAt), "3010001");
+  const std::string head = text.substr(0, lengthAt);
+  for (const std::string& keyText : {head + "0", head + "401000001", head + "x010001"}) {
+    SCOPED_TRACE(keyText.substr(lengthAt));
+    char output = '?';
+    EXPECT_EQ(PP_OpenSec("07", keyText.c_str(), keys_->privateExponent().c_str(), &output),
+              PP_ERR_INVPARM);
+    EXPECT_TRUE(peer_.ReadUntilQuiet(100).empty());
+    EXPECT_EQ(output, '?');
+  }
+  ExpectPlainOpenAndClose();
+}
+
 TEST_F(SecureOpenTest, AnOpenSessionIsLeftAlone) {
   const Bytes key = RandomBytes(16);
   char output = '?';

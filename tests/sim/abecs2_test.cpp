@@ -24,7 +24,7 @@ TEST_F(SimTest, GixAnswersTheIdentityParameters) {
       {0x8002, "PN-SIMPAD-200"},
       {0x8003, "SIMPAD-200"},
       {0x8004, "BRAVIK SIMULADOR"},
-      {0x8005, "11"},
+      {0x8005, "1100000000"},  // contactless, monochrome display, reserved positions
       {0x8006, "SIMOS 2.0.7"},
       {0x8007, "2.12"},
       {0x8008, "SIMAPP 2.12.00"},
@@ -36,7 +36,7 @@ TEST_F(SimTest, GixAnswersTheIdentityParameters) {
       {0x8013, "PAYWAVE 2.2.1"},
       {0x8014, "EXPRESSPAY 3.1"},
       {0x8020, "0816"},
-      {0x8021, "01280064"},
+      {0x8021, "00640128"},  // 64 lines of 128 pixels
       {0x8022, "10"},
   };
   EXPECT_EQ(records.size(), sizeof cases / sizeof cases[0]);
@@ -48,7 +48,7 @@ TEST_F(SimTest, GixWithoutContactlessLeavesOutItsKernels) {
   StartPty({"--contactless", "no"});
   Open();
   Response r = host.Exchange("GIX");
-  EXPECT_EQ(RecordValue(r, 0x8005), "01");
+  EXPECT_EQ(RecordValue(r, 0x8005), "0100000000");
   for (uint16_t id : {0x8011, 0x8012, 0x8013, 0x8014}) EXPECT_EQ(RecordValue(r, id), "<absent>");
   EXPECT_EQ(RecordValue(r, 0x8010), "EMV ICC 4.3I");
 }
@@ -63,6 +63,24 @@ TEST_F(SimTest, GixWithAnIdentifierListAnswersOnlyThose) {
   ASSERT_EQ(records.size(), 2u);
   EXPECT_EQ(records[0].first, 0x8003);
   EXPECT_EQ(records[1].first, 0x8005);
+}
+
+TEST_F(SimTest, GixLeavesOutAPartNumberThePinPadDoesNotHave) {
+  StartPty({"--config", sim.WriteFile("pn.ini", "[identity]\npart_number =\n")});
+  Open();
+  Response r = host.Exchange("GIX");
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(RecordValue(r, 0x8002), "<absent>");
+  EXPECT_EQ(RecordValue(r, 0x8001), "SIM200000001");
+}
+
+TEST_F(SimTest, GixWithoutAListCanBeAMissingParameter) {
+  StartPty({"--config", sim.WriteFile("gix.ini", "[device]\ngix_list_required = yes\n")});
+  Open();
+  EXPECT_EQ(host.Exchange("GIX").status, 19);
+  Response listed = host.Exchange("GIX" + Field(Record(0x0001, "\x80\x04")));
+  ASSERT_EQ(listed.status, 0);
+  EXPECT_EQ(RecordValue(listed, 0x8004), "BRAVIK SIMULADOR");
 }
 
 TEST_F(SimTest, LongAnswersAreSplitIntoFieldsOfWholeRecords) {
@@ -96,7 +114,7 @@ TEST_F(SimTest, MnuAnswersTheOptionItsTitleNames) {
   Open();
   for (int expected = 1; expected <= 5; ++expected) {
     char title[32];
-    std::snprintf(title, sizeof title, "Escolha \na Opcao: %2.2d", expected);
+    std::snprintf(title, sizeof title, "Escolha \ra Opcao: %2.2d", expected);
     std::string params = Record(12, Byte(10)) + Record(27, title);
     for (int i = 1; i <= 5; ++i) {
       char option[16];
@@ -110,27 +128,90 @@ TEST_F(SimTest, MnuAnswersTheOptionItsTitleNames) {
     std::snprintf(want, sizeof want, "%02d", expected);
     EXPECT_EQ(RecordValue(r, 0x804D), want);
     ASSERT_EQ(notices.size(), 1u);
-    EXPECT_EQ(notices[0].substr(0, 16), "Escolha         ");
+    EXPECT_EQ(notices[0], "Escolha         a Opcao: " + std::string(want) + "     ")
+        << "0Dh breaks the title into the two display lines";
   }
-  EXPECT_EQ(host.Await("MNU" + Field(Record(27, "Sem opcoes"))).status, 11);
+}
+
+TEST_F(SimTest, MnuTakesUpTo20OptionsOf24Characters) {
+  StartPty();
+  Open();
+  auto options = [](int count, const std::string& text) {
+    std::string params = Record(27, "Menu");
+    for (int i = 0; i < count; ++i) params += Record(32, text);
+    return "MNU" + Field(params);
+  };
+  EXPECT_EQ(host.Await(options(20, std::string(24, 'x'))).status, 0);
+  EXPECT_EQ(host.Await(options(21, "x")).status, 11);
+  EXPECT_EQ(host.Await(options(2, std::string(25, 'x'))).status, 11);
+  EXPECT_EQ(host.Await(options(0, "x")).status, 19) << "the options are mandatory";
+}
+
+// Without PP_TIMEOUT, GCD and MNU wait as long as the person takes: the device's input
+// time-out does not end them.
+TEST_F(SimTest, GcdAndMnuWithoutATimeOutParameterWaitForEver) {
+  StartPty({"--operator", "passive", "--input-timeout", "1"});
+  Open();
+  const std::string commands[] = {"GCD" + Field(Record(11, std::string("\x00\x01", 2))),
+                                  "MNU" + Field(Record(32, "Opcao-01"))};
+  for (const std::string& command : commands) {
+    SCOPED_TRACE(command.substr(0, 3));
+    ASSERT_EQ(host.Send(command), kAck);
+    std::string answer;
+    ReadResult read;
+    while ((read = host.Read(2500, &answer)) == ReadResult::kFrame && answer.substr(0, 3) == "NTM")
+      continue;
+    EXPECT_EQ(read, ReadResult::kTimeout) << answer;
+    EXPECT_EQ(host.Abort(), kEot);
+    EXPECT_EQ(host.Await(command.substr(0, 3) == "GCD"
+                             ? "GCD" + Field(Record(11, std::string("\x00\x01", 2)) +
+                                             Record(12, Byte(1)))
+                             : "MNU" + Field(Record(32, "Opcao-01") + Record(12, Byte(1))))
+                  .status,
+              12)
+        << "with PP_TIMEOUT the entry ends";
+  }
 }
 
 TEST_F(SimTest, GcdAnswersTheDigitsTyped) {
-  StartPty();
+  // The first entry gets ENTER alone; the cooperative operator types 4831907265 in the others.
+  StartPty({"--scenario", sim.WriteFile("s.txt", "10 key ENTER\n")});
   Open();
+  const std::string message = Record(11, std::string("\x00\x0C", 2));
   struct Case {
     std::string params, digits;
   } cases[] = {
-      {Record(11, std::string("\x00\x0C", 2)) + Record(12, Byte(10)), "4831907265"},
-      {Record(27, "DIGITE 2468"), "2468"},
+      {message, ""},  // PP_MINDIG defaults to 0
+      {message + Record(12, Byte(10)), "4831907265"},
+      {message + Record(14, Byte(4)), "4831"},  // PP_MAXDIG: further digits are not taken
+      {message + Record(27, "DIGITE 2468"), "4831907265"},  // GCD has no text of its own
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.digits);
     std::vector<std::string> notices;
     Response r = host.Await("GCD" + Field(c.params), &notices);
     ASSERT_EQ(r.status, 0);
     EXPECT_EQ(RecordValue(r, 0x804D), c.digits);
-    EXPECT_EQ(notices.size(), 1 + c.digits.size());
+    ASSERT_FALSE(notices.empty());
+    EXPECT_EQ(notices[0].substr(0, 16), "MENSAGEM 000C   ") << "the message, by its index";
   }
+}
+
+TEST_F(SimTest, GcdNeedsAMessageIndexOfTheStandardsTable) {
+  StartPty();
+  Open();
+  struct Case {
+    std::string params;
+    int status;
+  } cases[] = {
+      {Record(12, Byte(10)), 19},
+      {Record(11, std::string("\x00\x00", 2)), 11},
+      {Record(11, std::string("\x00\x36", 2)), 11},
+      {Record(11, std::string("\x35", 1)), 11},
+      {Record(11, std::string("\x00\x35", 2)) + Record(13, Byte(5)) + Record(14, Byte(4)), 11},
+      {Record(11, std::string("\x00\x35", 2)) + Record(14, Byte(33)), 11},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host.Await("GCD" + Field(c.params)).status, c.status);
 }
 
 TEST_F(SimTest, CexReportsTheContactlessCard) {
@@ -155,28 +236,50 @@ TEST_F(SimTest, CexCancelledOnThePinPad) {
 TEST_F(SimTest, EbxAnswersTheKeySerialNumberOfTheSlot) {
   StartPty();
   Open();
+  const std::string data = "3030303030303030";  // 16 bytes, as they are
   for (int slot : {1, 2, 20}) {
     char ss[4];
     std::snprintf(ss, sizeof ss, "%02d", slot);
-    Response r = host.Exchange("EBX" + Field(Record(0x000F, "3030303030303030") +
-                                             Record(0x0003, "51") + Record(0x0009, ss)));
+    Response r = host.Exchange("EBX" + Field(Record(0x000F, data) + Record(0x0003, "51") +
+                                             Record(0x0009, ss)));
     ASSERT_EQ(r.status, 0);
-    EXPECT_EQ(ToHex(RecordValue(r, 0x804C)), DefaultKsn("ksn_data_3des", slot));
+    std::string ksn = FromHex(DefaultKsn("ksn_data_3des", slot));
+    EXPECT_EQ(RecordValue(r, 0x804C), ksn);
+    EXPECT_EQ(RecordValue(r, 0x804E), TripleDes(true, ksn + ksn.substr(0, 6), data));
   }
-  Response absent = host.Exchange("EBX" + Field(Record(0x000F, "3030303030303030") +
-                                                Record(0x0003, "51") + Record(0x0009, "22")));
-  EXPECT_EQ(absent.status, 42);
-  EXPECT_EQ(host.Exchange("EBX" + Field(Record(0x0009, "01"))).status, 11);
+  struct Case {
+    std::string params;
+    int status;
+  } cases[] = {
+      {Record(0x000F, data) + Record(0x0003, "51") + Record(0x0009, "22"), 42},  // no key
+      {Record(0x0009, "01"), 19},
+      {Record(0x000F, std::string(12, 'x')) + Record(0x0003, "51") + Record(0x0009, "01"), 11},
+      {Record(0x000F, std::string(264, 'x')) + Record(0x0003, "51") + Record(0x0009, "01"), 11},
+  };
+  for (const Case& c : cases) EXPECT_EQ(host.Exchange("EBX" + Field(c.params)).status, c.status);
+  EXPECT_EQ(host.Exchange("EBX" + Field(Record(0x000F, std::string(256, 'x')) +
+                                        Record(0x0003, "51") + Record(0x0009, "01")))
+                .status,
+            0);
 }
 
-TEST_F(SimTest, ClxShowsItsScreenAndClosesTheSession) {
+TEST_F(SimTest, ClxAnswersInTheClearAndEndsTheSecureSession) {
   StartPty();
-  Open();
-  std::string screen = std::string(16, ' ') + "\n  Dravinoscope  \n";
-  Response r = host.Exchange("CLX" + Field(Record(27, screen)));
-  EXPECT_EQ(r.code, "CLX");
-  EXPECT_EQ(r.status, 0);
-  EXPECT_EQ(host.Exchange("GIN" + Field("00")).status, 15);
+  ASSERT_EQ(host.Abort(), kEot);
+  bool keyInstalled = false;
+  host.SecureOpen(&keyInstalled);
+  ASSERT_TRUE(keyInstalled);
+  std::string screen = std::string(16, ' ') + "\r  Dravinoscope  \r";
+  ASSERT_EQ(host.Send("CLX" + Field(Record(27, screen))), kAck);
+  host.secure = false;
+  std::string answer;
+  ASSERT_EQ(host.Read(5000, &answer), ReadResult::kFrame);
+  EXPECT_EQ(answer, "CLX000") << "not enciphered";
+  EXPECT_EQ(host.Exchange("GIN" + Field("01")).status, 0) << "the PIN pad goes on in the clear";
+  host.secure = true;
+  Response r = host.Exchange("GIN" + Field("01"));
+  EXPECT_EQ(r.code, "ERR");
+  EXPECT_EQ(r.status, 3) << "no secure session any more";
 }
 
 }  // namespace

@@ -51,7 +51,12 @@ TEST_F(SimTest, CkeReportsKeysAndChipEventsTheScenarioMakes) {
   Open();
   struct Case {
     std::string selection, event;
-  } cases[] = {{"100", "013"}, {"110", ""}, {"001", "2"}, {"0010", "3"}};
+  } cases[] = {
+      {"1x9", "013"},  // a flag out of range counts as 0: keys only
+      {"110", ""},
+      {"001", "21"},   // watching for a card inserted
+      {"0020", "20"},  // watching for its removal
+  };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.selection);
     Response r = host.Await("CKE" + Field(c.selection));
@@ -65,6 +70,68 @@ TEST_F(SimTest, CkeReportsKeysAndChipEventsTheScenarioMakes) {
       EXPECT_EQ(r.fields[0], c.event);
     }
   }
+}
+
+TEST_F(SimTest, ChipWatchesAnswerAtOnceWhenTheReaderAlreadyIsAsWatched) {
+  struct Case {
+    const char* scenario;  // the card in the reader, or not
+    std::string command;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"", "CKE" + Field("002"), {"20"}},
+      {"", "CEX" + Field(Record(6, "002000")), {Record(0x8040, "91")}},
+      {"@0 insert\n", "CKE" + Field("001"), {"21"}},
+      {"@0 insert\n", "CEX" + Field(Record(6, "001000")), {Record(0x8040, "92")}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command.substr(0, 3) + (*c.scenario ? " with a card in" : " without a card"));
+    SimProcess s;
+    Host h;
+    std::vector<std::string> args = QuickOperator();
+    args.insert(args.end(), {"--operator", "passive"});
+    if (*c.scenario) args.insert(args.end(), {"--scenario", s.WriteFile("s.txt", c.scenario)});
+    ASSERT_TRUE(s.Start(args));
+    ASSERT_TRUE(h.OpenPty(s.address()));
+    ASSERT_EQ(h.Exchange("OPN").status, 0);
+    std::vector<std::string> notices;
+    Response r = h.Await(c.command, &notices);
+    EXPECT_EQ(r.status, 0);
+    EXPECT_EQ(r.fields, c.fields);
+    EXPECT_TRUE(notices.empty()) << "nothing to wait for";
+  }
+}
+
+// Watching the contactless reader, CKE and CEX end with the "no card" event when the time runs
+// out (two minutes on a PIN pad; here the input time-out), where other waits answer 12.
+TEST_F(SimTest, AWaitForAContactlessCardEndsWithTheNoCardEvent) {
+  StartPty({"--operator", "passive", "--input-timeout", "1"});
+  Open();
+  struct Case {
+    std::string command;
+    int status;
+    std::vector<std::string> fields;
+  } cases[] = {
+      {"CKE" + Field("0001"), 0, {"30"}},
+      {"CEX" + Field(Record(6, "100100")), 0, {Record(0x8040, "93")}},
+      {"CKE" + Field("1000"), 12, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.command);
+    Response r = host.Await(c.command);
+    EXPECT_EQ(r.status, c.status);
+    EXPECT_EQ(r.fields, c.fields);
+  }
+}
+
+TEST_F(SimTest, CkeAndCexReportTheContactlessCardAndTheSwipe) {
+  std::string scenario = sim.WriteFile("s.txt", "10 tap\n10 tap\n10 swipe\n10 swipe error\n");
+  StartPty({"--scenario", scenario});
+  Open();
+  EXPECT_EQ(host.Await("CKE" + Field("0001")).fields, std::vector<std::string>{"31"});
+  EXPECT_EQ(RecordValue(host.Await("CEX" + Field(Record(6, "000100"))), 0x8040), "94");
+  EXPECT_EQ(RecordValue(host.Await("CEX" + Field(Record(6, "010000"))), 0x8040), "90");
+  EXPECT_EQ(RecordValue(host.Await("CEX" + Field(Record(6, "010000"))), 0x8040), "90")
+      << "a stripe that cannot be read is a swipe event too";
 }
 
 TEST_F(SimTest, UnreadableSwipeEndsTheReadsThatWatchTheStripeWith41) {
@@ -106,7 +173,7 @@ TEST_F(SimTest, UnreadableSwipeIsIgnoredByWaitsThatDoNotReadTheStripe) {
   } cases[] = {
       {"GKY", 13, {}},
       {"CKE" + Field("1010"), 0, {"013"}},                            // keys and chip only
-      {"CEX" + Field(Record(6, "1100")), 0, {Record(0x8040, "13")}},  // reports read stripes only
+      {"CEX" + Field(Record(6, "1010")), 0, {Record(0x8040, "13")}},  // keys and chip only
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command.substr(0, 3));
@@ -180,10 +247,9 @@ TEST_F(SimTest, GcrAsksForTablesUntilTheyAreLoadedThenResumes) {
   std::string request = Field(CardRequest("0000000100", true));
   EXPECT_EQ(host.Await("GCR" + request).status, 20);
   EXPECT_EQ(host.Await("GCR").status, 20) << "resuming before a load";
-  EXPECT_EQ(host.Exchange("TLI" + Field("021234567891")).status, 0);
+  EXPECT_EQ(host.Exchange("TLI" + Field("021234567891")).status, 20);
   EXPECT_EQ(host.Exchange("TLR" + Field("01"
-                                        "007"
-                                        "1abc"))
+                                        "00810201"))
                 .status,
             0);
   EXPECT_EQ(host.Exchange("TLE").status, 0);
@@ -193,13 +259,51 @@ TEST_F(SimTest, GcrAsksForTablesUntilTheyAreLoadedThenResumes) {
   EXPECT_EQ(r.fields[0].substr(0, 2), "03");
 }
 
-TEST_F(SimTest, GcrAsksForTablesWhenTheHostWantsANewerVersion) {
+TEST_F(SimTest, GcrAsksForTablesWhenTheVersionsDiffer) {
   StartPty();
   Open();
-  EXPECT_EQ(host.Await("GCR" + Field(CardRequest("0000000200", false))).status, 20);
-  EXPECT_EQ(host.Await("GCR" + Field(CardRequest("          ", false))).status, 0)
-      << "spaces (no version read) are not newer";
+  for (const char* version : {"0000000200", "0000000099", "          "})
+    EXPECT_EQ(host.Await("GCR" + Field(CardRequest(version, false))).status, 20) << version;
   EXPECT_EQ(host.Await("GCR" + Field(CardRequest("0000000100", false))).status, 0);
+}
+
+// A load of one acquirer replaces that acquirer's tables only; a record of another acquirer
+// in it is dropped; a load of all ("00") replaces every acquirer's. A chip read whose
+// candidates the tables do not hold answers 70.
+TEST_F(SimTest, TablesAreKeptPerAcquirer) {
+  std::string scenario = sim.WriteFile("s.txt", "@0 insert\n");  // read at once, every time
+  StartPty({"--scenario", scenario});
+  Open();
+  // An AID record: length 008, table kind 1, acquirer, record index.
+  auto load = [&](const std::string& acquirer, const std::vector<std::string>& applications) {
+    std::string records;
+    for (const std::string& application : applications) records += "0081" + application;
+    char count[3];
+    std::snprintf(count, sizeof count, "%02zu", applications.size());
+    int begun = host.Exchange("TLI" + Field(acquirer + "0000000777")).status;
+    EXPECT_TRUE(begun == 0 || begun == 20) << begun;
+    EXPECT_EQ(host.Exchange("TLR" + Field(count + records)).status, 0);
+    EXPECT_EQ(host.Exchange("TLE").status, 0);
+  };
+  // The card's application as the chip read answers it, or the status.
+  auto read = [&](const std::string& candidate) {
+    std::string version = host.Exchange("GTS" + Field("00")).fields.at(0);
+    Response r = host.Await("GCR" + Field("0099000000000010160413010101" + version + "01" +
+                                          candidate + "0"));
+    return r.status != 0 ? std::to_string(r.status) : r.fields.at(0).substr(5, 4);
+  };
+  load("01", {"0101"});
+  load("02", {"0202", "0203", "0104"});
+  for (const char* application : {"0101", "0202", "0203"}) EXPECT_EQ(read(application), application);
+  EXPECT_EQ(read("0104"), "70") << "network 01's record in network 02's load";
+  load("02", {"0203"});
+  EXPECT_EQ(read("0202"), "70") << "replaced by the second load of network 02";
+  EXPECT_EQ(read("0203"), "0203");
+  EXPECT_EQ(read("0101"), "0101") << "network 01 is not touched";
+  load("00", {"0105"});
+  EXPECT_EQ(read("0101"), "70");
+  EXPECT_EQ(read("0203"), "70");
+  EXPECT_EQ(read("0105"), "0105");
 }
 
 TEST_F(SimTest, GcrResumeWithNothingSuspendedIsInvalidCall) {

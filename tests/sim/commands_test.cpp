@@ -40,13 +40,21 @@ std::string PinInput(char method, int slot, const std::string& workingKey,
          Pad(message, 32);
 }
 
-TEST_F(SimTest, CommandsBeforeOpenAnswerNotOpen) {
+// The PIN pad opens itself when a command comes before OPN, and takes a later OPN all the same.
+TEST_F(SimTest, CommandsBeforeOpenAreAccepted) {
   StartPty();
-  for (const std::string& command : {"GIN" + Field("00"), std::string("GKY"), std::string("TLE")}) {
-    Response r = host.Exchange(command);
-    EXPECT_EQ(r.code, command.substr(0, 3));
-    EXPECT_EQ(r.status, 15);
+  struct Case {
+    std::string command;
+    int status;
+  } cases[] = {{"GIN" + Field("00"), 0}, {"DSP" + Field("ANTES DO OPN"), 0}, {"TLE", 10}};
+  for (const Case& c : cases) {
+    Response r = host.Exchange(c.command);
+    EXPECT_EQ(r.code, c.command.substr(0, 3));
+    EXPECT_EQ(r.status, c.status) << c.command;
   }
+  EXPECT_EQ(host.Exchange("GIN" + Field("00")).fields.at(0).substr(0, 16), "BRAVIK SIMULADOR");
+  Open();
+  EXPECT_EQ(host.Exchange("GIN" + Field("01")).status, 0);
 }
 
 TEST_F(SimTest, GinAnswersNetworksInTheLengthsHostsCheck) {
@@ -59,8 +67,8 @@ TEST_F(SimTest, GinAnswersNetworksInTheLengthsHostsCheck) {
   } cases[] = {
       {"01", 0, Pad("REDE SIMULADA 01", 20) + Pad("01.00.000", 13) + "SIM0001" + "00"},
       {"03", 0, Pad("REDE SIMULADA 03", 20) + Pad("03.05.002", 13) + "SIM0003" + "01" + "01"},
-      {"04", 22, ""},
-      {"25", 22, ""},
+      {"04", 11, ""},  // an index the PIN pad does not know
+      {"25", 11, ""},
       {"0A", 11, ""},
   };
   for (const Case& c : cases) {
@@ -123,12 +131,14 @@ TEST_F(SimTest, MalformedCommandsGetInvalidParameter) {
       "ENB" + Field("012" + wk + "3030"),   // 39 characters
       "ENB" + Field("112" + std::string(32, 'Z') + std::string(16, '3')),  // not hexadecimal
       "GPN" + Field(PinInput('1', 12, wk, "x").substr(0, 56) + "0"),       // no entries
+      "GPN" + Field(PinInput('1', 12, wk, "x").replace(57, 2, "03")),      // fewer than 4 digits
       "GDU" + Field("512"),                                                // not a DUKPT method
-      "CKE" + Field("120"),                                                // not 0 or 1
-      "CKE" + Field("000"),                                                // nothing to wait for
+      "CKE" + Field("x9y"),                                                // all count as 0
+      "CKE" + Field("10"),                                                 // two flags
       "GCR" + Field("00990000"),                                           // too short
       "TLI" + Field("02123456789"),                                        // 11 characters
       "CHP" + Field("03005" + std::string(41, '0')),  // operation 3 with length 5
+      "CHP" + Field("04000"),                         // no operation 4
       "DWK" + Field("3" + std::string(35, '0')),      // mode 3
       "CNG" + Field("02AB"),                          // count says two pairs
       "GEN" + Field("00005abc"),                      // length 5, three characters
@@ -198,9 +208,8 @@ TEST_F(SimTest, GpnAnswersTheIsoFormat0BlockUnderTheWorkingKey) {
     std::string working =
         TripleDes(false, master, FromHex(c.workingKey).substr(0, std::stoi(length)));
     EXPECT_EQ(r.fields[0].substr(0, 16), ToHex(TripleDes(true, working, Iso0Block(c.pin, kPan))));
-    ASSERT_GE(notices.size(), 1 + c.pin.size());
-    EXPECT_EQ(notices.front(), Pad(c.message, 32));
-    EXPECT_EQ(notices.back().substr(16), Pad(std::string(c.pin.size(), '*'), 16));
+    EXPECT_EQ(r.fields[0].substr(16), std::string(20, '0')) << "no key serial number";
+    EXPECT_TRUE(notices.empty()) << "a single entry sends no notifications";
   }
 }
 
@@ -328,18 +337,22 @@ TEST_F(SimTest, GkyReportsTheKeyTheDisplayAsksFor) {
   }
 }
 
-TEST_F(SimTest, TableLoadSetsVersionsAndErases) {
+TEST_F(SimTest, TableLoadSetsVersionsPerAcquirerAndErases) {
   StartPty();
   Open();
   const std::string record =
-      "012841010106A00000002501FFFFFFFFFFFFFFFFFFFF01################0300010001000107698629910422"
+      "012841020106A00000002501FFFFFFFFFFFFFFFFFFFF01################0300010001000107698629910422"
       "666     000077777771FFFFFF6900B0B00122000000000000000000000000000000000001F4011999999990000"
       "001F400000000000000FFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFFF93370400FFFFFFFFFFFFFFFFFFFFFFFFFFF"
       "FFFFFZ1Y1Y3Z3";
   ASSERT_EQ(record.size(), 286u);
-  EXPECT_EQ(host.Exchange("GTS" + Field("00")).fields.at(0), "0000000100");
+  auto version = [&](const std::string& acquirer) {
+    return host.Exchange("GTS" + Field(acquirer)).fields.at(0);
+  };
+  EXPECT_EQ(version("00"), "0000000100");
   EXPECT_EQ(host.Exchange("TLR" + Field(record)).status, 10) << "TLR before TLI";
-  EXPECT_EQ(host.Exchange("TLI" + Field("021234567891")).status, 0);
+  EXPECT_EQ(host.Exchange("TLI" + Field("021234567891")).status, 20)
+      << "another version than the one held: the load starts all the same";
   EXPECT_EQ(host.Exchange("TLR" + Field(record)).status, 0);
   EXPECT_EQ(host.Exchange("TLR" + Field("00")).status, 0);
   EXPECT_EQ(host.Exchange("TLR" + Field("01"
@@ -347,13 +360,22 @@ TEST_F(SimTest, TableLoadSetsVersionsAndErases) {
                                         record.substr(5)))
                 .status,
             11);
+  EXPECT_EQ(host.Exchange("TLR" + Field("01"
+                                        "007"
+                                        "1ab0")).status,
+            11) << "a record too short for its acquirer and index";
   EXPECT_EQ(host.Exchange("TLE").status, 0);
-  EXPECT_EQ(host.Exchange("GTS" + Field("02")).fields.at(0), "1234567891");
-  EXPECT_EQ(host.Exchange("GTS" + Field("00")).fields.at(0), "1234567891");
-  EXPECT_EQ(host.Exchange("GTS" + Field("05")).fields.at(0), "0000000100");
-  EXPECT_EQ(host.Exchange("TLI" + Field("000000000000")).status, 0);
+  EXPECT_EQ(version("02"), "1234567891");
+  EXPECT_EQ(version("00"), "0000000000") << "after a load of one acquirer";
+  EXPECT_EQ(version("05"), "0000000100");
+  EXPECT_EQ(host.Exchange("TLI" + Field("021234567891")).status, 0) << "the version held";
   EXPECT_EQ(host.Exchange("TLE").status, 0);
-  EXPECT_EQ(host.Exchange("GTS" + Field("02")).fields.at(0), "0000000000");
+  EXPECT_EQ(host.Exchange("TLI" + Field("000000000100")).status, 20);
+  EXPECT_EQ(host.Exchange("TLE").status, 0);
+  for (const char* acquirer : {"00", "02", "05"}) EXPECT_EQ(version(acquirer), "0000000100");
+  EXPECT_EQ(host.Exchange("TLI" + Field("000000000000")).status, 20);
+  EXPECT_EQ(host.Exchange("TLE").status, 0);
+  EXPECT_EQ(version("02"), "0000000000");
   EXPECT_EQ(host.Exchange("TLE").status, 10) << "TLE without TLI";
 }
 
@@ -368,10 +390,11 @@ TEST_F(SimTest, SmallCommandsAnswerInTheirLayouts) {
       {"KLD" + Field(std::string(56, '0')), "-"},
       {"DWK" + Field("1" + std::string(35, '0')), "-"},
       {"GEN" + Field("01004ABCD"), "004ABCD"},
-      {"CHP" + Field("01002"
+      {"CHP" + Field("00000"), "000"},                    // power off
+      {"CHP" + Field("01000"), "0093B6500002063CB6A00"},  // power on: the ATR
+      {"CHP" + Field("02002"
                      "00A4"),
-       "0029000"},
-      {"CHP" + Field("00000"), "0093B6500002063CB6A00"},
+       "0029000"},  // an APDU
       {"CHP" + Field("03004" + std::string(41, '0')), "0029000"},
   };
   for (const Case& c : cases) {

@@ -131,7 +131,7 @@ TEST_F(SimTest, OverlongResponseFrameThenTheRealOneAfterNak) {
   EXPECT_EQ(answer.size(), 6u + 3 + 42);
 }
 
-// A short session: OPN, GIN 00, GIN 50 (no such network: status 22), DSP, and CKE for keys and
+// A short session: OPN, GIN 00, GIN 50 (no such network: status 11), DSP, and CKE for keys and
 // the magnetic reader, which the operator answers with a swipe.
 const std::string kSessionCommands[] = {"OPN", "GIN" + Field("00"), "GIN" + Field("50"),
                                         "DSP" + Field("x"), "CKE" + Field("110")};
@@ -164,7 +164,7 @@ TEST_F(SimTest, LongFieldPadsTheFirstFieldOfTheChosenAnswers) {
     std::string which;
     std::set<size_t> padded;  // responses by number
   } cases[] = {
-      {"CKE", {6}},        {"GIN", {2}},  // GIN 50 answers 22 and keeps its missing field
+      {"CKE", {6}},        {"GIN", {2}},  // GIN 50 answers 11 and keeps its missing field
       {"DSP,OPN", {1, 4}},                // no field: one field of spaces
       {"NTM", {5}},        {"5", {}},     // a notification is chosen by its code only
       {"6,2", {2, 6}},

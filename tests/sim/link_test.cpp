@@ -149,12 +149,17 @@ TEST_F(SimTest, PtyStaysUsableAcrossHostOpensAndCloses) {
 
 TEST_F(SimTest, TcpServesOneHostAfterAnother) {
   StartTcp();
-  Open();
+  ASSERT_EQ(host.Abort(), kEot);
+  bool keyInstalled = false;
+  host.SecureOpen(&keyInstalled);
+  ASSERT_TRUE(keyInstalled);
   EXPECT_EQ(host.Exchange("GIN" + Field("00")).fields.at(0), kIdentity);
   host.Close();
+  host.secure = false;
   for (int again = 0; again < 2; ++again) {
     ASSERT_TRUE(host.ConnectTcp(sim.address()));
-    EXPECT_EQ(host.Exchange("GIN" + Field("00")).status, 15) << "a new host starts unopened";
+    EXPECT_EQ(host.Exchange("GIN" + Field("00")).fields.at(0), kIdentity)
+        << "a new host starts in the clear, without the secure session of the one before";
     Open();
     EXPECT_EQ(host.Exchange("GIN" + Field("01")).status, 0);
     host.Close();

@@ -29,12 +29,19 @@ std::string PinInput(const std::string& message) {
   return "112" + std::string(32, '5') + "19" + kPan + "1" + "04" + "12" + message;
 }
 
+// Two entries of the same message: unlike a single entry, such a PIN entry notifies.
+std::string TwoEntryPinInput(const std::string& message) {
+  return "112" + std::string(32, '5') + "19" + kPan + "2" + "04" + "12" + message + "04" + "12" +
+         message;
+}
+
 TEST_F(SimTest, ScenarioCancelEndsThePinEntry) {
   std::string scenario = sim.WriteFile("s.txt", "# the operator gives up\n50 key 6\n20 cancel\n");
   StartPty({"--scenario", scenario});
   Open();
   std::vector<std::string> notices;
-  Response r = host.Await("GPN" + Field(PinInput("DIGITE A SENHA: (604917)        ")), &notices);
+  Response r =
+      host.Await("GPN" + Field(TwoEntryPinInput("DIGITE A SENHA: (604917)        ")), &notices);
   EXPECT_EQ(r.code, "GPN");
   EXPECT_EQ(r.status, 13);
   EXPECT_EQ(notices.size(), 2u) << "the prompt, then one asterisk";
@@ -133,7 +140,8 @@ TEST_F(SimTest, NoNotifyMeansTheFinalAnswerAlone) {
   StartPty({"--no-notify"});
   Open();
   std::vector<std::string> notices;
-  Response r = host.Await("GPN" + Field(PinInput("DIGITE A SENHA: (604917)        ")), &notices);
+  Response r =
+      host.Await("GPN" + Field(TwoEntryPinInput("DIGITE A SENHA: (604917)        ")), &notices);
   EXPECT_EQ(r.status, 0);
   EXPECT_TRUE(notices.empty());
 }

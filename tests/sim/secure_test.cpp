@@ -69,30 +69,74 @@ TEST_F(SimTest, MalformedPublicKeyTextsAreRefused) {
       "0256" + std::string(511, 'C') + "G" + "3010001",  // not hexadecimal
       "0256" + modulus + "3010001" + "00",               // longer than its lengths say
       "0010" + std::string(20, 'C') + "3010001",         // a 10-byte modulus
+      "0256" + modulus + "401000001",                    // a 4-byte exponent
+      "0256" + modulus + "0",                            // a 0-byte exponent
   };
   for (const std::string& text : texts) {
     Response r = host.Exchange("OPN" + Field(text));
     EXPECT_EQ(r.code, "OPN");
     EXPECT_EQ(r.status, 11);
   }
-  EXPECT_EQ(host.Exchange("GIN" + Field("00")).status, 15) << "a refused open leaves it closed";
+  Response r = host.Exchange("GIN" + Field("00"));
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.fields.at(0).size(), 100u) << "a refused key leaves no secure session";
 }
 
-TEST_F(SimTest, PacketThatDoesNotDecipherGetsErr) {
+// A packet that does not decipher, a command in the clear and an enciphered OPN each get ERR 009
+// in the clear, and end the secure session: enciphered packets then get ERR 003 until a new
+// secure open.
+TEST_F(SimTest, ASecurePacketErrorEndsTheSecureSession) {
+  StartPty();
+  ASSERT_EQ(host.Abort(), kEot);
+  struct Case {
+    const char* name;
+    std::string packet;  // sent as it is, in the frame
+  } cases[] = {
+      {"a packet that does not decipher", std::string("\x12") + std::string(16, 'z')},
+      {"a packet of another length", std::string("\x12") + std::string(20, 'z')},
+      {"a command in the clear", "GIN" + Field("01")},
+      {"an enciphered OPN", ""},  // sealed below, under the session key
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    bool keyInstalled = false;
+    host.SecureOpen(&keyInstalled);
+    ASSERT_TRUE(keyInstalled);
+    ASSERT_EQ(host.Exchange("GIN" + Field("01")).status, 0) << "the secure session works";
+    std::string packet = c.packet.empty() ? Seal(host.sessionKey, "OPN") : c.packet;
+    host.secure = false;
+    Response refused = host.Exchange(packet);
+    EXPECT_EQ(refused.code, "ERR");
+    EXPECT_EQ(refused.status, 9);
+    host.secure = true;
+    Response after = host.Exchange("GIN" + Field("01"));
+    EXPECT_EQ(after.code, "ERR");
+    EXPECT_EQ(after.status, 3) << "the secure session is over";
+    host.secure = false;
+  }
+}
+
+TEST_F(SimTest, AnEncipheredPacketWithoutASecureSessionGetsErr003) {
+  StartPty();
+  Open();
+  uint8_t key[16] = {};
+  Response r = host.Exchange(Seal(key, "GIN" + Field("01")));
+  EXPECT_EQ(r.code, "ERR");
+  EXPECT_EQ(r.status, 3);
+  EXPECT_EQ(host.Exchange("GIN" + Field("01")).status, 0);
+}
+
+TEST_F(SimTest, CloAnswersInTheClear) {
   StartPty();
   ASSERT_EQ(host.Abort(), kEot);
   bool keyInstalled = false;
   host.SecureOpen(&keyInstalled);
   ASSERT_TRUE(keyInstalled);
+  ASSERT_EQ(host.Send("CLO" + Field(std::string(32, ' '))), kAck);
   host.secure = false;
-  for (const std::string& packet :
-       {std::string("\x12") + std::string(16, 'z'), std::string("\x12") + std::string(20, 'z')}) {
-    Response r = host.Exchange(packet);
-    EXPECT_EQ(r.code, "ERR");
-    EXPECT_EQ(r.status, 31);
-  }
-  host.secure = true;
-  EXPECT_EQ(host.Exchange("GIN" + Field("01")).status, 0) << "the session goes on";
+  std::string answer;
+  ASSERT_EQ(host.Read(5000, &answer), ReadResult::kFrame);
+  EXPECT_EQ(answer, "CLO000");
 }
 
 }  // namespace

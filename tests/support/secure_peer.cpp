@@ -56,8 +56,16 @@ Bytes RandomBytes(size_t n) {
   return bytes;
 }
 
-HostKeyPair::HostKeyPair(int bits) {
-  key_ = EVP_RSA_gen(static_cast<unsigned>(bits));
+HostKeyPair::HostKeyPair(int bits, unsigned publicExponent) {
+  EVP_PKEY_CTX* context = EVP_PKEY_CTX_new_id(EVP_PKEY_RSA, nullptr);
+  BIGNUM* e = BN_new();
+  BN_set_word(e, publicExponent);
+  if (!context || !e || EVP_PKEY_keygen_init(context) != 1 ||
+      EVP_PKEY_CTX_set_rsa_keygen_bits(context, bits) != 1 ||
+      EVP_PKEY_CTX_set1_rsa_keygen_pubexp(context, e) != 1 || EVP_PKEY_keygen(context, &key_) != 1)
+    key_ = nullptr;
+  BN_free(e);
+  EVP_PKEY_CTX_free(context);
   if (!key_) throw std::runtime_error("cannot generate an RSA key");
   BIGNUM *n = nullptr, *d = nullptr;
   EVP_PKEY_get_bn_param(key_, OSSL_PKEY_PARAM_RSA_N, &n);
@@ -65,7 +73,13 @@ HostKeyPair::HostKeyPair(int bits) {
   modulusBytes_ = BN_num_bytes(n);
   char length[16];
   std::snprintf(length, sizeof length, "%03d", modulusBytes_);
-  keyText_ = std::string("0") + length + HexOfBignum(n, modulusBytes_) + "3010001";
+  int exponentBytes = 1;
+  while (exponentBytes < 4 && (publicExponent >> (8 * exponentBytes)) != 0) ++exponentBytes;
+  BIGNUM* exponent = BN_new();
+  BN_set_word(exponent, publicExponent);
+  keyText_ = std::string("0") + length + HexOfBignum(n, modulusBytes_) +
+             std::to_string(exponentBytes) + HexOfBignum(exponent, exponentBytes);
+  BN_free(exponent);
   privateExponent_ = HexOfBignum(d, modulusBytes_);
   BN_free(n);
   BN_clear_free(d);

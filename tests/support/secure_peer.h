@@ -14,12 +14,13 @@ namespace bravik_test {
 
 class HostKeyPair {
  public:
-  explicit HostKeyPair(int bits = 2048);
+  explicit HostKeyPair(int bits = 2048, unsigned publicExponent = 65537);
   ~HostKeyPair();
   HostKeyPair(const HostKeyPair&) = delete;
   HostKeyPair& operator=(const HostKeyPair&) = delete;
 
-  // "0", the modulus length (3 digits), the modulus and "3010001", in upper-case hex.
+  // "0", the modulus length (3 digits), the modulus, the exponent's length in bytes (1
+  // digit) and the exponent ("3010001" for 65537, "103" for 3), in upper-case hex.
   const std::string& keyText() const { return keyText_; }
   // The private exponent as 2L upper-case hex digits.
   const std::string& privateExponent() const { return privateExponent_; }

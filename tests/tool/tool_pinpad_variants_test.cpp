@@ -1,0 +1,84 @@
+// SPDX-License-Identifier: MIT
+// Dravinoscope's table load and device report against simulated PIN pads that answer as the
+// ABECS standard lets them: tables replaced per acquirer network at each load's end, a GIX
+// without an identifier list refused as a missing parameter, no part number.
+#include <unistd.h>
+
+#include <string>
+
+#include "bravik.h"
+#include "peer.h"
+#include "tool_fixture.h"
+
+namespace bravik_test {
+namespace {
+
+// Reads a chip card through the library with one candidate application (acquirer and record
+// index): the application the answer names, or the status.
+std::string ReadWithCandidate(const std::string& candidate) {
+  char version[11] = "          ";
+  if (PP_GetTimeStamp("00", version) != PP_OK) return "GTS failed";
+  const std::string input =
+      "0099000000000010160413010101" + std::string(version, 10) + "01" + candidate + "0";
+  int result = PP_StartGetCard(input.c_str());
+  if (result != PP_OK) return "start " + std::to_string(result);
+  char card[1341], message[32];
+  while ((result = PP_GetCard(card, message)) == PP_PROCESSING || result == PP_NOTIFY)
+    usleep(10000);
+  return result == PP_OK ? std::string(card + 5, 4) : std::to_string(result);
+}
+
+TEST_F(ToolTest, TheTestTablesAreLoadedOneNetworkAtATimeAndAllThreeStay) {
+  Simulator& sim = StartSim({"--config", WriteFile("stale.ini", "[tables]\nstale = yes\n")});
+  StartTool({{7, sim.where()}});
+  ConnectBySearch();
+  ASSERT_TRUE(run.Answer(kMainMenuAbecs, "3"));
+  ASSERT_TRUE(run.Answer("4- Teste de CHIP\n", "4"));
+  EXPECT_EQ(Leave(kMainMenuAbecs), 0) << run.console();
+  EXPECT_TRUE(Holds(run.Log(), ResultLine("CHIP", "OK")));
+  const std::string trace = SimTrace(0);
+  EXPECT_TRUE(Holds(trace, "TLI [12]\"011234567891\""));
+  EXPECT_TRUE(Holds(trace, "TLI [12]\"021234567891\""));
+  EXPECT_TRUE(Holds(trace, "TLR [286]\"012841010106A00000002501"));
+  EXPECT_TRUE(Holds(trace, "TLR [570]\"022841020207A0000000041010"));
+
+  // The tool has closed its session; a host of the test's own reads with each AID.
+  SettingsFile settings("[Ports]\nCOM7=" + sim.where() + "\n");
+  ASSERT_EQ(PP_Open("07"), PP_OK);
+  for (const char* application : {"0101", "0202", "0203"})
+    EXPECT_EQ(ReadWithCandidate(application), application);
+  EXPECT_EQ(ReadWithCandidate("0204"), "70") << "not among the test records";
+  EXPECT_EQ(PP_Close("                                "), PP_OK);
+}
+
+TEST_F(ToolTest, TheDeviceReportNamesItsIdentifiersAndLeavesOutAMissingPartNumber) {
+  const struct {
+    const char* name;
+    const char* settings;
+    const char* afterSerialNumber;  // the report's line after the serial number's
+  } cases[] = {
+      {"a GIX without a list is a missing parameter", "[device]\ngix_list_required = yes\n",
+       "\nPart number:..................[PN-SIMPAD-200]"},
+      {"no part number", "[identity]\npart_number =\n", "\nSuporta CTLS(?):..............[SIM]"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Simulator& sim = StartSim({"--config", WriteFile("pinpad.ini", c.settings)});
+    StartTool({{7, sim.where()}});
+    ConnectBySearch();
+    EXPECT_EQ(Leave(kMainMenuAbecs), 0) << run.console();
+    const std::string log = run.Log();
+    EXPECT_TRUE(Holds(log, Crlf("\nNumero de serie:..............[SIM200000001]" +
+                                std::string(c.afterSerialNumber))));
+    EXPECT_TRUE(Holds(log, Crlf("\nResolucao Display:............[0064 x 0128]"
+                                "\nSuporta PNG(?):...............[SIM]"
+                                "\nSuporta JPG(?):...............[NAO]\n\n"
+                                "================================Redes Adquirentes")));
+    // The list: the 18 identifiers of the report, two bytes each.
+    EXPECT_TRUE(Holds(SimTrace(sims.size() - 1), "GIX {0x0001 len 36 \"\\x80\\x04\\x80\\x03"));
+    run.RemoveLogs();
+  }
+}
+
+}  // namespace
+}  // namespace bravik_test
