@@ -1,0 +1,26 @@
+// SPDX-License-Identifier: MIT
+{ The Pascal binding's tests, with FPCUnit's console runner: --suite=NAME runs one suite
+  (TFieldTests, TClassicTests, TAbecs2Tests). The library is the one BRAVIK_LIBRARY names. }
+program bravik_tests;
+
+{$MODE DELPHI}
+{$H+}
+
+uses
+  cthreads, consoletestrunner, Bravik, simulator_fixture, field_tests, session_tests;
+
+var
+  Runner: TTestRunner;
+begin
+  BravikLoadLibrary(Environment('BRAVIK_LIBRARY'));
+  DefaultFormat := fPlain;
+  DefaultRunAllTests := True;
+  Runner := TTestRunner.Create(nil);
+  try
+    Runner.Initialize;
+    Runner.Title := 'Pascal binding of BRAVIK';
+    Runner.Run;
+  finally
+    Runner.Free;
+  end;
+end.
