@@ -93,7 +93,9 @@ void Query(FuzzInput* input, bool answered) {
 
   Record expected = {-7, -7, nullptr};
   int expectedResult = PP_ERR_INVCALL;
-  if (answered) {
+  if (answered && byPosition && key < 0) {
+    expectedResult = PP_ERR_NOPARAM;  // no record comes before the first
+  } else if (answered) {
     expectedResult = ExpectedAnswer(maxLength, &expected, [&](const Record& record, size_t i) {
       return byPosition ? static_cast<long>(i) >= key : record.identifier == key;
     });

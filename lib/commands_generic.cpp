@@ -11,6 +11,7 @@ namespace {
 
 constexpr int kAbecsParamBufferSize = 1000;
 constexpr int kRecordHeaderSize = 4;
+constexpr int kMaxIdentifier = 0xFFFF;
 
 // Records collected for the next field of the command.
 uint8_t abecsParamBuffer[kAbecsParamBufferSize];
@@ -105,6 +106,8 @@ BRAVIK_API int BRAVIK_CALL PP_AbecsSetParam(int identifier, unsigned int length,
                                             const void* value) {
   int result = CheckGenericState(kGenericStarted);
   if (result != PP_OK) return result;
+  // Two bytes carry the identifier: another value would be sent as some other parameter.
+  if (identifier < 0 || identifier > kMaxIdentifier) return PP_ERR_INVPARM;
   // A record must fit one field alone; a negative length counts as huge.
   if (length > static_cast<unsigned>(kMaxFieldLength - kRecordHeaderSize)) return PP_ERR_INVPARM;
   if (length > 0 && !value) return PP_ERR_INVPARM;
@@ -163,10 +166,13 @@ BRAVIK_API int BRAVIK_CALL PP_AbecsLookResp(int position, int maxLength, int* id
   int result = CheckGenericState(kGenericAnswered);
   if (result != PP_OK) return result;
   if (!identifier || !length || !value) return PP_ERR_INVPARM;
+  // Positions count from 0: a loop that walks down ends on the first record, as one that
+  // walks up ends past the last.
+  if (position < 0) return PP_ERR_NOPARAM;
   Record record;
   int toSkip = position;
   result = FindRecord(&record, [&](const Record&) {
-    if (toSkip <= 0) return true;
+    if (toSkip == 0) return true;
     --toSkip;
     return false;
   });

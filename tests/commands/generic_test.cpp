@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Generic commands: records collected into fields of at most 999 bytes, executions in one
 // call or start and poll, and the reading of the response's records.
+#include <climits>
 #include <cstring>
 #include <string>
 
@@ -74,6 +75,20 @@ TEST_F(GenericTest, ARecordMustFitAFieldAlone) {
             "ZZZ" + Field(Record(1, std::string(995, 'b'))) + Field(Record(2, "x")));
 }
 
+// Two bytes carry the identifier: any other value is refused and nothing is added, so the
+// command goes out with the records that were accepted.
+TEST_F(GenericTest, IdentifiersOutside16BitsAreRefused) {
+  ASSERT_EQ(PP_AbecsStartCmd("ZZZ"), PP_OK);
+  for (int identifier : {65536, 65537, 0x10000 | 0x8003, INT_MAX, -1, -65535, INT_MIN}) {
+    EXPECT_EQ(PP_AbecsSetParam(identifier, 1, "x"), PP_ERR_INVPARM) << identifier;
+  }
+  for (int identifier : {0, 1, 0x8003, 65535}) {
+    EXPECT_EQ(PP_AbecsSetParam(identifier, 1, "y"), PP_OK) << identifier;
+  }
+  EXPECT_EQ(Execute("ZZZ000"), "ZZZ" + Field(Record(0, "y") + Record(1, "y") +
+                                            Record(0x8003, "y") + Record(65535, "y")));
+}
+
 TEST_F(GenericTest, RecordsThatOverflowTheCommandAreRefusedAndNothingIsSent) {
   ASSERT_EQ(PP_AbecsStartCmd("ZZZ"), PP_OK);
   const std::string value(995, 'v');
@@ -129,9 +144,14 @@ TEST_F(GenericTest, ResponseRecordsAreFoundByIdentifierAndByPositionAcrossFields
     EXPECT_EQ(identifier, records[position].identifier);
     EXPECT_EQ(std::string(value, length), records[position].value);
   }
-  EXPECT_EQ(PP_AbecsLookResp(3, 32, &identifier, &length, value), PP_ERR_NOPARAM);
-  ASSERT_EQ(PP_AbecsLookResp(-5, 32, &identifier, &length, value), PP_OK);
-  EXPECT_EQ(identifier, 0x8003);
+  // No record before the first: a loop walking down ends as one walking up does.
+  for (int position : {3, 4, 1000, INT_MAX, -1, -2, -100, INT_MIN}) {
+    identifier = length = -7;
+    EXPECT_EQ(PP_AbecsLookResp(position, 32, &identifier, &length, value), PP_ERR_NOPARAM)
+        << position;
+    EXPECT_EQ(identifier, -7) << position;
+    EXPECT_EQ(length, -7) << position;
+  }
 
   std::memset(value, '#', sizeof value);
   EXPECT_EQ(PP_AbecsGetResp(0x8001, 5, &length, value), PP_ERR_OVERFLOW);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // bravik.h states the version of the project (CMake's project(VERSION), handed to this test),
-// which also names the library's files, its SONAME and the packages.
+// which also names the library's files, its SONAME and the packages; and the library says
+// the same at run time.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -20,6 +21,12 @@ TEST(Version, TheVersionStringIsMadeOfTheThreeNumbers) {
   EXPECT_EQ(std::string(BRAVIK_VERSION_STRING), std::to_string(BRAVIK_VERSION_MAJOR) + "." +
                                                     std::to_string(BRAVIK_VERSION_MINOR) + "." +
                                                     std::to_string(BRAVIK_VERSION_PATCH));
+}
+
+TEST(Version, TheLibraryReportsTheProjectVersion) {
+  const char* version = BV_GetVersion();
+  ASSERT_NE(version, nullptr);
+  EXPECT_STREQ(version, BRAVIK_PROJECT_VERSION);
 }
 
 }  // namespace
