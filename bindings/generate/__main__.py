@@ -4,7 +4,7 @@ the library.
 
     python3 -m bindings.generate --write            (from the repository root)
     python3 bindings/generate --check [--language python]
-    python3 bindings/generate --verify-header include/bravik.h \\
+    python3 bindings/generate --verify-header include/bravik.h --verify-version 1.1.0 \\
         [--verify-library libbravik.so.1] [--verify-dll BRAVIK.DLL]
 
 --check exits with 1 and names every generated file that differs from what the generator
@@ -77,6 +77,8 @@ def main(argv=None):
                         help="only this language (repeatable; default: every one present)")
     parser.add_argument("--verify-header", metavar="BRAVIK_H",
                         help="check the description against this header")
+    parser.add_argument("--verify-version", metavar="VERSION",
+                        help="check the description's version against the build's")
     parser.add_argument("--verify-library", metavar="SO",
                         help="check the description against a built libbravik.so.1")
     parser.add_argument("--verify-dll", metavar="DLL",
@@ -99,9 +101,13 @@ def main(argv=None):
             write(files)
         else:
             ok = check(files)
-    if arguments.verify_header or arguments.verify_library or arguments.verify_dll:
+    verifying = (arguments.verify_header, arguments.verify_version, arguments.verify_library,
+                 arguments.verify_dll)
+    if any(verifying):
         import verify
         problems = []
+        if arguments.verify_version:
+            problems += verify.against_version(api, arguments.verify_version)
         if arguments.verify_header:
             problems += verify.against_header(api, arguments.verify_header)
         if arguments.verify_library:

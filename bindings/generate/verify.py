@@ -11,9 +11,8 @@ import bravik_api
 DECLARATION = re.compile(
     r"BRAVIK_API\s+(?P<returns>[\w\s\*]+?)\s*BRAVIK_CALL\s+(?P<name>\w+)\s*\((?P<params>[^)]*)\)\s*;")
 DEFINE = re.compile(r"^#define\s+(PP_\w+)\s+(\d+)\b", re.M)
-# A cell of the statuses table: a status, or several ("71, 85", "4-7"), then two spaces and
-# its meaning.
-STATUS_CELL = re.compile(r"(?:^|\s{2,})(\d{1,3}(?:\s*(?:,|-|\u2013)\s*\d{1,3})*)\s{2,}\S")
+# A row of the statuses table: the value (3 digits), the standard's name, the meaning.
+STATUS_ROW = re.compile(r"^\s*\*\s+(\d{3})\s+([A-Z][A-Z0-9_]*)\s{2,}(\S.*?)\s*$")
 
 
 def _c_type(text):
@@ -36,32 +35,27 @@ def header_functions(text):
     return functions
 
 
-def _status_values(cell):
-    values = set()
-    for item in re.split(r"\s*,\s*", cell):
-        bounds = re.split(r"\s*(?:-|\u2013)\s*", item)
-        first, last = int(bounds[0]), int(bounds[-1])
-        values.update(range(first, last + 1))
-    return values
-
-
 def header_statuses(text):
-    """The status values of the header's table of the PIN pad's statuses: the comment
-    paragraph that follows the line naming the PIN pad's statuses, up to its blank line."""
+    """{value: (name, meaning)} of the header's table of the PIN pad's statuses: the rows
+    after the paragraph that introduces it, up to the first line that is not a row (a
+    deeper-indented line continues the meaning above it)."""
     lines = text.splitlines()
-    start = next((i for i, line in enumerate(lines)
-                  if re.search(r"PIN pad's (own )?statuses", line) and line.rstrip().endswith(":")),
-                 None)
+    start = next((i for i, line in enumerate(lines) if "The PIN pad's statuses" in line), None)
     if start is None:
         return None
-    values = set()
+    statuses, last = {}, None
     for line in lines[start + 1:]:
+        row = STATUS_ROW.match(line)
         body = re.sub(r"^\s*\*", "", line)
-        if not body.strip():
+        if row:
+            last = int(row.group(1))
+            statuses[last] = (row.group(2), row.group(3))
+        elif last is not None and body.startswith(" " * 10) and body.strip():
+            name, meaning = statuses[last]
+            statuses[last] = (name, meaning + " " + body.strip())
+        elif statuses:
             break
-        for cell in STATUS_CELL.findall(body):
-            values |= _status_values(cell)
-    return values
+    return statuses
 
 
 def against_header(api, path):
@@ -87,6 +81,11 @@ def against_header(api, path):
                 name, ", ".join("%s %s" % p for p in params),
                 ", ".join("%s %s" % p for p in wanted)))
 
+    version = re.search(r'^#define\s+BRAVIK_VERSION_STRING\s+"([^"]*)"', text, re.M)
+    if not version or version.group(1) != api["version"]:
+        problems.append("version: %s in bravik.h, %s in the description"
+                        % (version.group(1) if version else "absent", api["version"]))
+
     defines = {name: int(value) for name, value in DEFINE.findall(text)}
     codes = {entry["name"]: entry["value"] for entry in api["codes"]}
     for name in sorted(set(defines) | set(codes)):
@@ -95,15 +94,22 @@ def against_header(api, path):
                             % (name, defines.get(name, "absent"), codes.get(name, "absent")))
 
     statuses = header_statuses(text)
-    if statuses is None:
+    if not statuses:
         problems.append("bravik.h: no table of the PIN pad's statuses found")
     else:
-        described_statuses = {entry["value"] for entry in api["statuses"]} - {0}
-        for value in sorted(statuses - described_statuses):
-            problems.append("status %d: in bravik.h's table, not in the description" % value)
-        for value in sorted(described_statuses - statuses):
-            problems.append("status %d: in the description, not in bravik.h's table" % value)
+        described = {entry["value"]: (entry["name"], entry["meaning"]) for entry in api["statuses"]}
+        for value in sorted(set(statuses) | set(described)):
+            if statuses.get(value) != described.get(value):
+                problems.append("status %d: %s in bravik.h, %s in the description" % (
+                    value, statuses.get(value, "absent"), described.get(value, "absent")))
     return problems
+
+
+def against_version(api, version):
+    """The build's version (the project's) against the description's."""
+    if version == api["version"]:
+        return []
+    return ["version: %s in the build, %s in the description" % (version, api["version"])]
 
 
 def _compare_exports(api, exported, where):

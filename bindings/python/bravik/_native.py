@@ -47,50 +47,50 @@ class Status(enum.IntEnum):
     """The PIN pad's statuses."""
 
     OK = 0  # success
-    NO_SECURE_SESSION = 3  # an enciphered packet came with no secure session
-    F1 = 4  # the F1 key
-    F2 = 5  # the F2 key
-    F3 = 6  # the F3 key
-    F4 = 7  # the F4 key
-    BACKSPACE = 8  # the backspace (CLEAR) key
-    SECURE_PACKET_ERROR = 9  # error in a secure packet: the PIN pad left the secure session
-    OUT_OF_ORDER = 10  # command out of order
-    INVALID_PARAMETER = 11  # invalid parameter
+    NOSEC = 3  # an enciphered packet came while no secure session is open
+    F1 = 4  # the function key F1 was pressed
+    F2 = 5  # the function key F2 was pressed
+    F3 = 6  # the function key F3 was pressed
+    F4 = 7  # the function key F4 was pressed
+    BACKSP = 8  # the backspace key (CLEAR) was pressed
+    ERRPKTSEC = 9  # error in a secure packet: it does not decipher, or was not enciphered
+    INVCALL = 10  # command out of order: an earlier step is missing
+    INVPARM = 11  # invalid parameter
     TIMEOUT = 12  # the person did not act in time
     CANCEL = 13  # the person pressed CANCEL
-    MANDATORY_MISSING = 19  # a mandatory parameter is missing
-    TABLES_DIFFER = 20  # the tables differ from the version given (out of date): load them
-    TABLE_ERROR = 21  # table error
-    INTERNAL_ERROR = 40  # PIN pad internal error
-    MAGNETIC_READ_ERROR = 41  # magnetic stripe read error
-    KEY_MISSING = 42  # no key in the slot
-    NO_CARD = 43  # no card present
-    PIN_BUSY = 44  # the PIN pad cannot take the PIN now (the limit of PIN captures was reached)
-    RESPONSE_OVERFLOW = 45  # the response would not fit
-    CRYPTO_ERROR = 46  # cryptographic error
-    NO_SAM = 51  # no SAM
-    DUMB_CARD = 60  # the chip card is mute
-    CARD_COMM_ERROR = 61  # chip card communication error
-    CARD_INVALIDATED = 67  # card invalidated
-    CARD_PROBLEMS = 68  # card with problems
-    CARD_INVALID_DATA = 69  # card with invalid data
-    CARD_NO_APPLICATION = 70  # card without an application
-    CARD_APPLICATION_NOT_USED = 71  # the card's application cannot be used
-    FALLBACK = 76  # high-level chip card error: go on with the magnetic stripe
-    INVALID_CURRENCY = 77  # invalid currency
-    TOO_MANY_APPLICATIONS = 78  # more candidate applications than the PIN pad takes
-    CARD_BLOCKED = 79  # card blocked
-    CTLS_MULTIPLE = 80  # more than one contactless card
-    CTLS_COMM_ERROR = 81  # contactless communication error
-    CTLS_INVALIDATED = 82  # contactless card invalidated
-    CTLS_PROBLEMS = 83  # contactless card with problems
-    CTLS_NO_APPLICATION = 84  # contactless card without an application
-    CTLS_APPLICATION_NOT_USED = 85  # the contactless card's application cannot be used
-    CTLS_EXTERNAL_CVM = 86  # the person confirms on their own device, then taps again
-    CTLS_OTHER_INTERFACE = 87  # the contactless card asks for another interface (chip or magnetic stripe)
-    MEDIA_NOT_FOUND = 100  # multimedia file not found
-    MEDIA_FORMAT_ERROR = 101  # multimedia file format error
-    MEDIA_LOAD_ERROR = 102  # multimedia file load error
+    MANDAT = 19  # a mandatory parameter is missing
+    TABVERDIF = 20  # the tables differ from the version given (out of date)
+    TABERR = 21  # table error: the tables cannot be stored
+    INTERR = 40  # PIN pad internal error
+    MCDATAERR = 41  # magnetic stripe read error
+    ERRKEY = 42  # no key in the slot
+    NOCARD = 43  # no chip card in the reader
+    PINBUSY = 44  # the PIN pad cannot take a PIN now (the limit of captures was reached)
+    RSPOVRFL = 45  # the answer would exceed its maximum size
+    ERRCRYPT = 46  # cryptographic error
+    NOSAM = 51  # no SAM in the slot
+    DUMBCARD = 60  # the chip card is mute
+    ERRCARD = 61  # chip card communication error
+    CARDINVALIDAT = 67  # the card is invalidated
+    CARDPROBLEMS = 68  # the card has problems
+    CARDINVDATA = 69  # the card holds invalid data
+    CARDAPPNAV = 70  # no application of the card is available
+    CARDAPPNAUT = 71  # the card's application cannot be used
+    ERRFALLBACK = 76  # chip card error that allows a fallback to the magnetic stripe
+    VALUEINV = 77  # invalid amount
+    ERRMAXAID = 78  # more candidate applications than the PIN pad takes
+    CARDBLOCKED = 79  # card blocked
+    CTLSMULTIPLE = 80  # more than one contactless card
+    CTLSCOMMERR = 81  # contactless card communication error
+    CTLSINVALIDAT = 82  # the contactless card is invalidated
+    CTLSPROBLEMS = 83  # the contactless card has problems
+    CTLSAPPNAV = 84  # no application of the contactless card is available
+    CTLSAPPNAUT = 85  # the contactless card's application cannot be used
+    CTLSEXTCVM = 86  # the cardholder verifies on an own device (a phone), then taps again
+    CTLSIFCHG = 87  # the card must be read through another interface (chip or stripe)
+    MFERRFATAL = 100  # Mifare card: fatal error
+    MFNAUTH = 101  # Mifare card: block not authenticated
+    MFERRTYPE = 102  # Mifare card: wrong card or block type
 
 
 class Key(enum.IntEnum):
@@ -123,50 +123,50 @@ CODE_MEANINGS = {0: 'success',
 
 # What each PIN pad status means.
 STATUS_MEANINGS = {0: 'success',
-                   3: 'an enciphered packet came with no secure session',
-                   4: 'the F1 key',
-                   5: 'the F2 key',
-                   6: 'the F3 key',
-                   7: 'the F4 key',
-                   8: 'the backspace (CLEAR) key',
-                   9: 'error in a secure packet: the PIN pad left the secure session',
-                   10: 'command out of order',
+                   3: 'an enciphered packet came while no secure session is open',
+                   4: 'the function key F1 was pressed',
+                   5: 'the function key F2 was pressed',
+                   6: 'the function key F3 was pressed',
+                   7: 'the function key F4 was pressed',
+                   8: 'the backspace key (CLEAR) was pressed',
+                   9: 'error in a secure packet: it does not decipher, or was not enciphered',
+                   10: 'command out of order: an earlier step is missing',
                    11: 'invalid parameter',
                    12: 'the person did not act in time',
                    13: 'the person pressed CANCEL',
                    19: 'a mandatory parameter is missing',
-                   20: 'the tables differ from the version given (out of date): load them',
-                   21: 'table error',
+                   20: 'the tables differ from the version given (out of date)',
+                   21: 'table error: the tables cannot be stored',
                    40: 'PIN pad internal error',
                    41: 'magnetic stripe read error',
                    42: 'no key in the slot',
-                   43: 'no card present',
-                   44: 'the PIN pad cannot take the PIN now (the limit of PIN captures was reached)',
-                   45: 'the response would not fit',
+                   43: 'no chip card in the reader',
+                   44: 'the PIN pad cannot take a PIN now (the limit of captures was reached)',
+                   45: 'the answer would exceed its maximum size',
                    46: 'cryptographic error',
-                   51: 'no SAM',
+                   51: 'no SAM in the slot',
                    60: 'the chip card is mute',
                    61: 'chip card communication error',
-                   67: 'card invalidated',
-                   68: 'card with problems',
-                   69: 'card with invalid data',
-                   70: 'card without an application',
+                   67: 'the card is invalidated',
+                   68: 'the card has problems',
+                   69: 'the card holds invalid data',
+                   70: 'no application of the card is available',
                    71: "the card's application cannot be used",
-                   76: 'high-level chip card error: go on with the magnetic stripe',
-                   77: 'invalid currency',
+                   76: 'chip card error that allows a fallback to the magnetic stripe',
+                   77: 'invalid amount',
                    78: 'more candidate applications than the PIN pad takes',
                    79: 'card blocked',
                    80: 'more than one contactless card',
-                   81: 'contactless communication error',
-                   82: 'contactless card invalidated',
-                   83: 'contactless card with problems',
-                   84: 'contactless card without an application',
+                   81: 'contactless card communication error',
+                   82: 'the contactless card is invalidated',
+                   83: 'the contactless card has problems',
+                   84: 'no application of the contactless card is available',
                    85: "the contactless card's application cannot be used",
-                   86: 'the person confirms on their own device, then taps again',
-                   87: 'the contactless card asks for another interface (chip or magnetic stripe)',
-                   100: 'multimedia file not found',
-                   101: 'multimedia file format error',
-                   102: 'multimedia file load error'}
+                   86: 'the cardholder verifies on an own device (a phone), then taps again',
+                   87: 'the card must be read through another interface (chip or stripe)',
+                   100: 'Mifare card: fatal error',
+                   101: 'Mifare card: block not authenticated',
+                   102: 'Mifare card: wrong card or block type'}
 
 # CKE events: (code, name, meaning).
 CKE_EVENTS = (('0', 'KEY', 'a key, its code (2 digits) follows'),

@@ -293,7 +293,7 @@ class Pinpad:
         with self._lock:
             self._require_open("PP_TableLoadInit")
             result = self._library.PP_TableLoadInit(start)
-            if result not in (Code.PP_OK, Status.TABLES_DIFFER):
+            if result not in (Code.PP_OK, Status.TABVERDIF):
                 raise error_for("PP_TableLoadInit", result)
             for batch in batches:
                 self._call("PP_TableLoadRec", batch)
@@ -409,13 +409,16 @@ class Pinpad:
         self._wait("PP_StartGetPIN", (request,), output, on_message)
         return PinEntry.parse(output.raw)
 
-    def check_event(self, *, keys: bool = True, magnetic: bool = True, chip: bool = True,
-                    contactless: Optional[bool] = None,
+    def check_event(self, *, keys: bool = True, magnetic: bool = True,
+                    chip: Union[bool, str] = True, contactless: Optional[bool] = None,
                     on_message: Optional[MessageCallback] = None) -> Event:
-        """Waits for the first of the watched events: a key, a swipe, a chip card inserted or
-        removed, a contactless card (watching the contactless reader uses
-        PP_StartCheckEventV108)."""
-        request = _flag(keys) + _flag(magnetic) + _flag(chip)
+        """Waits for the first of the watched events: a key, a swipe, the chip card (True: a
+        card inserted or already present; "removal": the card removed or already absent), a
+        contactless card (watching the contactless reader uses PP_StartCheckEventV108)."""
+        chip_flags = {False: b"0", True: b"1", "removal": b"2"}
+        if chip not in chip_flags:
+            raise ValueError('chip is True, False or "removal": %r' % (chip,))
+        request = _flag(keys) + _flag(magnetic) + chip_flags[chip]
         start = "PP_StartCheckEvent"
         if contactless is not None:
             request += _flag(contactless)
@@ -434,7 +437,7 @@ class Pinpad:
         `amount` in cents; `table_version` defaults to the one the PIN pad holds. When the
         PIN pad answers that its tables are out of date and `tables` is given, they are
         loaded and the read goes on (PP_ResumeGetCard); without them PinpadError
-        TABLES_DIFFER is raised."""
+        TABVERDIF is raised."""
         when = when or datetime.datetime.now()
         if table_version is None:
             table_version = self.table_version(acquirer)
@@ -453,7 +456,7 @@ class Pinpad:
             try:
                 self._wait("PP_StartGetCard", (request,), output, on_message)
             except PinpadError as error:
-                if error.code != Status.TABLES_DIFFER or tables is None or error.err:
+                if error.code != Status.TABVERDIF or tables is None or error.err:
                     raise
                 self.load_tables(tables.records, version=tables.version,
                                  acquirer=tables.acquirer)
@@ -461,7 +464,7 @@ class Pinpad:
         return Card.parse(output.raw)
 
     def resume_card(self, *, on_message: Optional[MessageCallback] = None) -> Card:
-        """Goes on with the card read that ended with TABLES_DIFFER, once tables are loaded."""
+        """Goes on with the card read that ended with TABVERDIF, once tables are loaded."""
         output = _output("PP_GetCard")
         self._wait("PP_ResumeGetCard", (), output, on_message)
         return Card.parse(output.raw)

@@ -158,7 +158,7 @@ class Event:
 
     @classmethod
     def parse(cls, output):
-        text = bytes(output).decode("latin-1")
+        text = bytes(output).rstrip(b"\0").decode("latin-1")
         for code, name, _meaning in _native.CKE_EVENTS:
             if not text.startswith(code):
                 continue

@@ -80,7 +80,7 @@ def test_an_err_answer_is_the_pin_pads_status(pinpad):
         pinpad.display("OLA")
     error = raised.value
     assert (error.code, error.result, error.err, error.source) == (40, 1040, True, "pinpad")
-    assert (error.name, error.meaning) == ("INTERNAL_ERROR", "PIN pad internal error")
+    assert (error.name, error.meaning) == ("INTERR", "PIN pad internal error")
     assert isinstance(error, bravik.BravikError)
 
 
@@ -89,7 +89,7 @@ def test_a_status_that_equals_a_library_code_is_the_pin_pads(pinpad):
     # library's PP_ERR_INVCALL; the binding knows the library had no cause for it.
     with pytest.raises(bravik.PinpadError) as raised:
         pinpad.execute("TLE")
-    assert (raised.value.code, raised.value.name, raised.value.err) == (10, "OUT_OF_ORDER", False)
+    assert (raised.value.code, raised.value.name, raised.value.err) == (10, "INVCALL", False)
     pinpad.display("SEGUE ABERTO")
 
 
