@@ -284,7 +284,7 @@ type
     function GetPin(const Request: TBravikPinRequest): TBravikPin;
     function CheckEvent(Sources: TBravikEventSources): TBravikEvent;
     function ReadCard(const Request: TBravikCardRequest): TBravikCard;
-    { After ReadCard raised status 20 (PP_STATUS_TABLES_DIFFER) and the tables were loaded:
+    { After ReadCard raised status 20 (PP_STATUS_TABVERDIF) and the tables were loaded:
       the same read again. }
     function ResumeReadCard: TBravikCard;
     { Shows Message until the card is out. }
@@ -1283,7 +1283,7 @@ begin
   end;
   { Status 20, tables that differ from the version, is how a load usually begins. }
   Status := PP_TableLoadInit(PAnsiChar(Input));
-  if Status <> PP_STATUS_TABLES_DIFFER then
+  if Status <> PP_STATUS_TABVERDIF then
     Check(Status, 'PP_TableLoadInit', ckExchange);
   Batch := '';
   Count := 0;
@@ -1600,7 +1600,7 @@ begin
   except
     on E: EBravikPinpad do
     begin
-      if (E.Code <> PP_STATUS_TABLES_DIFFER) or E.ErrAnswer or (Request.Tables.Version = '') then
+      if (E.Code <> PP_STATUS_TABVERDIF) or E.ErrAnswer or (Request.Tables.Version = '') then
         raise;
       LoadTables(Request.Tables);
       Result := ResumeReadCard;

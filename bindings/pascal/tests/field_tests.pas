@@ -122,7 +122,7 @@ begin
   end;
   E := EBravikPinpad.CreateCode(40, bsPinpad, 'PP_Display', True);
   try
-    AssertEquals('INTERNAL_ERROR', E.Name);
+    AssertEquals('INTERR', E.Name);
     AssertEquals('an ERR answer returns 1000 + its status', 1040, E.ReturnValue);
   finally
     E.Free;

@@ -337,7 +337,7 @@ begin
       AssertEquals(40, E.Code);
       AssertTrue(E.ErrAnswer);
       AssertEquals(1040, E.ReturnValue);
-      AssertEquals('INTERNAL_ERROR', E.Name);
+      AssertEquals('INTERR', E.Name);
     end;
   end;
   AssertEquals('REDE SIMULADA 03', Pinpad.GetNetwork(3).Name);
@@ -499,7 +499,7 @@ begin
   except
     on E: EBravikPinpad do
     begin
-      AssertEquals(PP_STATUS_OUT_OF_ORDER, E.Code);
+      AssertEquals(PP_STATUS_INVCALL, E.Code);
       AssertTrue(E.ErrAnswer);
     end;
   end;
