@@ -64,7 +64,8 @@ type
     FFunctionName: string;
     FErrAnswer: Boolean;
   public
-    constructor CreateCode(ACode: Integer; ASource: TBravikSource; const AFunctionName: string;
+    { Source follows from the class: EBravikPinpad the PIN pad's, else the library's. }
+    constructor CreateCode(ACode: Integer; const AFunctionName: string;
       AErrAnswer: Boolean = False; const ADetail: string = '');
     property Code: Integer read FCode;
     property Name: string read FName;
@@ -235,7 +236,6 @@ type
     FCancelRequested: Boolean;
     FOnNotify: TBravikNotifyEvent;
     procedure OpenWith(const FunctionName, Port: string; Fast: Boolean);
-    function WaitFor(const Start: string; Poll: Integer; Output: PAnsiChar): Integer;
     procedure CheckOpen(const FunctionName: string);
     function WaitForCard(const Start: string): TBravikCard;
   public
@@ -356,20 +356,14 @@ type
   { How a call's result is read: see TBravikSource. }
   TCallKind = (ckExchange, ckLocal);
 
-const
   { The polls that WaitFor runs. }
-  PollKey = 0;
-  PollPin = 1;
-  PollEvent = 2;
-  PollRemoveCard = 3;
-  PollCard = 4;
-  PollGoOnChip = 5;
-  PollGeneric = 6;
-  PollChipDirect = 7;
-  PollAbecs = 8;
-  PollNames: array[PollKey..PollAbecs] of string = ('PP_GetKey', 'PP_GetPIN',
-    'PP_CheckEvent', 'PP_RemoveCard', 'PP_GetCard', 'PP_GoOnChip', 'PP_GenericCmd',
-    'PP_ChipDirect', 'PP_AbecsFinishExec');
+  TPoll = (PollKey, PollPin, PollEvent, PollRemoveCard, PollCard, PollGoOnChip, PollGeneric,
+    PollChipDirect, PollAbecs);
+
+const
+  PollNames: array[TPoll] of string = ('PP_GetKey', 'PP_GetPIN', 'PP_CheckEvent',
+    'PP_RemoveCard', 'PP_GetCard', 'PP_GoOnChip', 'PP_GenericCmd', 'PP_ChipDirect',
+    'PP_AbecsFinishExec');
 
   { Accented Latin letters U+00C0..U+00FF without their accents; #0 where there is no
     plain letter. }
@@ -382,9 +376,10 @@ const
   { The ABECS 2 commands that wait for the person: Execute polls them. }
   AbecsWaitingCommands: array[0..5] of string = ('CEX', 'GCD', 'GCX', 'GOX', 'GTK', 'MNU');
 
-  { The smallest key the library takes for the secure open: L + E, in bytes (a 2048-bit
-    modulus and a 3-byte exponent). }
-  SecureKeyMinBytes = 259;
+  { The keys the library takes for the secure open: a modulus of 2048 bits or more, an
+    exponent of 1 to 3 bytes. }
+  SecureModulusMinBytes = 256;
+  SecureExponentMaxBytes = '3';
   { Operation '3' of PP_StartChipDirect sends a fixed field: 5 characters of head (its count
     is always 004) and 41 of data. }
   ChipDirectFixedOperation = '3';
@@ -407,18 +402,21 @@ begin
   Result := False;
 end;
 
-constructor EBravik.CreateCode(ACode: Integer; ASource: TBravikSource;
-  const AFunctionName: string; AErrAnswer: Boolean; const ADetail: string);
+constructor EBravik.CreateCode(ACode: Integer; const AFunctionName: string;
+  AErrAnswer: Boolean; const ADetail: string);
 var
   Info: TBravikCodeInfo;
   Found: Boolean;
   Text: string;
 begin
   FCode := ACode;
-  FSource := ASource;
+  if Self is EBravikPinpad then
+    FSource := bsPinpad
+  else
+    FSource := bsLibrary;
   FFunctionName := AFunctionName;
   FErrAnswer := AErrAnswer;
-  if ASource = bsLibrary then
+  if FSource = bsLibrary then
     Found := FindCode(BravikCodes, ACode, Info)
   else
     Found := FindCode(BravikStatuses, ACode, Info);
@@ -432,7 +430,7 @@ begin
     FName := Format('STATUS_%.3d', [ACode]);
     FMeaning := 'a status this binding does not know';
   end;
-  if ASource = bsLibrary then
+  if FSource = bsLibrary then
     Text := Format('%s: %s (%d): %s', [AFunctionName, FName, ACode, FMeaning])
   else if AErrAnswer then
     Text := Format('%s: the PIN pad answered ERR, status %s (%d): %s',
@@ -467,26 +465,26 @@ begin
   if Value = PP_OK then
     Exit;
   if Value >= PP_ERR_PINPAD_BASE then
-    raise EBravikPinpad.CreateCode(Value - PP_ERR_PINPAD_BASE, bsPinpad, FunctionName, True);
+    raise EBravikPinpad.CreateCode(Value - PP_ERR_PINPAD_BASE, FunctionName, True);
   if Kind = ckLocal then
     Library_ := True
   else
     Library_ := IsLibraryCode(Value) and (Value <> PP_ERR_INVCALL) and
       (Value <> PP_ERR_INVPARM) and (Value <> PP_ERR_NOTOPEN) and (Value <> PP_ERR_NOPARAM);
   if Library_ then
-    raise EBravikLibrary.CreateCode(Value, bsLibrary, FunctionName)
+    raise EBravikLibrary.CreateCode(Value, FunctionName)
   else
-    raise EBravikPinpad.CreateCode(Value, bsPinpad, FunctionName);
+    raise EBravikPinpad.CreateCode(Value, FunctionName);
 end;
 
 procedure Refuse(const FunctionName, Detail: string);
 begin
-  raise EBravikLibrary.CreateCode(PP_ERR_INVPARM, bsLibrary, FunctionName, False, Detail);
+  raise EBravikLibrary.CreateCode(PP_ERR_INVPARM, FunctionName, False, Detail);
 end;
 
 procedure BadResponse(const FunctionName, Detail: string);
 begin
-  raise EBravikLibrary.CreateCode(PP_ERR_RESPONSE, bsLibrary, FunctionName, False, Detail);
+  raise EBravikLibrary.CreateCode(PP_ERR_RESPONSE, FunctionName, False, Detail);
 end;
 
 { ---- Texts ----------------------------------------------------------------------------- }
@@ -515,8 +513,12 @@ end;
 {$IFNDEF UNICODE}
 { UTF-8 as code points; a malformed sequence gives U+FFFD, which no field takes. }
 function Utf8CodePoints(const Text: RawByteString): UnicodeString;
+const
+  { The smallest code point of a sequence of 1, 2, 3 and 4 bytes: anything less is a longer
+    form of a shorter character. }
+  Least: array[0..3] of Cardinal = (0, $80, $800, $10000);
 var
-  I, Count, Follow: Integer;
+  I, Count, Follow, Bytes: Integer;
   Lead, Point: Cardinal;
 begin
   SetLength(Result, Length(Text));
@@ -536,6 +538,7 @@ begin
       Follow := 3
     else
       Follow := -1;
+    Bytes := Follow;
     case Follow of
       0: Point := Lead;
       1: Point := Lead and $1F;
@@ -555,7 +558,7 @@ begin
       Inc(I);
       Dec(Follow);
     end;
-    if Point > $FFFF then
+    if (Point > $FFFF) or ((Bytes > 0) and (Point < Least[Bytes])) then
       Point := $FFFD;
     Inc(Count);
     Result[Count] := WideChar(Point);
@@ -740,90 +743,118 @@ begin
       Exit(0);
 end;
 
+{ The count that count part Index stands for, from the value of the part it counts; -1
+  when that value does not tell (a repeat of groups of varying size). }
+function CountFor(const Layout: array of TBravikPart; const Values: array of RawByteString;
+  Index: Integer; const FunctionName: string): Integer;
+var
+  J, Unit_: Integer;
+begin
+  for J := Index + 1 to High(Layout) do
+    if Layout[J].Count = Index then
+    begin
+      if Layout[J].Kind = bpCounted then
+        Unit_ := Layout[J].Size
+      else
+        Unit_ := GroupSize(Layout, J);
+      if Unit_ = 0 then
+        Exit(-1);
+      if Length(Values[J]) mod Unit_ <> 0 then
+        Refuse(FunctionName, Format('%s must hold whole units of %d characters',
+          [Layout[J].Name, Unit_]));
+      Result := Length(Values[J]) div Unit_;
+      if Layout[Index].Inclusive then
+        Inc(Result, Layout[Index].Size);
+      Exit;
+    end;
+  Result := -1;
+end;
+
 { A text in its layout from one value per part: fixed parts must have their width; each
-  count is worked out from the part it counts (a repeat of variable groups takes the
-  caller's count); the parts inside a repeat's group are in the repeat's value. }
+  count is worked out from the part it counts (a repeat of groups of varying size takes the
+  caller's count); the parts of a repeat's groups are in the repeat's value. }
 function BuildLayout(const Layout: array of TBravikPart; const Values: array of RawByteString;
   const FunctionName: string): RawByteString;
 var
-  I, J, Size, Count: Integer;
-  Counted: Boolean;
+  I, Count: Integer;
+  Value: RawByteString;
 begin
   Result := '';
   I := 0;
   while I <= High(Layout) do
   begin
+    Value := Values[I];
     case Layout[I].Kind of
       bpFixed:
-        if Length(Values[I]) <> Layout[I].Size then
+        if Length(Value) <> Layout[I].Size then
           Refuse(FunctionName, Format('%s must be %d characters, not %d',
-            [Layout[I].Name, Layout[I].Size, Length(Values[I])]));
+            [Layout[I].Name, Layout[I].Size, Length(Value)]));
       bpCount:
         begin
-          Counted := False;
-          for J := I + 1 to High(Layout) do
-            if (Layout[J].Count = I) and (Layout[J].Kind = bpCounted) then
-            begin
-              Size := Length(Values[J]);
-              if Size mod Layout[J].Size <> 0 then
-                Refuse(FunctionName, Format('%s must hold whole units of %d characters',
-                  [Layout[J].Name, Layout[J].Size]));
-              Count := Size div Layout[J].Size;
-              if Layout[I].Inclusive then
-                Inc(Count, Layout[I].Size);
-              Result := Result + Digits(Count, Layout[I].Size, Layout[J].Name, FunctionName);
-              Counted := True;
-            end
-            else if (Layout[J].Count = I) and (GroupSize(Layout, J) > 0) then
-            begin
-              if Length(Values[J]) mod GroupSize(Layout, J) <> 0 then
-                Refuse(FunctionName, Format('%s must hold whole groups of %d characters',
-                  [Layout[J].Name, GroupSize(Layout, J)]));
-              Result := Result + Digits(Length(Values[J]) div GroupSize(Layout, J),
-                Layout[I].Size, Layout[J].Name, FunctionName);
-              Counted := True;
-            end;
-          if not Counted then
-            Result := Result + Values[I];
-          Inc(I);
-          Continue;
+          Count := CountFor(Layout, Values, I, FunctionName);
+          if Count >= 0 then
+            Value := Digits(Count, Layout[I].Size, Layout[I].Name, FunctionName)
+          else if not AllDigits(Value, Layout[I].Size) then
+            Refuse(FunctionName, Format('%s must be %d digits', [Layout[I].Name,
+              Layout[I].Size]));
         end;
     end;
-    Result := Result + Values[I];
+    Result := Result + Value;
     if Layout[I].Kind = bpRepeat then
       Inc(I, Layout[I].Size);
     Inc(I);
   end;
 end;
 
-{ An output read by its layout: one value per part, counts as their digits. A shorter
-  output is a bad response. Repeats do not occur in outputs. }
-function ReadLayout(const Layout: array of TBravikPart; const Raw: RawByteString;
-  const FunctionName: string): TBravikValues;
+{ A text read by its layout: one value per part, counts as their digits; False when the
+  text ends early or a count is not digits. Repeats do not occur in outputs. }
+function TryReadLayout(const Layout: array of TBravikPart; const Raw: RawByteString;
+  out Values: TBravikValues): Boolean;
 var
   I, Position, Size: Integer;
+  Count: RawByteString;
 begin
-  Result := nil;
-  SetLength(Result, Length(Layout));
+  Values := nil;
+  SetLength(Values, Length(Layout));
   Position := 1;
   for I := 0 to High(Layout) do
   begin
+    Size := Length(Raw) - Position + 1;
     case Layout[I].Kind of
       bpFixed, bpCount: Size := Layout[I].Size;
       bpCounted:
         if Layout[I].Count >= 0 then
-          Size := Layout[I].Size * DigitsValue(Result[Layout[I].Count],
-            Layout[Layout[I].Count].Name, FunctionName)
-        else
-          Size := Length(Raw) - Position + 1;
-    else
-      Size := Length(Raw) - Position + 1;
+        begin
+          Count := Values[Layout[I].Count];
+          if not AllDigits(Count, Length(Count)) then
+            Exit(False);
+          Size := Layout[I].Size * StrToInt(string(Count));
+        end;
     end;
     if Position + Size - 1 > Length(Raw) then
-      BadResponse(FunctionName, Format('the answer ends before %s', [Layout[I].Name]));
-    Result[I] := Copy(Raw, Position, Size);
+      Exit(False);
+    Values[I] := Copy(Raw, Position, Size);
     Inc(Position, Size);
   end;
+  Result := True;
+end;
+
+{ An output read by its layout; one that does not fit it is a bad response. }
+function ReadLayout(const Layout: array of TBravikPart; const Raw: RawByteString;
+  const FunctionName: string): TBravikValues;
+begin
+  if not TryReadLayout(Layout, Raw, Result) then
+    BadResponse(FunctionName, Format('the answer does not fit its layout: "%s"',
+      [TrimRight(FromPinpad(Copy(Raw, 1, 40)))]));
+end;
+
+{ Input, refused when it is longer than Max, the most the library reads. }
+function Within(const Input: RawByteString; Max: Integer;
+  const FunctionName: string): RawByteString;
+begin
+  if Length(Input) > Max then
+    Refuse(FunctionName, Format('%d characters, more than %d', [Length(Input), Max]));
+  Result := Input;
 end;
 
 { The bytes the parts read. }
@@ -1007,7 +1038,7 @@ begin
   for I := 0 to High(Params) do
     if Params[I].Id = Id then
       Exit(Params[I].Value);
-  raise EBravikLibrary.CreateCode(PP_ERR_NOPARAM, bsLibrary, 'TBravikResponse.Value', False,
+  raise EBravikLibrary.CreateCode(PP_ERR_NOPARAM, 'TBravikResponse.Value', False,
     Format('no parameter 0x%.4X', [Id]));
 end;
 
@@ -1034,7 +1065,7 @@ end;
 procedure TPinpad.CheckOpen(const FunctionName: string);
 begin
   if not FOpen then
-    raise EBravikLibrary.CreateCode(PP_ERR_NOTOPEN, bsLibrary, FunctionName);
+    raise EBravikLibrary.CreateCode(PP_ERR_NOTOPEN, FunctionName);
 end;
 
 function PortField(const Port: string; const FunctionName: string): RawByteString;
@@ -1081,18 +1112,15 @@ begin
   KeyText := AsciiText(KeyPair.PublicKey, Name);
   { The key text read back by its layout must be exactly the text, so that the library
     sends what it reads. }
-  Values := ReadLayout(LayoutOpenSecKey, KeyText, Name);
-  if (Values[OpenSecKeyExponent] = '') or (Measure(Values) <> Length(KeyText)) or
-    not IsHex(string(Values[OpenSecKeyModulus])) or
+  if not TryReadLayout(LayoutOpenSecKey, KeyText, Values) or
+    (Measure(Values) <> Length(KeyText)) or not IsHex(string(Values[OpenSecKeyModulus])) or
     not IsHex(string(Values[OpenSecKeyExponent])) then
     Refuse(Name, 'the public key is not mode, L, modulus, E and exponent');
-  if Length(KeyText) > PP_OpenSec_KeyTextMax then
-    Refuse(Name, 'the public key is too long');
-  if Length(Values[OpenSecKeyModulus]) div 2 + Length(Values[OpenSecKeyExponent]) div 2 <
-    SecureKeyMinBytes then
-    Refuse(Name, Format('the modulus and exponent are fewer than %d bytes',
-      [SecureKeyMinBytes]));
   ModulusBytes := Length(Values[OpenSecKeyModulus]) div 2;
+  if (ModulusBytes < SecureModulusMinBytes) or (Values[OpenSecKeyExponentLength] < '1') or
+    (Values[OpenSecKeyExponentLength] > SecureExponentMaxBytes) then
+    Refuse(Name, Format('the modulus must have %d bytes or more, the exponent 1 to %s',
+      [SecureModulusMinBytes, SecureExponentMaxBytes]));
   Exponent := HexText(KeyPair.PrivateExponent, 'the private exponent', Name);
   if Length(Exponent) > 2 * ModulusBytes then
     Refuse(Name, 'the private exponent is longer than the modulus');
@@ -1183,9 +1211,7 @@ var
 begin
   CheckOpen(Name);
   Values[DisplayExText] := DisplayText(Text, True, Name);
-  Input := BuildLayout(LayoutDisplayEx, Values, Name);
-  if Length(Input) > PP_DisplayEx_InputMax then
-    Refuse(Name, 'the text is too long');
+  Input := Within(BuildLayout(LayoutDisplayEx, Values, Name), PP_DisplayEx_InputMax, Name);
   Check(PP_DisplayEx(PAnsiChar(Input)), Name, ckExchange);
 end;
 
@@ -1332,13 +1358,16 @@ end;
 
 { Polls the pending command started by Start until its final result, which it returns:
   notifications go to OnNotify; Cancel, or an exception in OnNotify, aborts the command. }
-function TPinpad.WaitFor(const Start: string; Poll: Integer; Output: PAnsiChar): Integer;
+function WaitFor(Pinpad: TPinpad; const Start: string; Poll: TPoll;
+  Output: PAnsiChar): Integer;
 var
+  { Every poll that has a message takes 32 bytes. }
   Message: array[0..PP_GetPIN_MessageSize - 1] of AnsiChar;
   Text: RawByteString;
 begin
+  Result := PP_PROCESSING;
   repeat
-    if FCancelRequested then
+    if Pinpad.FCancelRequested then
     begin
       Check(PP_Abort(), 'PP_Abort', ckLocal);
       raise EBravikCancelled.CreateFmt('%s: cancelled', [Start]);
@@ -1352,15 +1381,14 @@ begin
       PollGoOnChip: Result := PP_GoOnChip(Output, Message);
       PollGeneric: Result := PP_GenericCmd(Output, Message);
       PollChipDirect: Result := PP_ChipDirect(Output);
-    else
-      Result := PP_AbecsFinishExec(Message);
+      PollAbecs: Result := PP_AbecsFinishExec(Message);
     end;
     if Result = PP_NOTIFY then
     begin
       SetString(Text, Message, SizeOf(Message));
-      if Assigned(FOnNotify) then
+      if Assigned(Pinpad.FOnNotify) then
       try
-        FOnNotify(Self, FromPinpad(Text));
+        Pinpad.FOnNotify(Pinpad, FromPinpad(Text));
       except
         { The command is still pending: end it, so that the session stays usable. }
         PP_Abort();
@@ -1381,12 +1409,12 @@ begin
   FCancelRequested := False;
   Check(PP_StartGetKey(), 'PP_StartGetKey', ckExchange);
   { The final result is the key's code, 0 (ENTER) included. }
-  Value := WaitFor('PP_StartGetKey', PollKey, nil);
+  Value := WaitFor(Self, 'PP_StartGetKey', PollKey, nil);
   for Result := Low(TBravikKey) to High(TBravikKey) do
     if BravikKeyCodes[Result] = Value then
       Exit;
   Check(Value, PollNames[PollKey], ckExchange);
-  raise EBravikPinpad.CreateCode(Value, bsPinpad, PollNames[PollKey]);
+  raise EBravikPinpad.CreateCode(Value, PollNames[PollKey]);
 end;
 
 function TPinpad.GetPin(const Request: TBravikPinRequest): TBravikPin;
@@ -1420,7 +1448,7 @@ begin
   Input := BuildLayout(LayoutStartGetPin, Values, Name);
   FCancelRequested := False;
   Check(PP_StartGetPIN(PAnsiChar(Input)), Name, ckExchange);
-  Check(WaitFor(Name, PollPin, Output), PollNames[PollPin], ckExchange);
+  Check(WaitFor(Self, Name, PollPin, Output), PollNames[PollPin], ckExchange);
   Answered(LayoutGetPin, Output, PollNames[PollPin], Answer);
   Result.PinBlock := FromPinpad(Answer[GetPinPinBlock]);
   Result.Ksn := TrimmedFromPinpad(Answer[GetPinKsn]);
@@ -1511,7 +1539,7 @@ begin
   { The output's length is not returned: the buffer starts as spaces, and the event's own
     length comes from its code. }
   FillChar(Output, SizeOf(Output), ' ');
-  Check(WaitFor(Name, PollEvent, Output), PollNames[PollEvent], ckExchange);
+  Check(WaitFor(Self, Name, PollEvent, Output), PollNames[PollEvent], ckExchange);
   SetString(Raw, Output, SizeOf(Output));
   Result := ParseEvent(Raw, PollNames[PollEvent]);
 end;
@@ -1549,7 +1577,7 @@ function TPinpad.WaitForCard(const Start: string): TBravikCard;
 var
   Output: array[0..PP_GetCard_OutputSize - 1] of AnsiChar;
 begin
-  Check(WaitFor(Start, PollCard, Output), PollNames[PollCard], ckExchange);
+  Check(WaitFor(Self, Start, PollCard, Output), PollNames[PollCard], ckExchange);
   Result := ParseCard(Output);
 end;
 
@@ -1624,7 +1652,7 @@ begin
   Field := MessageField(Message, 'PP_StartRemoveCard');
   FCancelRequested := False;
   Check(PP_StartRemoveCard(PAnsiChar(Field)), 'PP_StartRemoveCard', ckExchange);
-  Check(WaitFor('PP_StartRemoveCard', PollRemoveCard, nil), PollNames[PollRemoveCard], ckExchange);
+  Check(WaitFor(Self, 'PP_StartRemoveCard', PollRemoveCard, nil), PollNames[PollRemoveCard], ckExchange);
 end;
 
 function TPinpad.GoOnChip(const Head, AcquirerData, Tags,
@@ -1644,12 +1672,15 @@ begin
   Input1[StartGoOnChip1DataA] := AsciiText(AcquirerData, Name);
   Input2[StartGoOnChip2DataB] := HexText(Tags, 'the tags', Name);
   Input3[StartGoOnChip3DataC] := HexText(OptionalTags, 'the optional tags', Name);
-  Text1 := BuildLayout(LayoutStartGoOnChip1, Input1, Name);
-  Text2 := BuildLayout(LayoutStartGoOnChip2, Input2, Name);
-  Text3 := BuildLayout(LayoutStartGoOnChip3, Input3, Name);
+  Text1 := Within(BuildLayout(LayoutStartGoOnChip1, Input1, Name),
+    PP_StartGoOnChip_Input1Max, Name);
+  Text2 := Within(BuildLayout(LayoutStartGoOnChip2, Input2, Name),
+    PP_StartGoOnChip_Input2Max, Name);
+  Text3 := Within(BuildLayout(LayoutStartGoOnChip3, Input3, Name),
+    PP_StartGoOnChip_Input3Max, Name);
   FCancelRequested := False;
   Check(PP_StartGoOnChip(PAnsiChar(Text1), PAnsiChar(Text2), PAnsiChar(Text3)), Name, ckExchange);
-  Check(WaitFor(Name, PollGoOnChip, Output), PollNames[PollGoOnChip], ckExchange);
+  Check(WaitFor(Self, Name, PollGoOnChip, Output), PollNames[PollGoOnChip], ckExchange);
   Result.Raw := FromPinpad(Answered(LayoutGoOnChip, Output, PollNames[PollGoOnChip], Values));
   Result.Head := FromPinpad(Values[GoOnChipHead]);
   Result.EmvData := FromPinpad(Values[GoOnChipDataC]);
@@ -1672,8 +1703,8 @@ begin
   Input1[FinishChip1DataA] := HexText(IssuerData, 'the issuer data', Name);
   Input1[FinishChip1DataB] := AsciiText(AcquirerData, Name);
   Input2[FinishChip2DataC] := HexText(Tags, 'the tags', Name);
-  Text1 := BuildLayout(LayoutFinishChip1, Input1, Name);
-  Text2 := BuildLayout(LayoutFinishChip2, Input2, Name);
+  Text1 := Within(BuildLayout(LayoutFinishChip1, Input1, Name), PP_FinishChip_Input1Max, Name);
+  Text2 := Within(BuildLayout(LayoutFinishChip2, Input2, Name), PP_FinishChip_Input2Max, Name);
   Check(PP_FinishChip(PAnsiChar(Text1), PAnsiChar(Text2), Output), Name, ckExchange);
   Result.Raw := FromPinpad(Answered(LayoutFinishChip, Output, Name, Values));
   Result.Decision := FromPinpad(Values[FinishChipDecision]);
@@ -1707,11 +1738,12 @@ begin
   else
   begin
     Values[StartChipDirectData] := HexText(Apdu, 'the APDU', Name);
-    Input := BuildLayout(LayoutStartChipDirect, Values, Name);
+    Input := Within(BuildLayout(LayoutStartChipDirect, Values, Name),
+      PP_StartChipDirect_InputMax, Name);
   end;
   FCancelRequested := False;
   Check(PP_StartChipDirect(PAnsiChar(Input)), Name, ckExchange);
-  Check(WaitFor(Name, PollChipDirect, Output), PollNames[PollChipDirect], ckExchange);
+  Check(WaitFor(Self, Name, PollChipDirect, Output), PollNames[PollChipDirect], ckExchange);
   Answered(LayoutChipDirect, Output, PollNames[PollChipDirect], Answer);
   Result := FromPinpad(Answer[ChipDirectData]);
 end;
@@ -1728,12 +1760,11 @@ begin
   CheckOpen(Name);
   Values[StartGenericCmdLead] := AsciiText(Lead, Name);
   Values[StartGenericCmdData] := AsciiText(Data, Name);
-  Input := BuildLayout(LayoutStartGenericCmd, Values, Name);
-  if Length(Input) > PP_StartGenericCmd_InputMax then
-    Refuse(Name, 'the data is too long');
+  Input := Within(BuildLayout(LayoutStartGenericCmd, Values, Name),
+    PP_StartGenericCmd_InputMax, Name);
   FCancelRequested := False;
   Check(PP_StartGenericCmd(PAnsiChar(Input)), Name, ckExchange);
-  Check(WaitFor(Name, PollGeneric, Output), PollNames[PollGeneric], ckExchange);
+  Check(WaitFor(Self, Name, PollGeneric, Output), PollNames[PollGeneric], ckExchange);
   Answered(LayoutGenericCmd, Output, PollNames[PollGeneric], Answer);
   Result := FromPinpad(Answer[GenericCmdData]);
 end;
@@ -1774,7 +1805,7 @@ begin
   begin
     FCancelRequested := False;
     Check(PP_AbecsStartExec(), 'PP_AbecsStartExec', ckExchange);
-    Check(WaitFor('PP_AbecsStartExec', PollAbecs, Message), PollNames[PollAbecs], ckExchange);
+    Check(WaitFor(Self, 'PP_AbecsStartExec', PollAbecs, Message), PollNames[PollAbecs], ckExchange);
   end
   else
     Check(PP_AbecsExecNBlk(), 'PP_AbecsExecNBlk', ckExchange);

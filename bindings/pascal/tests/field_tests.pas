@@ -111,7 +111,7 @@ procedure TFieldTests.ErrorsCarryTheNameAndMeaningOfTheirCode;
 var
   E: EBravik;
 begin
-  E := EBravikPinpad.CreateCode(13, bsPinpad, 'PP_GetPIN');
+  E := EBravikPinpad.CreateCode(13, 'PP_GetPIN');
   try
     AssertEquals('CANCEL', E.Name);
     AssertEquals('the person pressed CANCEL', E.Meaning);
@@ -120,20 +120,20 @@ begin
   finally
     E.Free;
   end;
-  E := EBravikPinpad.CreateCode(40, bsPinpad, 'PP_Display', True);
+  E := EBravikPinpad.CreateCode(40, 'PP_Display', True);
   try
     AssertEquals('INTERR', E.Name);
     AssertEquals('an ERR answer returns 1000 + its status', 1040, E.ReturnValue);
   finally
     E.Free;
   end;
-  E := EBravikLibrary.CreateCode(31, bsLibrary, 'PP_Open');
+  E := EBravikLibrary.CreateCode(31, 'PP_Open');
   try
     AssertEquals('the same number is the library''s code here', 'PP_ERR_COMM', E.Name);
   finally
     E.Free;
   end;
-  E := EBravikPinpad.CreateCode(22, bsPinpad, 'PP_GetInfo');
+  E := EBravikPinpad.CreateCode(22, 'PP_GetInfo');
   try
     AssertEquals('a status without a name', 'STATUS_022', E.Name);
   finally
