@@ -3,8 +3,10 @@
 and the description's codes, statuses, keys, events and layouts as Python data."""
 
 import pprint
+import textwrap
 
 OUTPUT = "bindings/python/bravik/_native.py"
+WIDTH = 100
 
 CTYPES = {
     "text": "ctypes.c_char_p",
@@ -94,8 +96,10 @@ def _layout(parts):
 
 
 def _constant(name, value, comment):
-    text = pprint.pformat(value, width=100, compact=True, sort_dicts=False)
-    return "\n# %s\n%s = %s\n" % (comment, name, text.replace("\n", "\n" + " " * (len(name) + 3)))
+    indent = len(name) + 3
+    text = pprint.pformat(value, width=WIDTH - indent, compact=True, sort_dicts=False)
+    comment = textwrap.fill(comment, WIDTH, initial_indent="# ", subsequent_indent="# ")
+    return "\n%s\n%s = %s\n" % (comment, name, text.replace("\n", "\n" + " " * indent))
 
 
 def generate(api):
@@ -137,8 +141,12 @@ def generate(api):
         arguments = ", ".join(CTYPES[p["type"]] for p in entry["params"])
         if len(entry["params"]) == 1:
             arguments += ","
-        lines.append("    (%r, %d, %s, (%s))," % (entry["name"], entry["ordinal"],
-                                                 RETURNS[entry["returns"]], arguments))
+        line = "    (%r, %d, %s, (%s))," % (entry["name"], entry["ordinal"],
+                                          RETURNS[entry["returns"]], arguments)
+        if len(line) > WIDTH:
+            line = "\n".join(textwrap.wrap(line, WIDTH, subsequent_indent=" " * 5,
+                                           break_long_words=False, break_on_hyphens=False))
+        lines.append(line)
     lines.append(")")
     text += "\n".join(lines) + "\n" + DECLARE
     return {OUTPUT: text}

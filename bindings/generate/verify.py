@@ -8,8 +8,8 @@ import subprocess
 
 import bravik_api
 
-DECLARATION = re.compile(
-    r"BRAVIK_API\s+(?P<returns>[\w\s\*]+?)\s*BRAVIK_CALL\s+(?P<name>\w+)\s*\((?P<params>[^)]*)\)\s*;")
+DECLARATION = re.compile(r"BRAVIK_API\s+(?P<returns>[\w\s\*]+?)\s*BRAVIK_CALL\s+(?P<name>\w+)"
+                         r"\s*\((?P<params>[^)]*)\)\s*;")
 DEFINE = re.compile(r"^#define\s+(PP_\w+)\s+(\d+)\b", re.M)
 # A row of the statuses table: the value (3 digits), the standard's name, the meaning.
 STATUS_ROW = re.compile(r"^\s*\*\s+(\d{3})\s+([A-Z][A-Z0-9_]*)\s{2,}(\S.*?)\s*$")

@@ -121,7 +121,7 @@ TEST_F(DebianPackages, EachPackageHoldsItsOwnFiles) {
     SCOPED_TRACE(package.name);
     CommandResult listing = RunCommand({DPKG_DEB, "-c", DebFile(package.name)});
     ASSERT_EQ(listing.exitCode, 0);
-    EXPECT_EQ(ListedFiles(listing.output), package.files) << listing.output;
+    EXPECT_EQ(WithoutBindings(ListedFiles(listing.output)), package.files) << listing.output;
   }
 }
 

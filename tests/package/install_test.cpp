@@ -56,7 +56,7 @@ TEST_F(InstalledTree, HoldsTheLibraryTheDevelopmentFilesTheToolsAndTheirManualPa
       INSTALL_MANDIR "/man1/pinpad-sim.1.gz",
   };
   std::sort(expected.begin(), expected.end());
-  EXPECT_EQ(FilesUnder(prefix), expected);
+  EXPECT_EQ(WithoutBindings(FilesUnder(prefix)), expected);
 }
 
 TEST_F(InstalledTree, TheLinkerAndTheLoaderReachTheLibraryThroughItsSoname) {

@@ -67,6 +67,16 @@ std::vector<std::string> FilesUnder(const std::string& folder) {
   return files;
 }
 
+std::vector<std::string> WithoutBindings(std::vector<std::string> files) {
+  files.erase(std::remove_if(files.begin(), files.end(),
+                             [](const std::string& file) {
+                               return file.rfind("bindings/", 0) == 0 ||
+                                      file.find("share/bravik/bindings/") != std::string::npos;
+                             }),
+              files.end());
+  return files;
+}
+
 std::string LinkTarget(const std::string& path) {
   std::error_code error;
   fs::path target = fs::read_symlink(path, error);

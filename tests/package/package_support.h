@@ -36,6 +36,9 @@ class ScratchFolder {
 // Every file and symbolic link under folder, as paths relative to it, sorted; folders are
 // left out.
 std::vector<std::string> FilesUnder(const std::string& folder);
+// `files` without those of the language bindings ("bindings/" in the zip,
+// "share/bravik/bindings/" in an installed tree), which the bindings' own tests check.
+std::vector<std::string> WithoutBindings(std::vector<std::string> files);
 // Where a symbolic link points; "" when path is not one.
 std::string LinkTarget(const std::string& path);
 std::vector<std::string> Lines(const std::string& text);

@@ -78,7 +78,7 @@ TEST_F(WindowsZip, HoldsTheDllTheToolTheHeaderBothImportLibrariesAndTheNotes) {
       "CHANGELOG.md",     "LICENSE.txt",     "README-windows.txt", "bin/BRAVIK.DLL",
       "bin/Dravinoscope.exe", "bravik.ini",  "include/bravik.h",   "lib/bravik.def",
       "lib/bravik.lib",   "lib/libbravik.dll.a"};
-  EXPECT_EQ(FilesUnder(root), expected);
+  EXPECT_EQ(WithoutBindings(FilesUnder(root)), expected);
 }
 
 TEST_F(WindowsZip, TextFilesHaveWindowsLineEnds) {

@@ -28,5 +28,5 @@ __all__ = [
     "AbecsResponse", "BravikError", "Cancelled", "Card", "CardType", "ChipFinish", "ChipResult",
     "Code", "DeviceInfo", "Event", "EventKind", "Key", "KeyPair", "Library", "LibraryError",
     "NetworkInfo", "PinEntry", "Pinpad", "PinpadError", "Status", "Tables", "Tracks",
-    "library_version", "load_library",
+    "__version__", "library_version", "load_library",
 ]

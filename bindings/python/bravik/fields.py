@@ -35,6 +35,12 @@ def printable(text, line_breaks=False):
     return plain
 
 
+def exact(text):
+    """`text` as ASCII bytes, printable, at its own width: for parts whose width the layout
+    checks (a text of the wrong width there is refused, not padded)."""
+    return printable(text).encode("ascii")
+
+
 def fixed(text, width):
     """`text` as exactly `width` ASCII bytes: printable, cut, padded with spaces."""
     return printable(text)[:width].ljust(width).encode("ascii")

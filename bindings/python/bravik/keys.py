@@ -7,8 +7,8 @@ import secrets
 
 from .fields import build
 
-# The smallest modulus the secure open takes: 2048 bits.
-MINIMUM_MODULUS_BYTES = 256
+# The modulus the secure open takes: 2048 bits.
+MODULUS_BYTES = 256
 _SMALL_PRIMES = [p for p in range(3, 2000) if all(p % d for d in range(2, int(p ** 0.5) + 1))]
 
 
@@ -48,10 +48,8 @@ class KeyPair:
     private_exponent: int = dataclasses.field(repr=False)
 
     def __post_init__(self):
-        if self.modulus.bit_length() < MINIMUM_MODULUS_BYTES * 8 - 7:
-            raise ValueError("the modulus must have at least 2048 bits")
-        if self.modulus.bit_length() > MINIMUM_MODULUS_BYTES * 8:
-            raise ValueError("the modulus must have at most 2048 bits")
+        if not MODULUS_BYTES * 8 - 8 < self.modulus.bit_length() <= MODULUS_BYTES * 8:
+            raise ValueError("the modulus must have 2048 bits")
         if not 1 < self.public_exponent < 1 << 24:
             raise ValueError("the public exponent must fit in 1 to 3 bytes")
         if not 0 < self.private_exponent < self.modulus:
@@ -67,9 +65,6 @@ class KeyPair:
             phi = (p - 1) * (q - 1)
             return cls(p * q, public_exponent, pow(public_exponent, -1, phi))
 
-    def _length(self):
-        return MINIMUM_MODULUS_BYTES
-
     def public_key_text(self):
         """The key text PP_OpenSec sends: mode, modulus length, modulus, exponent length,
         exponent, in hexadecimal."""
@@ -77,11 +72,11 @@ class KeyPair:
                                                  "big")
         return build("open_sec_key", {
             "mode": "0",
-            "modulus": self.modulus.to_bytes(self._length(), "big").hex().upper(),
+            "modulus": self.modulus.to_bytes(MODULUS_BYTES, "big").hex().upper(),
             "exponent": exponent.hex().upper(),
         })
 
     def private_exponent_text(self):
         """The private exponent as PP_OpenSec reads it: as many hexadecimal digits as the
         modulus has."""
-        return self.private_exponent.to_bytes(self._length(), "big").hex().upper().encode("ascii")
+        return self.private_exponent.to_bytes(MODULUS_BYTES, "big").hex().upper().encode("ascii")

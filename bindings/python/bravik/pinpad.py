@@ -11,7 +11,7 @@ from typing import Callable, Iterable, Mapping, Optional, Sequence, Union
 from . import _native
 from ._library import Library, load_library
 from .errors import LOCAL, Cancelled, LibraryError, PinpadError, error_for
-from .fields import build, digits, fixed, hexadecimal, parse, printable, screen
+from .fields import build, digits, exact, fixed, hexadecimal, parse, printable, screen
 from .keys import KeyPair
 from .results import (AbecsResponse, Card, ChipFinish, ChipResult, DeviceInfo, Event, Key,
                       NetworkInfo, PinEntry)
@@ -21,8 +21,9 @@ Status = _native.Status
 MessageCallback = Callable[[str], None]
 AbecsValue = Union[bytes, str]
 
-# ABECS 2 commands that wait for the person at the PIN pad: `execute` starts and polls them.
-WAITING_COMMANDS = frozenset({"CEX", "GCD", "MNU", "GCX", "GOX", "GTK"})
+# ABECS 2 commands that wait for the person at the PIN pad: `execute` starts and polls them
+# (any other with wait=True).
+WAITING_COMMANDS = frozenset({"CEX", "GCD", "MNU"})
 _KEY_RESULTS = frozenset(int(key) for key in Key)
 _MESSAGE_SIZE = dict((p[0], p[2]) for p in _native.PARAMS["PP_GetPIN"])["message"]
 
@@ -345,10 +346,11 @@ class Pinpad:
         """Defines the working key for PAN encipherment: mode 1 with 36 characters (no
         answer), mode 2 with 263 (answers 256 characters)."""
         widths = {1: 36, 2: 263}
-        if mode not in widths or len(data) != widths[mode]:
+        text = exact(data)
+        if mode not in widths or len(text) != widths[mode]:
             raise ValueError("mode 1 takes 36 characters, mode 2 takes 263")
         output = _output("PP_DefineWKPAN")
-        self._call("PP_DefineWKPAN", digits(mode, 1, "mode") + fixed(data, widths[mode]), output)
+        self._call("PP_DefineWKPAN", digits(mode, 1, "mode") + text, output)
         return output.raw.decode("latin-1") if mode == 2 else None
 
     def change_parameter(self, data: str):
@@ -358,9 +360,10 @@ class Pinpad:
 
     def key_load(self, data: str):
         """Loads a key: `data` is the 56 characters of the KLD field."""
-        if len(data) != _param("PP_KeyLoad", "input")[2]:
+        text = exact(data)
+        if len(text) != _param("PP_KeyLoad", "input")[2]:
             raise ValueError("a key load is 56 characters")
-        self._call("PP_KeyLoad", fixed(data, len(data)))
+        self._call("PP_KeyLoad", text)
 
     def finish_chip(self, lead: str, data_a: str, data_b: str, data_c: str) -> ChipFinish:
         """Ends a chip transaction with the host's answer: `lead` (4 characters), then the
@@ -368,7 +371,7 @@ class Pinpad:
         output = _output("PP_FinishChip")
         self._call("PP_FinishChip",
                    _within("PP_FinishChip", "input1", build("finish_chip_1", {
-                       "lead": fixed(lead, 4), "data_a": data_a, "data_b": data_b})),
+                       "lead": exact(lead), "data_a": data_a, "data_b": data_b})),
                    _within("PP_FinishChip", "input2", build("finish_chip_2", {"data_c": data_c})),
                    output)
         return ChipFinish.parse(output.raw)
@@ -447,8 +450,8 @@ class Pinpad:
             "amount": digits(amount, 12, "amount"),
             "date": when.strftime("%y%m%d"),
             "time": when.strftime("%H%M%S"),
-            "table_version": fixed(table_version, 10),
-            "entries": [{"entry": fixed(entry, 4)} for entry in candidates],
+            "table_version": digits(table_version, 10, "table_version"),
+            "entries": [{"entry": exact(entry)} for entry in candidates],
             "contactless": _flag(contactless),
         })
         output = _output("PP_GetCard")
@@ -478,7 +481,7 @@ class Pinpad:
                    on_message: Optional[MessageCallback] = None) -> ChipResult:
         """Goes on with a chip transaction: `head` (83 characters), then the three data
         parts (b and c in pairs of hexadecimal digits)."""
-        inputs = [build("start_go_on_chip_1", {"head": fixed(head, 83), "data_a": data_a}),
+        inputs = [build("start_go_on_chip_1", {"head": exact(head), "data_a": data_a}),
                   build("start_go_on_chip_2", {"data_b": data_b}),
                   build("start_go_on_chip_3", {"data_c": data_c})]
         for number, text in enumerate(inputs, 1):
@@ -493,7 +496,7 @@ class Pinpad:
         hexadecimal digits); the card's answer in hexadecimal."""
         text = data.hex() if isinstance(data, (bytes, bytearray)) else data
         request = build("start_chip_direct", {
-            "lead": fixed(lead, 1), "operation": digits(operation, 1, "operation"),
+            "lead": exact(lead), "operation": digits(operation, 1, "operation"),
             "data": hexadecimal(text, len(text), "data")})
         output = _output("PP_ChipDirect")
         self._wait("PP_StartChipDirect", (_within("PP_StartChipDirect", "input", request),),
@@ -503,7 +506,7 @@ class Pinpad:
     def generic_command(self, data: str, *, lead: str = "00",
                         on_message: Optional[MessageCallback] = None) -> str:
         """The generic command (PP_StartGenericCmd) with `data`; the data of its answer."""
-        request = build("start_generic_cmd", {"lead": fixed(lead, 2), "data": printable(data)})
+        request = build("start_generic_cmd", {"lead": exact(lead), "data": printable(data)})
         output = _output("PP_GenericCmd")
         self._wait("PP_StartGenericCmd", (_within("PP_StartGenericCmd", "input", request),),
                    output, on_message)

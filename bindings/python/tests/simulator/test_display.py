@@ -4,8 +4,6 @@ the simulator's trace."""
 
 import pytest
 
-import bravik
-
 CASES = [
     ("OLA", "OLA" + " " * 29),
     ("A" * 40, "A" * 32),

@@ -3,6 +3,7 @@
 
 import os
 import sys
+import tty
 
 import pytest
 
@@ -26,6 +27,17 @@ def test_plain_open_reads_the_identity_and_close_shows_its_message(profile, tcp)
             assert info.serial_number.startswith("SIM")
         assert not pinpad.is_open
         assert 'RX CLO [32]"ATE LOGO        VOLTE SEMPRE    "' in sim.trace()
+
+
+def test_open_on_a_device_the_caller_opened_leaves_it_open(sim):
+    descriptor = os.open(sim.where, os.O_RDWR | os.O_NOCTTY)
+    try:
+        tty.setraw(descriptor)
+        with bravik.Pinpad(handle=descriptor) as pinpad:
+            assert pinpad.info().serial_number.startswith("SIM")
+        os.fstat(descriptor)  # still the caller's
+    finally:
+        os.close(descriptor)
 
 
 def test_secure_open_enciphers_where_the_pin_pad_takes_a_key(sim, profile):

@@ -110,7 +110,8 @@ def test_table_records_are_grouped_into_commands_that_fit():
 
 
 def card_output(card_type=b"03", pan=b"4761739001010010", extra=b""):
-    tracks = b"00" + b" " * 76 + b"37" + b"4761739001010010=30122011143804400000" + b"000" + b" " * 104
+    track2 = b"4761739001010010=30122011143804400000"
+    tracks = b"00" + b" " * 76 + b"37" + track2 + b"000" + b" " * 104
     return (card_type + b"0" + b"01" + b"01" + b"01" + tracks
             + b"%02d" % len(pan) + pan.ljust(19) + b"00" + b"CREDITO".ljust(16) + b"201"
             + b"SIMULADOR/CARTAO".ljust(26) + b"301231" + b"00" + b" " * 19 + b"00000000"
