@@ -173,8 +173,9 @@ type
     Raw: string;
   end;
 
-  { What CheckEvent waits for. }
-  TBravikEventSource = (esKeys, esMagnetic, esChip, esContactless);
+  { What CheckEvent waits for: a key, a swipe, a chip card inserted (or already present)
+    or removed (or already absent), a contactless card. }
+  TBravikEventSource = (esKeys, esMagnetic, esChip, esChipRemoval, esContactless);
   TBravikEventSources = set of TBravikEventSource;
   { An event: the key (ekKey), the tracks (ekMagnetic), or only its kind. }
   TBravikEvent = record
@@ -325,8 +326,11 @@ function BravikLibraryVersion: string;
 { Text as a field of Width characters the PIN pad shows: accents dropped, padded with
   spaces, cut at Width. EBravikLibrary (PP_ERR_INVPARM) for a character it cannot show. }
 function BravikDisplayField(const Text: string; Width: Integer): RawByteString;
-{ The parameter (Id, Value) for Execute. }
+{ The parameter (Id, Value) for Execute: Value's bytes as they are. }
 function BravikParam(Id: Word; const Value: RawByteString): TBravikParam;
+{ A parameter that the PIN pad shows: Text as a display text (accents dropped, a line
+  break CR or LF as the PIN pad's). }
+function BravikTextParam(Id: Word; const Text: string): TBravikParam;
 { A card read of Amount cents with the usual values: all acquirers and applications, now,
   the tables the PIN pad holds, the contactless reader allowed. }
 function CardRequest(Amount: Int64): TBravikCardRequest;
@@ -969,6 +973,12 @@ begin
   Result.Value := Value;
 end;
 
+function BravikTextParam(Id: Word; const Text: string): TBravikParam;
+begin
+  Result.Id := Id;
+  Result.Value := DisplayText(Text, True, 'BravikTextParam');
+end;
+
 function CardRequest(Amount: Int64): TBravikCardRequest;
 begin
   Result.Acquirer := 0;
@@ -1508,36 +1518,51 @@ begin
   end;
 end;
 
+function Flag(Watched: Boolean; Watch: AnsiChar): RawByteString;
+begin
+  if Watched then
+    Result := Watch
+  else
+    Result := '0';
+end;
+
 function TPinpad.CheckEvent(Sources: TBravikEventSources): TBravikEvent;
 var
+  Values: array[0..High(LayoutStartCheckEventV108)] of RawByteString;
   Input, Raw: RawByteString;
   Output: array[0..PP_CheckEvent_OutputSize - 1] of AnsiChar;
-  Source: TBravikEventSource;
+  Contactless: Boolean;
   Name: string;
 begin
-  if Sources = [] then
-    Refuse('PP_StartCheckEvent', 'nothing to wait for');
-  Input := '';
-  for Source := Low(TBravikEventSource) to High(TBravikEventSource) do
-    if Source in Sources then
-      Input := Input + '1'
-    else
-      Input := Input + '0';
-  if esContactless in Sources then
+  Contactless := esContactless in Sources;
+  if Contactless then
     Name := 'PP_StartCheckEventV108'
   else
-  begin
     Name := 'PP_StartCheckEvent';
-    SetLength(Input, PP_StartCheckEvent_InputSize);
-  end;
   CheckOpen(Name);
+  if Sources = [] then
+    Refuse(Name, 'nothing to wait for');
+  if [esChip, esChipRemoval] <= Sources then
+    Refuse(Name, 'the chip reader waits for a card or for its removal, not both');
+  Values[StartCheckEventV108Keys] := Flag(esKeys in Sources, '1');
+  Values[StartCheckEventV108Magnetic] := Flag(esMagnetic in Sources, '1');
+  Values[StartCheckEventV108Chip] := Flag(esChip in Sources, '1');
+  if esChipRemoval in Sources then
+    Values[StartCheckEventV108Chip] := '2';
+  Values[StartCheckEventV108Contactless] := Flag(Contactless, '1');
   FCancelRequested := False;
-  if esContactless in Sources then
-    Check(PP_StartCheckEventV108(PAnsiChar(Input)), Name, ckExchange)
+  if Contactless then
+  begin
+    Input := BuildLayout(LayoutStartCheckEventV108, Values, Name);
+    Check(PP_StartCheckEventV108(PAnsiChar(Input)), Name, ckExchange);
+  end
   else
+  begin
+    Input := BuildLayout(LayoutStartCheckEvent, Values, Name);
     Check(PP_StartCheckEvent(PAnsiChar(Input)), Name, ckExchange);
+  end;
   { The output's length is not returned: the buffer starts as spaces, and the event's own
-    length comes from its code. }
+    length follows from its code. }
   FillChar(Output, SizeOf(Output), ' ');
   Check(WaitFor(Self, Name, PollEvent, Output), PollNames[PollEvent], ckExchange);
   SetString(Raw, Output, SizeOf(Output));

@@ -227,9 +227,9 @@ begin
   { The simulated person types the digits the message shows. }
   Pin := Pinpad.GetPin(PinRequest('DIGITE A SENHA: (604917)'));
   AssertEquals(SimulatedPinBlock('1:12:' + WorkingKey + ':' + Pan + ':604917'), Pin.PinBlock);
-  AssertEquals('no key serial number for a master key', '', Pin.Ksn);
-  AssertEquals('DIGITE A SENHA: (604917)        ', Messages[0]);
-  AssertEquals('DIGITE A SENHA: ******          ', Messages[Messages.Count - 1]);
+  { method, slot, working key, PAN length and PAN, one entry of 4 to 12 digits }
+  AssertEquals('112' + WorkingKey + '19' + Pan + '1' + '0412' + 'DIGITE A SENHA: (604917)        ',
+    Sim.LastReceived('GPN'));
 end;
 
 procedure TProfileTests.ACancelFromAnotherThreadEndsTheWait;
@@ -266,7 +266,7 @@ begin
   Pinpad.Open('07');
   Pinpad.OnNotify := StopOnMessage;
   try
-    Pinpad.GetPin(PinRequest('DIGITE A SENHA'));
+    Pinpad.ReadCard(ChipCardRequest);
     Fail('the handler''s exception was lost');
   except
     on ETestStop do
@@ -306,27 +306,42 @@ begin
   AssertEquals('4761739001010010=30122011143804400000', Event.Track2);
   AssertEquals(226, Length(Event.Raw));
   AssertTrue('inserted', Pinpad.CheckEvent([esChip]).Kind = ekChipPresent);
-  AssertTrue('removed', Pinpad.CheckEvent([esChip]).Kind = ekChipAbsent);
+  AssertTrue('removed', Pinpad.CheckEvent([esChipRemoval]).Kind = ekChipAbsent);
+  AssertEquals('the removal watched', '002', Sim.LastReceived('CKE'));
   AssertTrue('tapped', Pinpad.CheckEvent([esContactless]).Kind = ekContactlessDetected);
   AssertEquals('the contactless reader takes the longer selection', '0001',
     Sim.LastReceived('CKE'));
 end;
 
 procedure TProfileTests.AnErrorFromThePinpadIsEBravikPinpad;
+var
+  Request: TBravikPinRequest;
 begin
   Start(['--err', 'DSP:40']);
   Pinpad.Open('07');
+  Request := PinRequest('DIGITE A SENHA');
+  Request.MasterKeyIndex := 99;
   try
-    Pinpad.GetNetwork(4);
-    Fail('no such network');
+    Pinpad.GetPin(Request);
+    Fail('a PIN under a key that is not there');
   except
     on E: EBravikPinpad do
     begin
-      AssertEquals(22, E.Code);
+      AssertEquals(PP_STATUS_ERRKEY, E.Code);
       AssertFalse(E.ErrAnswer);
       AssertTrue(E.Source = bsPinpad);
-      AssertEquals('PP_GetInfo', E.FunctionName);
+      AssertEquals('PP_GetPIN', E.FunctionName);
     end;
+  end;
+  { The binding checks what the library would refuse, so an 11 comes from the PIN pad. }
+  Request := PinRequest('DIGITE A SENHA');
+  Request.MaxDigits := 13;
+  try
+    Pinpad.GetPin(Request);
+    Fail('a PIN of 13 digits');
+  except
+    on E: EBravikPinpad do
+      AssertEquals(PP_STATUS_INVPARM, E.Code);
   end;
   try
     Pinpad.Display('OLA');
@@ -379,14 +394,15 @@ var
 begin
   Start;
   Pinpad.Open('07');
-  { Twelve records of 200 characters: four fit in one command. }
+  { Twelve records of 200 characters (length, kind, acquirer, index and data): four fit in
+    one command. }
   SetLength(Records, 12);
   for I := 0 to High(Records) do
-    Records[I] := '200' + StringOfChar(Chr(Ord('A') + I), 197);
+    Records[I] := Format('2001%.2d%.2d', [1 + I mod 2, I + 1]) + StringOfChar(Chr(65 + I), 192);
   Pinpad.LoadTables(0, '0000000200', Records);
   AssertEquals('000000000200', Sim.LastReceived('TLI'));
   AssertEquals(3, Sim.ReceivedCount('TLR'));
-  AssertEquals('04200' + StringOfChar('I', 197), Copy(Sim.LastReceived('TLR'), 1, 202));
+  AssertEquals('04' + Records[8], Copy(Sim.LastReceived('TLR'), 1, 202));
   AssertEquals(1, Sim.ReceivedCount('TLE'));
   AssertEquals('0000000200', Pinpad.GetTimeStamp);
 
@@ -395,7 +411,7 @@ begin
   Request.TableVersion := '0000000300';
   Request.Tables.Version := '0000000300';
   SetLength(Request.Tables.Records, 1);
-  Request.Tables.Records[0] := '010ABCDEFG';
+  Request.Tables.Records[0] := '0101010100';
   AssertEquals(3, Pinpad.ReadCard(Request).CardType);
   AssertEquals(2, Sim.ReceivedCount('TLE'));
   AssertEquals('the read and its resumption', 2, Sim.ReceivedCount('GCR'));
@@ -556,9 +572,9 @@ begin
   Start;
   Pinpad.OpenSecure('07', DemoKeys);
   { The simulated person picks the option the title names. }
-  Answer := Pinpad.Execute('MNU', [BravikParam($001B, 'Escolha'#10'a Opcao: 03'),
-    BravikParam($0020, 'CREDITO'), BravikParam($0020, 'DEBITO'),
-    BravikParam($0020, 'VOUCHER'), BravikParam($000C, #30)]);
+  Answer := Pinpad.Execute('MNU', [BravikTextParam($001B, 'Escolha'#10'a Opção: 03'),
+    BravikTextParam($0020, 'CRÉDITO'), BravikTextParam($0020, 'DÉBITO'),
+    BravikTextParam($0020, 'VOUCHER'), BravikParam($000C, #30)]);
   AssertEquals('03', string(Answer.Value($804D)));
   AssertTrue('the menu''s title came as a message', Messages.Count > 0);
   AssertEquals('Escolha         a Opcao: 03     ', Messages[0]);
