@@ -896,18 +896,52 @@ end;
 { ---- The library ----------------------------------------------------------------------- }
 
 {$IFNDEF BRAVIK_STATIC}
+{ The run-time loader of each compiler and system; a handle of 0 is no library. }
+type
+  TLibraryHandle = {$IFDEF FPC}TLibHandle{$ELSE}HMODULE{$ENDIF};
+
 var
-  LibraryHandle: {$IFDEF FPC}TLibHandle{$ELSE}HMODULE{$ENDIF} = 0;
+  LibraryHandle: TLibraryHandle = 0;
+
+function OpenLibrary(const FileName: string; out Reason: string): TLibraryHandle;
+begin
+{$IFDEF FPC}
+  Result := LoadLibrary(AnsiString(FileName));
+  Reason := GetLoadErrorStr;
+{$ELSE}
+  Result := LoadLibrary(PChar(FileName));
+  Reason := SysErrorMessage(GetLastError);
+{$ENDIF}
+end;
+
+function LibrarySymbol(const Name: string): Pointer;
+begin
+{$IFDEF FPC}
+  Result := GetProcedureAddress(LibraryHandle, AnsiString(Name));
+{$ELSE}
+  {$IFDEF MSWINDOWS}
+  Result := GetProcAddress(LibraryHandle, PAnsiChar(AnsiString(Name)));
+  {$ELSE}
+  Result := GetProcAddress(LibraryHandle, PChar(Name));
+  {$ENDIF}
+{$ENDIF}
+end;
+
+procedure CloseLibrary;
+begin
+{$IFDEF FPC}
+  UnloadLibrary(LibraryHandle);
+{$ELSE}
+  FreeLibrary(LibraryHandle);
+{$ENDIF}
+  LibraryHandle := 0;
+end;
 
 procedure BindFunctions(const FileName: string);
 
   procedure Bind(Target: PPointer; const Name: string; Required: Boolean);
   begin
-{$IFDEF FPC}
-    Target^ := GetProcedureAddress(LibraryHandle, AnsiString(Name));
-{$ELSE}
-    Target^ := GetProcAddress(LibraryHandle, PChar(Name));
-{$ENDIF}
+    Target^ := LibrarySymbol(Name);
     if Required and (Target^ = nil) then
       raise EBravikLoadError.CreateFmt('%s has no function %s', [FileName, Name]);
   end;
@@ -924,32 +958,19 @@ end;
 {$ELSE}
 var
   Name, Reason: string;
-  Handle: {$IFDEF FPC}TLibHandle{$ELSE}HMODULE{$ENDIF};
 begin
   if LibraryHandle <> 0 then
     Exit;
   Name := FileName;
   if Name = '' then
     Name := BravikLibraryName;
-{$IFDEF FPC}
-  Handle := LoadLibrary(AnsiString(Name));
-  Reason := GetLoadErrorStr;
-{$ELSE}
-  Handle := LoadLibrary(PChar(Name));
-  Reason := SysErrorMessage(GetLastError);
-{$ENDIF}
-  if Handle = 0 then
+  LibraryHandle := OpenLibrary(Name, Reason);
+  if LibraryHandle = 0 then
     raise EBravikLoadError.CreateFmt('cannot load %s: %s', [Name, Reason]);
-  LibraryHandle := Handle;
   try
     BindFunctions(Name);
   except
-{$IFDEF FPC}
-    UnloadLibrary(LibraryHandle);
-{$ELSE}
-    FreeLibrary(LibraryHandle);
-{$ENDIF}
-    LibraryHandle := 0;
+    CloseLibrary;
     raise;
   end;
 end;
@@ -1297,15 +1318,20 @@ var
   Init: array[0..High(LayoutTableLoadInit)] of RawByteString;
   Values: array[0..High(LayoutTableLoadRec)] of RawByteString;
   Input, Batch, Item: RawByteString;
-  CountDigits, LengthDigits, Count, Status, I: Integer;
+  CountDigits, LengthDigits, MostRecords, Count, Status, I: Integer;
 begin
   CheckOpen('PP_TableLoadInit');
   Init[TableLoadInitAcquirer] := Digits(Acquirer, LayoutTableLoadInit[TableLoadInitAcquirer].Size,
     'the acquirer', 'PP_TableLoadInit');
   Init[TableLoadInitTableVersion] := AsciiText(Version, 'PP_TableLoadInit');
+  if not AllDigits(Init[TableLoadInitTableVersion],
+    LayoutTableLoadInit[TableLoadInitTableVersion].Size) then
+    Refuse('PP_TableLoadInit', Format('the version "%s" is not %d digits',
+      [Version, LayoutTableLoadInit[TableLoadInitTableVersion].Size]));
   Input := BuildLayout(LayoutTableLoadInit, Init, 'PP_TableLoadInit');
   { Every record is checked before the load begins. }
   CountDigits := LayoutTableLoadRec[TableLoadRecRecordCount].Size;
+  MostRecords := StrToInt(StringOfChar('9', CountDigits));
   LengthDigits := LayoutTableLoadRec[TableLoadRecRecordLength].Size;
   for I := 0 to High(Records) do
   begin
@@ -1329,7 +1355,7 @@ begin
     if I <= High(Records) then
       Item := AsciiText(Records[I], Name);
     { A batch goes out when the next record would not fit, and at the end. }
-    if (Count > 0) and ((Item = '') or (Length(IntToStr(Count + 1)) > CountDigits) or
+    if (Count > 0) and ((Item = '') or (Count = MostRecords) or
       (CountDigits + Length(Batch) + Length(Item) > PP_TableLoadRec_InputMax)) then
     begin
       Values[TableLoadRecRecordCount] := Digits(Count, CountDigits, 'the record count', Name);
@@ -1414,15 +1440,16 @@ end;
 function TPinpad.ReadKey: TBravikKey;
 var
   Value: Integer;
+  Key: TBravikKey;
 begin
   CheckOpen('PP_StartGetKey');
   FCancelRequested := False;
   Check(PP_StartGetKey(), 'PP_StartGetKey', ckExchange);
   { The final result is the key's code, 0 (ENTER) included. }
   Value := WaitFor(Self, 'PP_StartGetKey', PollKey, nil);
-  for Result := Low(TBravikKey) to High(TBravikKey) do
-    if BravikKeyCodes[Result] = Value then
-      Exit;
+  for Key := Low(TBravikKey) to High(TBravikKey) do
+    if BravikKeyCodes[Key] = Value then
+      Exit(Key);
   Check(Value, PollNames[PollKey], ckExchange);
   raise EBravikPinpad.CreateCode(Value, PollNames[PollKey]);
 end;
@@ -1438,7 +1465,7 @@ var
 begin
   CheckOpen(Name);
   Pan := AsciiText(Request.Pan, Name);
-  if (Pan = '') or (StrToInt64Def(Request.Pan, -1) < 0) then
+  if (Pan = '') or not AllDigits(Pan, Length(Pan)) then
     Refuse(Name, Format('the PAN "%s" is not digits', [Request.Pan]));
   Values[StartGetPinMethod] := AsciiText(Request.Method, Name);
   Values[StartGetPinMasterKeyIndex] := Digits(Request.MasterKeyIndex,
@@ -1466,10 +1493,12 @@ end;
 
 { The key of a key code; a code that is no key is a bad response. }
 function KeyOf(Code: Integer; const FunctionName: string): TBravikKey;
+var
+  Key: TBravikKey;
 begin
-  for Result := Low(TBravikKey) to High(TBravikKey) do
-    if BravikKeyCodes[Result] = Code then
-      Exit;
+  for Key := Low(TBravikKey) to High(TBravikKey) do
+    if BravikKeyCodes[Key] = Code then
+      Exit(Key);
   BadResponse(FunctionName, Format('%d is no key', [Code]));
   Result := bkEnter;
 end;
