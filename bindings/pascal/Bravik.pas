@@ -226,6 +226,8 @@ type
 
   { A message the PIN pad sent while it waits (32 characters, for the host's screen). }
   TBravikNotifyEvent = procedure(Sender: TObject; const Message: string) of object;
+  { A byte that arrived outside an answer (line noise, a PIN pad's stray bytes). }
+  TBravikStrayByteEvent = procedure(Sender: TObject; StrayByte: Byte) of object;
 
   { The PIN pad. One session per process: one TPinpad open at a time. Its methods run on
     the caller's thread and must not overlap; only Cancel may be called from another
@@ -236,6 +238,8 @@ type
     FSecure: Boolean;
     FCancelRequested: Boolean;
     FOnNotify: TBravikNotifyEvent;
+    FOnStrayByte: TBravikStrayByteEvent;
+    procedure SetOnStrayByte(Value: TBravikStrayByteEvent);
     procedure OpenWith(const FunctionName, Port: string; Fast: Boolean);
     procedure CheckOpen(const FunctionName: string);
     function WaitForCard(const Start: string): TBravikCard;
@@ -315,6 +319,10 @@ type
     property IsSecure: Boolean read FSecure;
     { Runs on the thread that waits, between two polls. }
     property OnNotify: TBravikNotifyEvent read FOnNotify write FOnNotify;
+    { Runs on the thread of the call that receives, inside it (PP_SetDebugFunc): it must not
+      call the TPinpad. The library keeps one such callback, so the TPinpad that set it
+      last hears the bytes. }
+    property OnStrayByte: TBravikStrayByteEvent read FOnStrayByte write SetOnStrayByte;
   end;
 
 { Loads the library once: FileName, or BravikLibraryName where the system looks. Nothing
@@ -1075,14 +1083,41 @@ end;
 
 { ---- TPinpad --------------------------------------------------------------------------- }
 
+var
+  { The TPinpad whose OnStrayByte the library's debug callback calls. }
+  StrayByteListener: TPinpad = nil;
+
+procedure StrayByteArrived(StrayByte: Cardinal); {$IFDEF MSWINDOWS}stdcall{$ELSE}cdecl{$ENDIF};
+begin
+  if Assigned(StrayByteListener) and Assigned(StrayByteListener.FOnStrayByte) then
+    StrayByteListener.FOnStrayByte(StrayByteListener, Byte(StrayByte and $FF));
+end;
+
 constructor TPinpad.Create;
 begin
   inherited Create;
   BravikLoadLibrary;
 end;
 
+procedure TPinpad.SetOnStrayByte(Value: TBravikStrayByteEvent);
+begin
+  FOnStrayByte := Value;
+  if Assigned(Value) then
+  begin
+    StrayByteListener := Self;
+    Check(PP_SetDebugFunc(StrayByteArrived), 'PP_SetDebugFunc', ckLocal);
+  end
+  else if StrayByteListener = Self then
+  begin
+    StrayByteListener := nil;
+    Check(PP_SetDebugFunc(nil), 'PP_SetDebugFunc', ckLocal);
+  end;
+end;
+
 destructor TPinpad.Destroy;
 begin
+  if StrayByteListener = Self then
+    OnStrayByte := nil;
   if FOpen then
   try
     Close;

@@ -19,6 +19,7 @@ type
     function SerialNumber: string; virtual; abstract;
     function TakesSecureSessions: Boolean; virtual; abstract;
     procedure StopOnMessage(Sender: TObject; const Message: string);
+    procedure CollectStrayByte(Sender: TObject; StrayByte: Byte);
   published
     procedure OpenReadsTheIdentityAndCloseShowsItsMessage;
     procedure SecureOpenIsSecureWhereThePinpadTakesIt;
@@ -29,6 +30,7 @@ type
     procedure ACancelFromAnotherThreadEndsTheWait;
     procedure AFailingMessageHandlerLeavesNothingPending;
     procedure WaitsRestBetweenPolls;
+    procedure BytesOutsideAnswersReachOnStrayByte;
     procedure CheckEventReportsKeysCardsAndTheirRemoval;
     procedure AnErrorFromThePinpadIsEBravikPinpad;
     procedure AnErrorFromTheLibraryIsEBravikLibrary;
@@ -114,6 +116,11 @@ end;
 procedure TProfileTests.StopOnMessage(Sender: TObject; const Message: string);
 begin
   raise ETestStop.Create('the host stops at the first message');
+end;
+
+procedure TProfileTests.CollectStrayByte(Sender: TObject; StrayByte: Byte);
+begin
+  Messages.Add(IntToHex(StrayByte, 2));
 end;
 
 procedure TProfileTests.OpenReadsTheIdentityAndCloseShowsItsMessage;
@@ -288,6 +295,18 @@ begin
   AssertTrue('the key came after 700 ms', MilliSecondsBetween(Now, Began) >= 600);
   { A loop without a pause would take a whole core for those 700 ms. }
   AssertTrue(Format('%d ms of CPU', [CpuMilliseconds - Cpu]), CpuMilliseconds - Cpu < 150);
+end;
+
+procedure TProfileTests.BytesOutsideAnswersReachOnStrayByte;
+begin
+  Start(['--stray-bytes', '41FF']);
+  Pinpad.Open('07');
+  Pinpad.OnStrayByte := CollectStrayByte;
+  AssertEquals(SerialNumber, Pinpad.GetInfo.SerialNumber);
+  AssertEquals('the bytes before the answer', '41,FF', Messages.CommaText);
+  Pinpad.OnStrayByte := nil;
+  Pinpad.GetInfo;
+  AssertEquals('none once the handler is gone', 2, Messages.Count);
 end;
 
 procedure TProfileTests.CheckEventReportsKeysCardsAndTheirRemoval;
