@@ -339,6 +339,10 @@ function BravikParam(Id: Word; const Value: RawByteString): TBravikParam;
 { A parameter that the PIN pad shows: Text as a display text (accents dropped, a line
   break CR or LF as the PIN pad's). }
 function BravikTextParam(Id: Word; const Text: string): TBravikParam;
+{ A PIN entry for a card's PAN under a working key enciphered under the master key of a
+  slot, with the usual values: triple DES (method '1'), 4 to 12 digits, "DIGITE A SENHA". }
+function PinRequest(const Pan: string; MasterKeyIndex: Integer;
+  const WorkingKey: string): TBravikPinRequest;
 { A card read of Amount cents with the usual values: all acquirers and applications, now,
   the tables the PIN pad holds, the contactless reader allowed. }
 function CardRequest(Amount: Int64): TBravikCardRequest;
@@ -1006,6 +1010,18 @@ function BravikTextParam(Id: Word; const Text: string): TBravikParam;
 begin
   Result.Id := Id;
   Result.Value := DisplayText(Text, True, 'BravikTextParam');
+end;
+
+function PinRequest(const Pan: string; MasterKeyIndex: Integer;
+  const WorkingKey: string): TBravikPinRequest;
+begin
+  Result.Method := '1';
+  Result.MasterKeyIndex := MasterKeyIndex;
+  Result.WorkingKey := WorkingKey;
+  Result.Pan := Pan;
+  Result.MinDigits := 4;
+  Result.MaxDigits := 12;
+  Result.Message := 'DIGITE A SENHA';
 end;
 
 function CardRequest(Amount: Int64): TBravikCardRequest;

@@ -103,12 +103,7 @@ begin
     end;
 
     { PIN entry under the master key of slot 12 (triple DES), one entry of 4 to 12 digits. }
-    Pin.Method := '1';
-    Pin.MasterKeyIndex := 12;
-    Pin.WorkingKey := 'A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5';
-    Pin.Pan := '1111111111111111111';
-    Pin.MinDigits := 4;
-    Pin.MaxDigits := 12;
+    Pin := PinRequest('1111111111111111111', 12, 'A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5');
     Pin.Message := 'DIGITE A SENHA: (1234)';
     try
       Show('PIN block', Pinpad.GetPin(Pin).PinBlock);

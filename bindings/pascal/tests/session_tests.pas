@@ -93,14 +93,9 @@ begin
   FPinpad.Cancel;
 end;
 
-function PinRequest(const Message: string): TBravikPinRequest;
+function PinEntry(const Message: string): TBravikPinRequest;
 begin
-  Result.Method := '1';
-  Result.MasterKeyIndex := 12;
-  Result.WorkingKey := WorkingKey;
-  Result.Pan := Pan;
-  Result.MinDigits := 4;
-  Result.MaxDigits := 12;
+  Result := PinRequest(Pan, 12, WorkingKey);
   Result.Message := Message;
 end;
 
@@ -232,7 +227,7 @@ begin
   Start;
   Pinpad.Open('07');
   { The simulated person types the digits the message shows. }
-  Pin := Pinpad.GetPin(PinRequest('DIGITE A SENHA: (604917)'));
+  Pin := Pinpad.GetPin(PinEntry('DIGITE A SENHA: (604917)'));
   AssertEquals(SimulatedPinBlock('1:12:' + WorkingKey + ':' + Pan + ':604917'), Pin.PinBlock);
   { method, slot, working key, PAN length and PAN, one entry of 4 to 12 digits }
   AssertEquals('112' + WorkingKey + '19' + Pan + '1' + '0412' + 'DIGITE A SENHA: (604917)        ',
@@ -338,7 +333,7 @@ var
 begin
   Start(['--err', 'DSP:40']);
   Pinpad.Open('07');
-  Request := PinRequest('DIGITE A SENHA');
+  Request := PinEntry('DIGITE A SENHA');
   Request.MasterKeyIndex := 99;
   try
     Pinpad.GetPin(Request);
@@ -353,7 +348,7 @@ begin
     end;
   end;
   { The binding checks what the library would refuse, so an 11 comes from the PIN pad. }
-  Request := PinRequest('DIGITE A SENHA');
+  Request := PinEntry('DIGITE A SENHA');
   Request.MaxDigits := 13;
   try
     Pinpad.GetPin(Request);
