@@ -38,8 +38,7 @@ HEADER = """\
 { %s
 
   Written by `python3 -m bindings.generate --write` from bindings/bravik_api.json: change the
-  description and write this file again; never edit it by hand. }
-"""
+  description and write this file again; never edit it by hand. }"""
 
 
 def camel(name):
@@ -71,15 +70,14 @@ def code_table(name, entries):
     return lines
 
 
-def flatten(parts, base=0):
+def flatten(parts):
     """A layout's parts in order, each repeat followed by its group's parts; with each count
     part's index, so that a counted part can name it."""
     flat = []
-    counts = {}
 
     def walk(items, scope):
         for part in items:
-            index = base + len(flat)
+            index = len(flat)
             row = {"name": part["name"], "note": part.get("note", ""), "count": -1,
                    "inclusive": bool(part.get("inclusive"))}
             flat.append(row)
@@ -101,7 +99,7 @@ def flatten(parts, base=0):
                     walk(part["parts"], dict(scope))
                     row["size"] = len(flat) - start
 
-    walk(parts, counts)
+    walk(parts, {})
     names = [row["name"] for row in flat]
     if len(set(names)) != len(names):
         raise ValueError("a layout repeats a part name: %s" % ", ".join(names))
@@ -258,7 +256,7 @@ def native_include(api):
                                                    api["library"]["linux"])]
     for entry in functions:
         params, result = declaration(entry)
-        out.append("%s" % comment("%d: %s" % (entry["ordinal"], entry["summary"])))
+        out.append(comment("%d: %s" % (entry["ordinal"], entry["summary"])))
         out.append("function %s%s: %s; %s; external BravikLibraryName name %s;" % (
             entry["name"], params, result, CALLING, quoted(entry["name"])))
     out += ["{$ELSE}",
