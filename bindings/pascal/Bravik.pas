@@ -23,8 +23,12 @@
   libbravik.so.1 instead. Delphi 2009 or later, or Free Pascal 3 in Delphi mode. }
 unit Bravik;
 
+{ Free Pascal: Delphi mode, or Delphi Unicode mode (string as UnicodeString, as in Delphi)
+  when the program is compiled in it. }
 {$IFDEF FPC}
-  {$MODE DELPHI}
+  {$IFNDEF UNICODE}
+    {$MODE DELPHI}
+  {$ENDIF}
   {$H+}
 {$ENDIF}
 

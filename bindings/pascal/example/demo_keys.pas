@@ -4,7 +4,9 @@
 unit demo_keys;
 
 {$IFDEF FPC}
-  {$MODE DELPHI}
+  {$IFNDEF UNICODE}
+    {$MODE DELPHI}
+  {$ENDIF}
   {$H+}
 {$ENDIF}
 

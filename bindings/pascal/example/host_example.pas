@@ -12,7 +12,9 @@
 program host_example;
 
 {$IFDEF FPC}
-  {$MODE DELPHI}
+  {$IFNDEF UNICODE}
+    {$MODE DELPHI}
+  {$ENDIF}
   {$H+}
 {$ENDIF}
 {$IFDEF MSWINDOWS}

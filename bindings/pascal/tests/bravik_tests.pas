@@ -3,7 +3,9 @@
   (TFieldTests, TClassicTests, TAbecs2Tests). The library is the one BRAVIK_LIBRARY names. }
 program bravik_tests;
 
-{$MODE DELPHI}
+{$IFNDEF UNICODE}
+  {$MODE DELPHI}
+{$ENDIF}
 {$H+}
 
 uses

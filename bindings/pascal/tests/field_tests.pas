@@ -3,8 +3,11 @@
   secure open, ABECS 2 event codes, the names and meanings its errors carry. }
 unit field_tests;
 
-{$MODE DELPHI}
+{$IFNDEF UNICODE}
+  {$MODE DELPHI}
+{$ENDIF}
 {$H+}
+{$CODEPAGE UTF8}
 
 interface
 

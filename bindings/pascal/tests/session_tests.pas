@@ -4,8 +4,11 @@
   code an error carries. }
 unit session_tests;
 
-{$MODE DELPHI}
+{$IFNDEF UNICODE}
+  {$MODE DELPHI}
+{$ENDIF}
 {$H+}
+{$CODEPAGE UTF8}
 
 interface
 

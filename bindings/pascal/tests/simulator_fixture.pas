@@ -5,7 +5,9 @@
   PASCAL_EXAMPLE. }
 unit simulator_fixture;
 
-{$MODE DELPHI}
+{$IFNDEF UNICODE}
+  {$MODE DELPHI}
+{$ENDIF}
 {$H+}
 
 interface
@@ -84,7 +86,7 @@ end;
 
 procedure SetEnvironment(const Name, Value: string);
 begin
-  if setenv(PAnsiChar(Name), PAnsiChar(Value), 1) <> 0 then
+  if setenv(PAnsiChar(AnsiString(Name)), PAnsiChar(AnsiString(Value)), 1) <> 0 then
     raise Exception.CreateFmt('cannot set %s', [Name]);
 end;
 
@@ -100,38 +102,45 @@ begin
 end;
 
 function SimulatedPinBlock(const Request: string): string;
+var
+  Output: AnsiString;
 begin
-  if not RunCommand(Environment('PINPAD_SIM'), ['--calc-pinblock', Request], Result,
+  if not RunCommand(Environment('PINPAD_SIM'), ['--calc-pinblock', Request], Output,
     [poStderrToOutPut]) then
     raise Exception.CreateFmt('pinpad-sim --calc-pinblock %s failed', [Request]);
-  Result := Trim(Result);
+  Result := Trim(string(Output));
 end;
 
+{ The files are ASCII, read and written byte for byte. }
 function ReadText(const Path: string): string;
 var
   Stream: TFileStream;
+  Bytes: RawByteString;
 begin
   Result := '';
   if not FileExists(Path) then
     Exit;
   Stream := TFileStream.Create(Path, fmOpenRead or fmShareDenyNone);
   try
-    SetLength(Result, Stream.Size);
-    if Length(Result) > 0 then
-      Stream.ReadBuffer(Result[1], Length(Result));
+    SetLength(Bytes, Stream.Size);
+    if Length(Bytes) > 0 then
+      Stream.ReadBuffer(Bytes[1], Length(Bytes));
   finally
     Stream.Free;
   end;
+  Result := string(Bytes);
 end;
 
 procedure WriteText(const Path, Text: string);
 var
   Stream: TFileStream;
+  Bytes: RawByteString;
 begin
+  Bytes := RawByteString(Text);
   Stream := TFileStream.Create(Path, fmCreate);
   try
-    if Text <> '' then
-      Stream.WriteBuffer(Text[1], Length(Text));
+    if Bytes <> '' then
+      Stream.WriteBuffer(Bytes[1], Length(Bytes));
   finally
     Stream.Free;
   end;
