@@ -329,8 +329,10 @@ type
     property OnStrayByte: TBravikStrayByteEvent read FOnStrayByte write SetOnStrayByte;
   end;
 
-{ Loads the library once: FileName, or BravikLibraryName where the system looks. Nothing
-  when it is already loaded or linked (BRAVIK_STATIC). EBravikLoadError on failure. }
+{ Loads the library once: FileName, else the file the environment variable BRAVIK_LIBRARY
+  names, else BravikLibraryName where the system looks. Nothing when it is already loaded or
+  linked (BRAVIK_STATIC). EBravikLoadError on failure. Call it, or create the first
+  TPinpad, before other threads use the unit. }
 procedure BravikLoadLibrary(const FileName: string = '');
 { The loaded library's version ("1.1.0"), or '' for a library that does not say. }
 function BravikLibraryVersion: string;
@@ -978,6 +980,8 @@ begin
   if LibraryHandle <> 0 then
     Exit;
   Name := FileName;
+  if Name = '' then
+    Name := GetEnvironmentVariable('BRAVIK_LIBRARY');
   if Name = '' then
     Name := BravikLibraryName;
   LibraryHandle := OpenLibrary(Name, Reason);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 { The Pascal binding's tests, with FPCUnit's console runner: --suite=NAME runs one suite
-  (TFieldTests, TClassicTests, TAbecs2Tests). The library is the one BRAVIK_LIBRARY names. }
+  (TFieldTests, TClassicTests, TAbecs2Tests). The library is the one BRAVIK_LIBRARY names,
+  loaded as an integrator's program loads it. }
 program bravik_tests;
 
 {$IFNDEF UNICODE}
@@ -14,7 +15,9 @@ uses
 var
   Runner: TTestRunner;
 begin
-  BravikLoadLibrary(Environment('BRAVIK_LIBRARY'));
+  { The library the build made, never one the system holds: the variable must be set. }
+  Environment('BRAVIK_LIBRARY');
+  BravikLoadLibrary;
   DefaultFormat := fPlain;
   DefaultRunAllTests := True;
   Runner := TTestRunner.Create(nil);
