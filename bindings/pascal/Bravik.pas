@@ -262,7 +262,7 @@ type
     procedure Close(const Message: string = '');
 
     function GetInfo: TBravikInfo;
-    { Network 1..99; EBravikPinpad (status 22) when the PIN pad has no such network. }
+    { Network 1..99; EBravikPinpad when the PIN pad has no such network. }
     function GetNetwork(Index: Integer): TBravikNetwork;
     { Two lines of 16: Text is cut into them at a line break (CR or LF), else it flows over
       both; padded with spaces, cut at the width. Accented letters lose their accents; a
@@ -301,14 +301,16 @@ type
     { The chip steps. Hexadecimal parts are given and returned in hexadecimal. }
     function GoOnChip(const Head, AcquirerData, Tags, OptionalTags: string): TBravikGoOnChip;
     function FinishChip(const Lead, IssuerData, AcquirerData, Tags: string): TBravikFinishChip;
-    { An APDU to the chip card (Apdu in hexadecimal); its answer in hexadecimal. }
+    { A direct exchange with the chip card, its answer in hexadecimal: Operation '0' powers
+      the card off, '1' on (the answer is its ATR), '2' sends Apdu (hexadecimal); '3' takes
+      41 characters of data as they are. }
     function ChipDirect(Lead, Operation: Char; const Apdu: string): string;
     { The GEN command: two lead characters and data; the answer's data. }
     function GenericCommand(const Lead, Data: string): string;
 
     { An ABECS 2 command with its parameters; its answer. WaitForPerson polls the command
       as the waits above do, else the call blocks until the answer; without it, the
-      commands known to wait for the person (AbecsWaitingCommands) are polled. }
+      commands known to wait for the person (CEX, GCD, GCX, GOX, GTK, MNU) are polled. }
     function Execute(const Code: string;
       const Params: array of TBravikParam): TBravikResponse; overload;
     function Execute(const Code: string; const Params: array of TBravikParam;
