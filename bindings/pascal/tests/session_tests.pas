@@ -38,7 +38,7 @@ type
     procedure AnErrorFromThePinpadIsEBravikPinpad;
     procedure AnErrorFromTheLibraryIsEBravikLibrary;
     procedure TablesLoadInBatchesAndACardReadGoesOnAfterThem;
-    procedure ChipStepsReadTheirAnswers;
+    procedure ChipStepsAndTheGenericCommandReadTheirAnswers;
     procedure TheExampleTakesEveryStep;
   end;
 
@@ -443,7 +443,7 @@ begin
   AssertEquals('nothing of that load was sent', 2, Sim.ReceivedCount('TLI'));
 end;
 
-procedure TProfileTests.ChipStepsReadTheirAnswers;
+procedure TProfileTests.ChipStepsAndTheGenericCommandReadTheirAnswers;
 var
   Online: TBravikGoOnChip;
   Finish: TBravikFinishChip;
@@ -465,6 +465,12 @@ begin
   AssertEquals('9F270140', Finish.EmvData);
   AssertEquals('', Finish.ScriptResults);
   AssertEquals('0004' + '9F270140' + '00' + '000', Finish.Raw);
+
+  AssertEquals('the status word', '9000', Pinpad.ChipDirect('0', '2', '00A40400'));
+  AssertEquals('02' + '004' + '00A40400', Sim.LastReceived('CHP'));
+  AssertEquals('9000', Pinpad.ChipDirect('0', '3', StringOfChar('1', 41)));
+  AssertEquals('03' + '004' + StringOfChar('1', 41), Sim.LastReceived('CHP'));
+  AssertEquals('echoed', 'ECO', Pinpad.GenericCommand('00', 'ECO'));
 end;
 
 procedure TProfileTests.TheExampleTakesEveryStep;
