@@ -11,9 +11,9 @@
 file(REMOVE_RECURSE ${SCRATCH})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${SCRATCH}
                         --component development
-                OUTPUT_QUIET RESULT_VARIABLE result)
+                OUTPUT_QUIET ERROR_VARIABLE errors RESULT_VARIABLE result)
 if(NOT result EQUAL 0)
-  message(FATAL_ERROR "cmake --install ${BUILD} failed")
+  message(FATAL_ERROR "cmake --install ${BUILD} failed (is everything built?):\n${errors}")
 endif()
 
 set(expected Bravik.pas bravik_native.inc bravik_native_load.inc)
