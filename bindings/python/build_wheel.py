@@ -6,6 +6,8 @@ as pip would call it, writes the wheel.
     python3 build_wheel.py STAGING_FOLDER WHEEL_FOLDER
 """
 
+import contextlib
+import io
 import os
 import shutil
 import sys
@@ -28,7 +30,18 @@ def main(staging, wheels):
     os.chdir(staging)
     sys.path.insert(0, staging)
     from setuptools import build_meta
-    print(os.path.join(wheels, build_meta.build_wheel(wheels)))
+    # The same sources give the same wheel, byte for byte, whenever and wherever it is built
+    # (libbravik-dev of every architecture ships it).
+    os.environ.setdefault("SOURCE_DATE_EPOCH", "315532800")
+    # setuptools reports every step; the build shows it only when the wheel cannot be made.
+    log = io.StringIO()
+    try:
+        with contextlib.redirect_stdout(log), contextlib.redirect_stderr(log):
+            name = build_meta.build_wheel(wheels)
+    except BaseException:
+        sys.stderr.write(log.getvalue())
+        raise
+    print(os.path.join(wheels, name))
 
 
 if __name__ == "__main__":

@@ -9,14 +9,16 @@ binding knows more than the value, and decides so:
 - A value that is none of the library's codes is the PIN pad's status, passed through.
 - From a call that does no I/O (reading a generic response, building a generic command,
   PP_SetDebugFunc) every value is the library's.
-- 10, 11 and 15 from a command the library sent are the PIN pad's: before each call the
-  binding checks the parameters (width, characters, ranges), whether its session is open
-  and whether a command is pending, so the library has no cause to return them.
+- 10 and 11 from a command the library sent are the PIN pad's ("command out of order",
+  "invalid parameter"): before each call the binding checks the parameters (width,
+  characters, ranges) and whether a command is pending, so the library has no cause to
+  return them.
 - 35 from a command the library sent is the PIN pad's (the library gives it only when
   reading a generic response).
-- Every other code (14, 16, 30, 31, 33, 34) is the library's: the port, the line, a
-  response it could not use, a response that did not come. A PIN pad that sends one of
-  these values as its status is reported as the library's code.
+- Every other code (14, 15, 16, 30, 31, 33, 34) is the library's: the session, the port,
+  the line, a response it could not use, a response that did not come. The standard's
+  list of statuses has none of these values; a PIN pad that sends one anyway is reported
+  as the library's code.
 """
 
 from . import _native
@@ -29,7 +31,7 @@ LOCAL = "local"          # no I/O: every value is the library's
 EXCHANGE = "exchange"    # a command sent (or to be sent), or a poll's final answer
 
 _PINPAD_AFTER_CHECKS = {_native.Code.PP_ERR_INVCALL, _native.Code.PP_ERR_INVPARM,
-                        _native.Code.PP_ERR_NOTOPEN, _native.Code.PP_ERR_NOPARAM}
+                        _native.Code.PP_ERR_NOPARAM}
 
 
 class BravikError(Exception):

@@ -14,7 +14,7 @@ from bravik.errors import EXCHANGE, LOCAL, error_for
     (79, EXCHANGE, bravik.PinpadError, 79, "CARDBLOCKED"),
     (10, EXCHANGE, bravik.PinpadError, 10, "INVCALL"),
     (11, EXCHANGE, bravik.PinpadError, 11, "INVPARM"),
-    (15, EXCHANGE, bravik.PinpadError, 15, "STATUS_015"),
+    (15, EXCHANGE, bravik.LibraryError, 15, "PP_ERR_NOTOPEN"),
     (35, EXCHANGE, bravik.PinpadError, 35, "STATUS_035"),
     (31, EXCHANGE, bravik.LibraryError, 31, "PP_ERR_COMM"),
     (33, EXCHANGE, bravik.LibraryError, 33, "PP_ERR_RESPONSE"),
