@@ -47,13 +47,14 @@ type
     - a value that is none of the library's codes: the PIN pad's status;
     - from a call that does no I/O (building and reading an ABECS 2 command) and from
       PP_Abort: the library's;
-    - 10, 11, 15 and 35 from a command sent, or from its poll: the PIN pad's. Before each
-      call TPinpad checks the session, the order of the calls and every parameter the
-      library would refuse, so the library has no cause to give them;
-    - every other code (14, 16, 30, 31, 33, 34): the library's, for the port, the line, a
-      response it could not use or one that did not come. A PIN pad that sends one of these
-      values as its status is reported as the library's: from outside the library the two
-      cannot be told apart. }
+    - 10 and 11 from a command sent, or from its poll: the PIN pad's ("command out of
+      order", "invalid parameter"). Before each call TPinpad checks the order of the calls
+      and every parameter the library would refuse, so the library has no cause to give
+      them; 35 likewise (the library gives it only when reading an ABECS 2 answer);
+    - every other code (14, 15, 16, 30, 31, 33, 34): the library's, for the session, the
+      port, the line, a response it could not use or one that did not come. The standard's
+      list of statuses has none of these values; a PIN pad that sends one anyway is
+      reported as the library's. }
   TBravikSource = (bsLibrary, bsPinpad);
 
   { A call that did not succeed. Code is the library's code or the PIN pad's status; Name
@@ -494,7 +495,7 @@ begin
     Library_ := True
   else
     Library_ := IsLibraryCode(Value) and (Value <> PP_ERR_INVCALL) and
-      (Value <> PP_ERR_INVPARM) and (Value <> PP_ERR_NOTOPEN) and (Value <> PP_ERR_NOPARAM);
+      (Value <> PP_ERR_INVPARM) and (Value <> PP_ERR_NOPARAM);
   if Library_ then
     raise EBravikLibrary.CreateCode(Value, FunctionName)
   else
