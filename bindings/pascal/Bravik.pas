@@ -1747,6 +1747,9 @@ begin
       if (E.Code <> PP_STATUS_TABVERDIF) or E.ErrAnswer or (Request.Tables.Version = '') then
         raise;
       LoadTables(Request.Tables);
+      { A Cancel during the load ends the read here: the next wait would forget it. }
+      if FCancelRequested then
+        raise EBravikCancelled.CreateFmt('%s: cancelled', [Name]);
       Result := ResumeReadCard;
     end;
   end;
