@@ -256,6 +256,9 @@ type
     { Opens the session on Port: '1'..'99' (or '07') a serial port as bravik.ini names it,
       '00' the TCP address of bravik.ini. Fast: one CAN instead of three (PP_OpenFast). }
     procedure Open(const Port: string; Fast: Boolean = False);
+    { Opens the session on a serial device the caller opened and set up (a Win32 HANDLE, or
+      a POSIX file descriptor); the library never closes it. }
+    procedure OpenHandle(Handle: NativeUInt);
     { Opens with a secure session when the PIN pad takes one (every packet then enciphered);
       True when it did, False for a plain session. }
     function OpenSecure(const Port: string; const KeyPair: TBravikKeyPair): Boolean;
@@ -279,6 +282,16 @@ type
       const WorkingKey, Data: string): string;
     { The key serial number (20 characters) of a DUKPT slot; Method '2' or '3'. }
     function GetDukpt(Method: Char; KeyIndex: Integer): string;
+    { A working key for PINs (DWK): Mode '1' with 36 characters of data, or '2' with 263,
+      which answers 256 characters (returned; '' in mode '1'). }
+    function DefineWorkingKey(Mode: Char; const Data: string): string;
+    { The PIN pad's parameters (CNG), in hexadecimal. }
+    procedure ChangeParameter(const Data: string);
+    { A key load (KLD): 56 characters. }
+    procedure LoadKey(const Data: string);
+    { A command of the caller's own code with its data (no NUL in it); the first field of
+      the answer. }
+    function SendCommand(const Code, Data: string): string;
     { Loads an acquirer's tables (0: all acquirers) at Version: the records, each beginning
       with its own length, packed into as few commands as they fit. }
     procedure LoadTables(Acquirer: Integer; const Version: string;
@@ -1227,6 +1240,16 @@ begin
   Result := FSecure;
 end;
 
+procedure TPinpad.OpenHandle(Handle: NativeUInt);
+var
+  Variable: Pointer;
+begin
+  Variable := Pointer(Handle);
+  Check(PP_OpenHandle(@Variable), 'PP_OpenHandle', ckExchange);
+  FOpen := True;
+  FSecure := False;
+end;
+
 procedure TPinpad.Close(const Message: string);
 var
   Field: RawByteString;
@@ -1370,6 +1393,77 @@ begin
   Check(PP_GetDUKPT(PAnsiChar(Input), Output), Name, ckExchange);
   SetString(Raw, Output, SizeOf(Output));
   Result := FromPinpad(Raw);
+end;
+
+function TPinpad.DefineWorkingKey(Mode: Char; const Data: string): string;
+const
+  Name = 'PP_DefineWKPAN';
+  { The data of each mode: 36 characters in mode '1', 263 in mode '2' (which answers). }
+  DataSizes: array['1'..'2'] of Integer = (36, 263);
+var
+  Values: array[0..High(LayoutDefineWkpan)] of RawByteString;
+  Input, Raw: RawByteString;
+  Output: array[0..PP_DefineWKPAN_OutputSize - 1] of AnsiChar;
+begin
+  CheckOpen(Name);
+  if ((Mode <> '1') and (Mode <> '2')) or (Length(Data) <> DataSizes[AnsiChar(Mode)]) then
+    Refuse(Name, 'mode ''1'' takes 36 characters of data, mode ''2'' 263');
+  Values[DefineWkpanMode] := AsciiText(Mode, Name);
+  Values[DefineWkpanData] := AsciiText(Data, Name);
+  Input := BuildLayout(LayoutDefineWkpan, Values, Name);
+  Check(PP_DefineWKPAN(PAnsiChar(Input), Output), Name, ckExchange);
+  Result := '';
+  if Mode = '2' then
+  begin
+    SetString(Raw, Output, SizeOf(Output));
+    Result := FromPinpad(Raw);
+  end;
+end;
+
+procedure TPinpad.ChangeParameter(const Data: string);
+const
+  Name = 'PP_ChangeParameter';
+var
+  Values: array[0..High(LayoutChangeParameter)] of RawByteString;
+  Input: RawByteString;
+begin
+  CheckOpen(Name);
+  Values[ChangeParameterData] := HexText(Data, 'the data', Name);
+  Input := Within(BuildLayout(LayoutChangeParameter, Values, Name),
+    PP_ChangeParameter_InputMax, Name);
+  Check(PP_ChangeParameter(PAnsiChar(Input)), Name, ckExchange);
+end;
+
+procedure TPinpad.LoadKey(const Data: string);
+const
+  Name = 'PP_KeyLoad';
+var
+  Input: RawByteString;
+begin
+  CheckOpen(Name);
+  Input := AsciiText(Data, Name);
+  if Length(Input) <> PP_KeyLoad_InputSize then
+    Refuse(Name, Format('the data must be %d characters', [PP_KeyLoad_InputSize]));
+  Check(PP_KeyLoad(PAnsiChar(Input)), Name, ckExchange);
+end;
+
+function TPinpad.SendCommand(const Code, Data: string): string;
+const
+  Name = 'PP_SendPropCmd';
+var
+  CodeText, DataText: RawByteString;
+  Output: array[0..PP_SendPropCmd_OutputSize - 1] of AnsiChar;
+begin
+  CheckOpen(Name);
+  CodeText := AsciiText(UpperCase(Code), Name);
+  if Length(CodeText) <> PP_SendPropCmd_CodeSize then
+    Refuse(Name, Format('the code "%s" is not %d characters', [Code, PP_SendPropCmd_CodeSize]));
+  DataText := Within(AsciiText(Data, Name), PP_SendPropCmd_DataMax, Name);
+  if Pos(#0, Data) > 0 then
+    Refuse(Name, 'the data holds a NUL, where the library stops reading');
+  Check(PP_SendPropCmd(PAnsiChar(CodeText), PAnsiChar(DataText), Output), Name, ckExchange);
+  { The answer's first field, and a NUL after it. }
+  Result := FromPinpad(RawByteString(PAnsiChar(@Output[0])));
 end;
 
 procedure TPinpad.LoadTables(Acquirer: Integer; const Version: string;

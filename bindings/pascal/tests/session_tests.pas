@@ -13,7 +13,8 @@ unit session_tests;
 interface
 
 uses
-  Classes, SysUtils, DateUtils, Process, fpcunit, testregistry, Bravik, simulator_fixture;
+  Classes, SysUtils, DateUtils, Process, BaseUnix, fpcunit, testregistry, Bravik,
+  simulator_fixture;
 
 type
   { What both profiles do. }
@@ -39,6 +40,8 @@ type
     procedure AnErrorFromTheLibraryIsEBravikLibrary;
     procedure TablesLoadInBatchesAndACardReadGoesOnAfterThem;
     procedure ChipStepsAndTheGenericCommandReadTheirAnswers;
+    procedure KeyCommandsAnswerWhatThePinpadComputes;
+    procedure ASessionOpensOnTheCallersOwnDevice;
     procedure TheExampleTakesEveryStep;
   end;
 
@@ -231,7 +234,7 @@ begin
   Pinpad.Open('07');
   { The simulated person types the digits the message shows. }
   Pin := Pinpad.GetPin(PinEntry('DIGITE A SENHA: (604917)'));
-  AssertEquals(SimulatedPinBlock('1:12:' + WorkingKey + ':' + Pan + ':604917'), Pin.PinBlock);
+  AssertEquals(SimulatedAnswer('--calc-pinblock', '1:12:' + WorkingKey + ':' + Pan + ':604917'), Pin.PinBlock);
   { method, slot, working key, PAN length and PAN, one entry of 4 to 12 digits }
   AssertEquals('112' + WorkingKey + '19' + Pan + '1' + '0412' + 'DIGITE A SENHA: (604917)        ',
     Sim.LastReceived('GPN'));
@@ -473,6 +476,49 @@ begin
   AssertEquals('echoed', 'ECO', Pinpad.GenericCommand('00', 'ECO'));
 end;
 
+procedure TProfileTests.KeyCommandsAnswerWhatThePinpadComputes;
+begin
+  Start;
+  Pinpad.Open('07');
+  { A single-DES working key of 16 digits fills the first half of its field. }
+  AssertEquals(SimulatedAnswer('--calc-enb', '0:08:5A5A5A5A5A5A5A5A0000000000000000:' +
+    '3030303030303030'), Pinpad.EncryptBuffer('0', 8, '5A5A5A5A5A5A5A5A', '3030303030303030'));
+  AssertEquals('FFFF0222000012E00001', Pinpad.GetDukpt('3', 12));
+  AssertEquals(256, Length(Pinpad.DefineWorkingKey('2', StringOfChar('0', 263))));
+  AssertEquals('', Pinpad.DefineWorkingKey('1', StringOfChar('0', 36)));
+  Pinpad.ChangeParameter('01AB');
+  AssertEquals('0201AB', Sim.LastReceived('CNG'));
+  Pinpad.LoadKey(StringOfChar('1', 56));
+  AssertEquals(StringOfChar('1', 56), Sim.LastReceived('KLD'));
+  try
+    Pinpad.SendCommand('XYZ', 'DADOS');
+    Fail('a code the PIN pad does not know');
+  except
+    on E: EBravikPinpad do
+    begin
+      AssertEquals(PP_STATUS_INVCALL, E.Code);
+      AssertTrue(E.ErrAnswer);
+    end;
+  end;
+  AssertEquals('DADOS', Sim.LastReceived('XYZ'));
+end;
+
+procedure TProfileTests.ASessionOpensOnTheCallersOwnDevice;
+var
+  Device: cint;
+begin
+  Start;
+  Device := FpOpen(PAnsiChar(AnsiString(Sim.Folder + '/pinpad')), O_RDWR or O_NOCTTY);
+  AssertTrue('the pseudo-terminal opens', Device >= 0);
+  try
+    Pinpad.OpenHandle(Device);
+    AssertEquals(SerialNumber, Pinpad.GetInfo.SerialNumber);
+    Pinpad.Close('');
+  finally
+    FpClose(Device);
+  end;
+end;
+
 procedure TProfileTests.TheExampleTakesEveryStep;
 var
   Example: TProcess;
@@ -504,7 +550,7 @@ begin
   else
     AssertTrue(Text, Pos('session            plain', Text) > 0);
   AssertTrue(Text, Pos('serial number      ' + SerialNumber, Text) > 0);
-  AssertTrue(Text, Pos('PIN block          ' + SimulatedPinBlock('1:12:' + WorkingKey + ':' +
+  AssertTrue(Text, Pos('PIN block          ' + SimulatedAnswer('--calc-pinblock', '1:12:' + WorkingKey + ':' +
     Pan + ':1234'), Text) > 0);
   AssertTrue(Text, Pos('card type          03', Text) > 0);
   AssertEquals(Text, TakesSecureSessions, Pos('parameter 0x8003   SIMPAD-200', Text) > 0);

@@ -56,8 +56,10 @@ type
     procedure TearDown; override;
   end;
 
-{ What --calc-pinblock prints for Request (method:slot:working key:PAN:PIN). }
-function SimulatedPinBlock(const Request: string): string;
+{ What the simulator computes for a PIN block (Option '--calc-pinblock', Request
+  method:slot:working key:PAN:PIN) or for enciphered data ('--calc-enb',
+  method:slot:working key:data). }
+function SimulatedAnswer(const Option, Request: string): string;
 { The demonstration key pair. }
 function DemoKeys: TBravikKeyPair;
 function Environment(const Name: string): string;
@@ -101,13 +103,13 @@ begin
   Result := ReadDemoKeys(Environment('DEMO_KEYS'));
 end;
 
-function SimulatedPinBlock(const Request: string): string;
+function SimulatedAnswer(const Option, Request: string): string;
 var
   Output: AnsiString;
 begin
-  if not RunCommand(Environment('PINPAD_SIM'), ['--calc-pinblock', Request], Output,
+  if not RunCommand(Environment('PINPAD_SIM'), [Option, Request], Output,
     [poStderrToOutPut]) then
-    raise Exception.CreateFmt('pinpad-sim --calc-pinblock %s failed', [Request]);
+    raise Exception.CreateFmt('pinpad-sim %s %s failed', [Option, Request]);
   Result := Trim(string(Output));
 end;
 
