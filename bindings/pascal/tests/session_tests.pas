@@ -508,7 +508,7 @@ var
   Device: cint;
 begin
   Start;
-  Device := FpOpen(PAnsiChar(AnsiString(Sim.Folder + '/pinpad')), O_RDWR or O_NOCTTY);
+  Device := FpOpen(PAnsiChar(AnsiString(Sim.Folder + '/pinpad')), O_RDWR or O_NOCTTY, 0);
   AssertTrue('the pseudo-terminal opens', Device >= 0);
   try
     Pinpad.OpenHandle(Device);
