@@ -109,6 +109,10 @@ void IndexText(int number, char* index) {
   index[2] = '\0';
 }
 
+// A PIN pad without the acquirer network asked for: ABECS PIN pads answer "invalid
+// parameter" (11), older ones 22.
+bool IsAbsentNetwork(int result) { return result == PP_ERR_INVPARM || result == 22; }
+
 // The applications table: a 2-column "#" cell and a 47-column "STATUS" cell.
 const int kApplicationColumns[] = {3, 51};
 constexpr int kApplicationColumnCount = 2;
@@ -143,8 +147,8 @@ void ListAcquirerNetworks() {
     char info[kInfoSize];
     FillSpaces(info, sizeof info);
     const int result = api::PP_GetInfo(index, info);
-    if (result == PP_ERR_INVPARM || result == PP_ERR_TIMEOUT) break;
-    if (result == 22) continue;  // no such network
+    if (result == PP_ERR_TIMEOUT) break;
+    if (IsAbsentNetwork(result)) continue;  // the next index may have one
     PrintField("Rede", info, 20, true, true);
     if (number == 3 && ParseDecimal(info + 40, 2) != 0) EchoText("  Possui SAM ", true);
     PrintField("Versao aplicacao", info + 20, 13, true, true);
@@ -210,7 +214,7 @@ void TestApplications() {
     char status[kStatusColumn + 1];
     if (result == PP_OK)
       std::snprintf(status, sizeof status, "Aplicacao Presente - [%.20s]", info);
-    else if (result == 22)
+    else if (IsAbsentNetwork(result))
       std::snprintf(status, sizeof status, "Aplicacao Ausente");
     else
       std::snprintf(status, sizeof status, "Erro - [%.20s]", info);

@@ -80,5 +80,22 @@ TEST_F(ToolTest, TheDeviceReportNamesItsIdentifiersAndLeavesOutAMissingPartNumbe
   }
 }
 
+TEST_F(ToolTest, NetworksAfterAnAbsentOneAreListedAndItsApplicationIsAbsent) {
+  // Networks 01 and 03: the PIN pad answers 11 (invalid parameter) for 02.
+  Simulator& sim = StartSim(
+      {"--profile", "classic", "--config",
+       WriteFile("networks.ini", "[networks]\ndefaults = no\n01 = REDE UM | 01.00.000 | SIM0001 |\n"
+                                 "03 = REDE TRES | 03.00.000 | SIM0003 |\n")});
+  StartTool({{7, sim.where()}});
+  ConnectBySearch();
+  ASSERT_TRUE(run.Answer(kMainMenuClassic, "5"));
+  EXPECT_EQ(Leave(kMainMenuClassic), 0) << run.console();
+  const std::string log = run.Log();
+  EXPECT_TRUE(Holds(log, Crlf("\nInformacoes proprietarias.....[SIM0001]"
+                              "\nRede..........................[REDE TRES           ]")))
+      << log;
+  EXPECT_TRUE(Holds(log, Crlf("\n|02|Aplicacao Ausente" + std::string(30, ' ') + "|\n|03|")));
+}
+
 }  // namespace
 }  // namespace bravik_test

@@ -221,9 +221,9 @@ TEST_F(ToolTest, AClassicPinPadGetsTheApplicationTableAndIsClosedWithItsTitle) {
   for (int i = 1; i <= 25; ++i) {
     char index[3];
     std::snprintf(index, sizeof index, "%02d", i);
-    // The PIN pad answers 11 for an index it does not know.
-    std::string status = i <= 3 ? "Aplicacao Presente - [" + std::string(present[i - 1]) + "]"
-                                : "Erro - [" + std::string(20, ' ') + "]";
+    // The PIN pad answers 11 for an index it does not know: the application is absent.
+    std::string status =
+        i <= 3 ? "Aplicacao Presente - [" + std::string(present[i - 1]) + "]" : "Aplicacao Ausente";
     table += "\n|" + std::string(index) + "|" + status + std::string(47 - status.size(), ' ') + "|";
   }
   table += "\n.--+" + std::string(47, '-') + ".\n\n";
