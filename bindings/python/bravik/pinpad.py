@@ -492,12 +492,21 @@ class Pinpad:
 
     def chip_direct(self, operation: int, data: Union[bytes, str] = b"", *, lead: str = "0"
                     ) -> str:
-        """A direct exchange with the chip card (operation 0 to 3, data as bytes or
-        hexadecimal digits); the card's answer in hexadecimal."""
-        text = data.hex() if isinstance(data, (bytes, bytearray)) else data
-        request = build("start_chip_direct", {
-            "lead": exact(lead), "operation": digits(operation, 1, "operation"),
-            "data": hexadecimal(text, len(text), "data")})
+        """A direct exchange with the chip card (operation 0 to 2, data as bytes or
+        hexadecimal digits; operation 3, the PIN-related one, takes the 41 characters that
+        follow its length: its 4 bytes in hexadecimal and 33 more); the card's answer in
+        hexadecimal."""
+        if digits(operation, 1, "operation") == b"3":
+            # The library reads 46 characters for this operation, whatever its length says.
+            if isinstance(data, (bytes, bytearray)) or len(data) != 41 or len(lead) != 1:
+                raise ValueError("operation 3 takes a lead of 1 character and a text of 41: "
+                                 "%r, %r" % (lead, data))
+            request = exact(lead) + b"3004" + exact(data)
+        else:
+            text = data.hex() if isinstance(data, (bytes, bytearray)) else data
+            request = build("start_chip_direct", {
+                "lead": exact(lead), "operation": digits(operation, 1, "operation"),
+                "data": hexadecimal(text, len(text), "data")})
         output = _output("PP_ChipDirect")
         self._wait("PP_StartChipDirect", (_within("PP_StartChipDirect", "input", request),),
                    output)

@@ -38,4 +38,6 @@ def test_chip_inputs_of_the_wrong_width_are_refused(pinpad, sim):
         pinpad.go_on_chip("0" * 82)
     with pytest.raises(ValueError):
         pinpad.chip_direct(2, "ABC")  # not whole bytes
+    with pytest.raises(ValueError):
+        pinpad.chip_direct(3, "01020304")  # the library would read 33 characters past it
     assert "GOC" not in sim.trace() and "CHP" not in sim.trace()
