@@ -8,6 +8,9 @@
 // OpenSSL reads OPENSSL_ia32cap once at start-up, so the masked measurements run in child
 // processes of this program (the same binary, with the mask in their environment and
 // BRAVIK_BENCH_CHILD naming what to measure). Run: crypto_bench [benchmark flags].
+// Unless the flags say otherwise, every benchmark runs five times, the repetitions of all of
+// them in random order, and the summary compares medians of processor time: other programs
+// on the machine then slow BRAVIK and OpenSSL alike, and the ratios hold on a busy machine.
 #include <benchmark/benchmark.h>
 #include <openssl/bn.h>
 #include <openssl/core_names.h>
@@ -170,18 +173,18 @@ void RsaOpenSsl(benchmark::State& state) {
   BN_CTX_free(ctx);
 }
 
-// Keeps each benchmark's real time per iteration in ns: the median when repetitions were
-// asked for, else the single run.
 int ModExpConstTime(BIGNUM* r, const BIGNUM* a, const BIGNUM* p, const BIGNUM* m, BN_CTX* ctx) {
   return BN_mod_exp_mont_consttime(r, a, p, m, ctx, nullptr);
 }
 
+// Keeps each benchmark's processor time per iteration in ns: the median when repetitions
+// were asked for, else the single run.
 class TimeRecord {
  public:
   void Record(const std::vector<benchmark::BenchmarkReporter::Run>& runs) {
     for (const auto& run : runs) {
       if (run.error_occurred) continue;
-      const double ns = run.GetAdjustedRealTime() * Nanoseconds(run.time_unit);
+      const double ns = run.GetAdjustedCPUTime() * Nanoseconds(run.time_unit);
       if (run.run_type == benchmark::BenchmarkReporter::Run::RT_Iteration)
         single_[run.run_name.str()] = ns;
       else if (run.aggregate_name == "median")
@@ -274,15 +277,26 @@ void PrintRatio(const char* what, double ours, double theirs, const char* goal) 
 
 }  // namespace
 
+// Given before the caller's flags, which override them.
+const char* const kDefaultFlags[] = {"--benchmark_repetitions=5",
+                                     "--benchmark_enable_random_interleaving=true",
+                                     "--benchmark_report_aggregates_only=true"};
+
 int main(int argc, char** argv) {
-  // The timing flags as given, before the library consumes them, for the child runs.
+  std::vector<char*> args = {argv[0]};
+  for (const char* flag : kDefaultFlags) args.push_back(const_cast<char*>(flag));
+  args.insert(args.end(), argv + 1, argv + argc);
+  // The timing flags, before the library consumes them, for the child runs.
   std::vector<std::string> flags;
-  for (int i = 1; i < argc; ++i)
-    if (std::strncmp(argv[i], "--benchmark_min_time", 20) == 0 ||
-        std::strncmp(argv[i], "--benchmark_repetitions", 23) == 0)
-      flags.push_back(argv[i]);
+  for (size_t i = 1; i < args.size(); ++i)
+    if (std::strncmp(args[i], "--benchmark_min_time", 20) == 0 ||
+        std::strncmp(args[i], "--benchmark_repetitions", 23) == 0 ||
+        std::strncmp(args[i], "--benchmark_enable_random_interleaving", 38) == 0)
+      flags.push_back(args[i]);
+  int count = static_cast<int>(args.size());
+  args.push_back(nullptr);
   const char* child = std::getenv("BRAVIK_BENCH_CHILD");
-  benchmark::Initialize(&argc, argv);
+  benchmark::Initialize(&count, args.data());
   Register();
 
   if (child && std::strcmp(child, "aes") == 0) {
@@ -300,7 +314,8 @@ int main(int argc, char** argv) {
   const double aes = times.Nanoseconds(kAesBravik);
   const double rsa = times.Nanoseconds(kRsaBravik);
   std::printf(
-      "\nBRAVIK against OpenSSL, same run (time per operation, ratio = BRAVIK / OpenSSL)\n");
+      "\nBRAVIK against OpenSSL, same run (processor time per operation, ratio = BRAVIK / "
+      "OpenSSL)\n");
   if (aes > 0) {
     std::printf("AES-128-CBC, one %d-byte packet including the key setup:\n", kPacketBytes);
     const double software = MeasureOpenSslAesWithMask(kMaskAesNi, flags);
@@ -316,7 +331,7 @@ int main(int argc, char** argv) {
                 Rsa().privateExponentBits);
     std::printf(
         "  BRAVIK %.2f ms, OpenSSL BN_mod_exp_mont_consttime %.2f ms   ratio %.2fx  "
-        "[goal: under 10x and under 25 ms]\n",
+        "[goal: within 3x and under 8 ms]\n",
         rsa / 1e6, constTime / 1e6, constTime > 0 ? rsa / constTime : 0.0);
     std::printf("  BRAVIK %.2f ms, OpenSSL BN_mod_exp (variable time) %.2f ms   ratio %.2fx\n",
                 rsa / 1e6, variableTime / 1e6, variableTime > 0 ? rsa / variableTime : 0.0);

@@ -74,59 +74,93 @@ extern "C" {
  *        pending                                   poll without one (PP_GetKey,
  *                                                  PP_CheckEvent, PP_ChipDirect) has ended
  *                                                  its command, so the next poll gives 10
- *   10   not valid now: a command is pending,      the PIN pad's "command out of order"
+ *   10   not valid now: a command is pending,      010, command out of order
  *        the poll's command is not the pending
  *        one, or the generic sequence is in
  *        another step
- *   11   a parameter from the caller is refused    a field the PIN pad found malformed
- *   14   an open while the session is open         (same value, if a PIN pad sends it)
- *   15   the session is not open                   the PIN pad's session is not open (it was
- *                                                  reset): the library's session still is;
- *                                                  PP_Close, then open again
- *   16   a command or a value does not fit         (same value, if a PIN pad sends it)
- *   30   the port could not be opened              (same value, if a PIN pad sends it)
- *   31   communication failure: port error (a      the PIN pad's status 31: the line worked
+ *   11   a parameter from the caller is refused    011, invalid parameter
+ *   14   an open while the session is open         (not in the standard's list)
+ *   15   the session is not open                   (not in the standard's list)
+ *   16   a command or a value does not fit         (not in the standard's list)
+ *   30   the port could not be opened              (not in the standard's list)
+ *   31   communication failure: port error (a      (not in the standard's list)
  *        device unplugged or hung up, a TCP peer
  *        that closed: at once; the session stays
  *        open until PP_Close), no ACK after 3
  *        transmissions, no good frame in 3
  *        attempts, no EOT after the CANs
- *   33   bad response: it does not decipher, its   (same value, if a PIN pad sends it)
+ *   33   bad response: it does not decipher, its   (not in the standard's list)
  *        code is not the command's, its status
  *        or a field length is not three digits,
  *        a field is missing or of the wrong
  *        length; nothing is copied then
- *   34   no response began within the wait         the PIN pad's status 34, which came in time
- *   35   a generic response has no such record     the PIN pad's status 35, which ended the
- *                                                  command
+ *   34   no response began within the wait         (not in the standard's list)
+ *   35   a generic response has no such record     (not in the standard's list)
  *   1000 + n   the PIN pad answered "ERR" with status n: it could not take the command
  *
- * The value alone does not tell the two apart. After a status passed through, the session
- * is still open and, when it was a poll's final answer, nothing is pending any more.
+ * The value alone does not tell the two apart. A status outside the standard's list is
+ * passed through all the same. After a status passed through, the session is still open
+ * and, when it was a poll's final answer, nothing is pending any more.
  *
- * The PIN pad's own statuses that hosts meet most (from the ABECS standard):
- *   12  the person did not act in time            60  the chip card is mute
- *   13  the person pressed CANCEL                 61  chip or contactless communication error
- *   20  the card tables are out of date: load     62  invalid or unknown card
- *       them (PP_TableLoadInit, PP_TableLoadRec,  63  card blocked
- *       PP_TableLoadEnd), then PP_ResumeGetCard   64  card not authenticated
- *       and go on polling PP_GetCard              65  card expired
- *   22  no such acquirer network or application   66  card structure error
- *       (PP_GetInfo with "01".."99")              67  card invalidated
- *   40  PIN pad internal error                    68  card with problems
- *   41  magnetic stripe read error                69  card with inconsistent data
- *   42  no master key in the slot                 70  card without application
- *   43  no card present                           71, 85  application cannot be used
- *   44  the PIN pad cannot take the PIN (the      72  insufficient balance
- *       limit of PIN captures was reached)        73  maximum limit exceeded
- *   80  more than one contactless card            74  card not yet effective
- *   81  contactless communication error           75  invalid currency
- *   82  contactless card invalidated              76  high-level EMV card error
- *   83  contactless card with problems            79  menu error
- *   84  contactless card without application
+ * The PIN pad's statuses, as the ABECS standard (version 2.12) lists them: the value, the
+ * standard's name for it, and what it means.
+ *
+ *   000  OK             success
+ *   003  NOSEC          an enciphered packet came while no secure session is open
+ *   004  F1             the function key F1 was pressed
+ *   005  F2             the function key F2 was pressed
+ *   006  F3             the function key F3 was pressed
+ *   007  F4             the function key F4 was pressed
+ *   008  BACKSP         the backspace key (CLEAR) was pressed
+ *   009  ERRPKTSEC      error in a secure packet: it does not decipher, or was not enciphered
+ *   010  INVCALL        command out of order: an earlier step is missing
+ *   011  INVPARM        invalid parameter
+ *   012  TIMEOUT        the person did not act in time
+ *   013  CANCEL         the person pressed CANCEL
+ *   019  MANDAT         a mandatory parameter is missing
+ *   020  TABVERDIF      the tables differ from the version given (out of date)
+ *   021  TABERR         table error: the tables cannot be stored
+ *   040  INTERR         PIN pad internal error
+ *   041  MCDATAERR      magnetic stripe read error
+ *   042  ERRKEY         no key in the slot
+ *   043  NOCARD         no chip card in the reader
+ *   044  PINBUSY        the PIN pad cannot take a PIN now (the limit of captures was reached)
+ *   045  RSPOVRFL       the answer would exceed its maximum size
+ *   046  ERRCRYPT       cryptographic error
+ *   051  NOSAM          no SAM in the slot
+ *   060  DUMBCARD       the chip card is mute
+ *   061  ERRCARD        chip card communication error
+ *   067  CARDINVALIDAT  the card is invalidated
+ *   068  CARDPROBLEMS   the card has problems
+ *   069  CARDINVDATA    the card holds invalid data
+ *   070  CARDAPPNAV     no application of the card is available
+ *   071  CARDAPPNAUT    the card's application cannot be used
+ *   076  ERRFALLBACK    chip card error that allows a fallback to the magnetic stripe
+ *   077  VALUEINV       invalid amount
+ *   078  ERRMAXAID      more candidate applications than the PIN pad takes
+ *   079  CARDBLOCKED    card blocked
+ *   080  CTLSMULTIPLE   more than one contactless card
+ *   081  CTLSCOMMERR    contactless card communication error
+ *   082  CTLSINVALIDAT  the contactless card is invalidated
+ *   083  CTLSPROBLEMS   the contactless card has problems
+ *   084  CTLSAPPNAV     no application of the contactless card is available
+ *   085  CTLSAPPNAUT    the contactless card's application cannot be used
+ *   086  CTLSEXTCVM     the cardholder verifies on an own device (a phone), then taps again
+ *   087  CTLSIFCHG      the card must be read through another interface (chip or stripe)
+ *   100  MFERRFATAL     Mifare card: fatal error
+ *   101  MFNAUTH        Mifare card: block not authenticated
+ *   102  MFERRTYPE      Mifare card: wrong card or block type
+ *
+ * What they mean for the calls:
+ * - 20: PP_GetCard asks for tables: load them (PP_TableLoadInit, PP_TableLoadRec,
+ *   PP_TableLoadEnd), then PP_ResumeGetCard and go on polling PP_GetCard. From
+ *   PP_TableLoadInit, 20 only says that the version differs: the load goes on.
+ * - 11 from PP_GetInfo with "01".."99": the PIN pad has no such acquirer network.
+ * - 9 and 3 (as 1009 and 1003) belong to secure sessions: see PP_OpenSec.
  *
  * Key codes: PP_GetKey's final result, and the two digits of a key event of
- * PP_CheckEvent: 0 ENTER, 4 F1, 5 F2, 6 F3, 7 F4, 8 CLEAR, 13 CANCEL (12: no key in time).
+ * PP_CheckEvent: 0 ENTER, 4 F1, 5 F2, 6 F3, 7 F4, 8 CLEAR (backspace), 13 CANCEL (12: no
+ * key in time).
  *
  * ==== Reading the caller's texts ======================================================
  *
@@ -273,21 +307,23 @@ extern "C" {
  *
  * Whatever the line sends, every call ends. Each wait has a deadline fixed when it begins:
  * bytes outside a frame go to the debug callback but do not stretch the wait for a
- * response. A frame may take at most 2 s plus the wire time of the longest frame (4102
- * bytes at the bit rate of [Config] Baudrate; 19200 for TCP): 4.2 s at 19200 bit/s. A
- * drain of the line (before a NAK, after a wrong answer to CAN) and a TCP clear end after
+ * response. Once its first byte came, a frame may take at most the wire time of the
+ * longest frame (4102 bytes at the bit rate of [Config] Baudrate; 19200 for TCP) plus
+ * 10 s: 12.2 s at 19200 bit/s. The 10 s give room to links that pause inside a frame (USB
+ * or Bluetooth bridges), while a line that trickles bytes still cannot hold a call for
+ * ever; within the frame each byte is awaited 2 s at most, as above. A drain of the line (before a NAK, after a wrong answer to CAN) and a TCP clear end after
  * 2 s in all even if the line never goes quiet. A device that fails (unplugged, hung up,
  * a TCP peer that closed) ends the call at once with PP_ERR_COMM.
  * Worst cases, with W the wait for the response's first byte and F the frame bound:
  *   sending a command        3 x (5 s write + 2 s ACK), plus 3 x 2 s of clears over TCP:
  *                            21 s, TCP 27 s (a start function takes no more);
  *   receiving the response   3 x (W + F) + 2 x (2 s drain + 5 s NAK write);
- *   a blocking command       W = 10 s: 78 s, TCP 84 s; PP_FinishChip (W = 20 s): 108 s,
- *                            TCP 114 s (at 19200 bit/s);
- *   a poll                   W = 0: 27 s, on a line that trickles a frame byte by byte;
+ *   a blocking command       W = 10 s: 102 s, TCP 108 s; PP_FinishChip (W = 20 s): 132 s,
+ *                            TCP 138 s (at 19200 bit/s);
+ *   a poll                   W = 0: 51 s, on a line that trickles a frame byte by byte;
  *   PP_Abort                 3 x (5 s + 2 s + 2 s drain) = 27 s;
- *   PP_Open, PP_OpenHandle,  27 s of CANs and OPN's exchange: 105 s (PP_OpenFast: 86 s),
- *   PP_OpenSec               TCP adds the 5 s connection and the clears: 116 s.
+ *   PP_Open, PP_OpenHandle,  27 s of CANs and OPN's exchange: 129 s (PP_OpenFast: 110 s),
+ *   PP_OpenSec               TCP adds the 5 s connection and the clears: 140 s.
  *
  * ==== Trace log =======================================================================
  *
@@ -359,17 +395,24 @@ BRAVIK_API int BRAVIK_CALL PP_Abort(void);
  * with AES-128-CBC.
  *   port: as PP_Open.
  *   keyText: 2(L + E) + 5 bytes, sent unchanged: mode (1), L (3, the modulus length in
- *   bytes), modulus (2L hexadecimal digits), E (1, the exponent length in bytes), public
- *   exponent (2E hexadecimal digits). L + E must be at least 259 (a 2048-bit modulus with
- *   a 3-byte exponent: 523 bytes), else PP_ERR_INVPARM before anything is sent; more than
- *   999 bytes give PP_ERR_OVERFLOW; L above 256 gives PP_ERR_RESPONSE once the PIN pad has
+ *   bytes, at least 256), modulus (2L hexadecimal digits), E (1, '1' to '3', the exponent
+ *   length in bytes), public exponent (2E hexadecimal digits). A 2048-bit modulus gives
+ *   519, 521 or 523 bytes (a 1-, 2- or 3-byte exponent, such as 03 or 010001). L below
+ *   256, or E not 1 to 3, gives PP_ERR_INVPARM before anything is sent; more than 999
+ *   bytes give PP_ERR_OVERFLOW; L above 256 gives PP_ERR_RESPONSE once the PIN pad has
  *   answered with a key.
  *   privateExponent: 2L hexadecimal digits, read only when the PIN pad sends a key.
  *   output: 1 byte, '1' for a secure session, '0' when the PIN pad answered without a key
  *   (a plain session). Written only on PP_OK.
  *   Returns as PP_Open, and PP_ERR_RESPONSE when the key does not decipher or its answer
  *   is malformed. On failure the port is closed and the session stays closed.
- *   States: closed. Blocks: as PP_Open. */
+ *   States: closed. Blocks: as PP_Open.
+ *   In the secure session, 1009 (ERR 009) means that the PIN pad could not decipher a
+ *   packet, or received one that was not enciphered: it has left the secure session, and
+ *   answers every later packet of this session with 1003 (ERR 003: no secure session). The
+ *   host then closes (PP_Close ends the session even when CLO answers 1003) and opens
+ *   again. The PIN pad answers CLO in the clear; the library takes a plain answer in a
+ *   secure session. */
 BRAVIK_API int BRAVIK_CALL PP_OpenSec(const char *port, const char *keyText,
                                       const char *privateExponent, char *output);
 /* A null callback removes it. Works in any state; returns PP_OK. The callback receives the
@@ -392,7 +435,7 @@ BRAVIK_API int BRAVIK_CALL PP_SetDebugFunc(PP_DebugFunc callback);
  *   version (4), application version (16), serial number (20).
  *   output for a network: 42 + 2n bytes, at most 240: network name (20), application
  *   version (13), proprietary information (7), n (2, the SAM count), 2n bytes.
- *   Status 22: no such network. */
+ *   Status 11: no such network (PIN pads of ABECS 1 answer 22). */
 BRAVIK_API int BRAVIK_CALL PP_GetInfo(const char *input, char *output);
 /* PP_DefineWKPAN: input: mode (1) and the rest of the DWK field: 36 bytes in mode '1', 263
  * in mode '2'; another mode gives PP_ERR_INVPARM. output: 256 bytes in mode '2'; untouched
@@ -422,9 +465,16 @@ BRAVIK_API int BRAVIK_CALL PP_FinishChip(const char *input1, const char *input2,
 /* Table loading, in this order: PP_TableLoadInit, PP_TableLoadRec as often as needed,
  * PP_TableLoadEnd. The library keeps no state between them; the PIN pad checks the order.
  *   PP_TableLoadInit input: 12 bytes: acquirer index (2, "00" all), table version (10).
- *   The version "0000000000" followed by PP_TableLoadEnd erases the acquirer's tables.
+ *   It always starts the load. Status 20 (tables differ) is normal there: the version
+ *   given differs from the one the PIN pad holds for that acquirer, and the load goes on.
  *   PP_TableLoadRec input: n (2), then n records, each beginning with its own whole length
- *   (3, those digits included): 2 + the sum of the lengths, at most 999. */
+ *   (3, those digits included): 2 + the sum of the lengths, at most 999. The PIN pad
+ *   discards a record whose acquirer index (after the length and the table kind) is not
+ *   the one of PP_TableLoadInit, unless that one is "00".
+ *   PP_TableLoadEnd: the records of this load replace all the tables of that acquirer
+ *   ("00": of every acquirer), so load all of an acquirer's records in one load. The
+ *   version "0000000000" with no records erases the acquirer's tables. After a load for
+ *   one acquirer, PP_GetTimeStamp("00") gives ten zeros. */
 BRAVIK_API int BRAVIK_CALL PP_TableLoadInit(const char *input);
 BRAVIK_API int BRAVIK_CALL PP_TableLoadRec(const char *input);
 BRAVIK_API int BRAVIK_CALL PP_TableLoadEnd(void);
@@ -469,12 +519,25 @@ BRAVIK_API int BRAVIK_CALL PP_GetKey(void);
  * message: 32 bytes. */
 BRAVIK_API int BRAVIK_CALL PP_StartGetPIN(const char *input);
 BRAVIK_API int BRAVIK_CALL PP_GetPIN(char *output, char *message);
-/* PP_StartCheckEvent: input: 3 bytes, '1' to watch, '0' not: keys, magnetic stripe, chip
- * card. PP_StartCheckEventV108: 4 bytes, the same and the contactless reader.
- * PP_CheckEvent: output: the event, up to 999 bytes; PIN pads send kind (1): '0' a key
- * and its code (2); '1' a magnetic card: track 1 length (2), track 1 (76), track 2 length
- * (2), track 2 (37), track 3 length (3), track 3 (104), 225 bytes in all; '2' a chip card
- * inserted; '3' removed; '4' a contactless card. Notifications are dropped (PP_PROCESSING). */
+/* PP_StartCheckEvent: input: 3 bytes, one flag for each reader: keys ('1' watch),
+ * magnetic stripe ('1' watch), chip card ('1' watch for a card inserted or already present,
+ * '2' for the card removed or already absent). PP_StartCheckEventV108: 4 bytes, the same
+ * and the contactless reader ('1' watch). '0' does not watch; the PIN pad takes any other
+ * flag character as '0'.
+ * PP_CheckEvent: output: the event, up to 999 bytes. Its first byte is the kind:
+ *   '0' a key, then its code (2): 3 bytes (see Key codes);
+ *   '1' a magnetic card: track 1 length (2), track 1 (76), track 2 length (2), track 2
+ *       (37), track 3 length (3), track 3 (104): 225 bytes in all;
+ *   '2' the chip reader, then '0' no card (removed, or absent) or '1' a card (inserted, or
+ *       present): 2 bytes;
+ *   '3' the contactless reader, then '0' no card within 2 minutes or '1' a card detected:
+ *       2 bytes.
+ * Notifications are dropped (PP_PROCESSING).
+ * The ABECS 2 command CEX reports the same events in its record PP_EVENT (0x8040), two
+ * digits: a key's code (00 ENTER, 04-07 F1-F4, 08 CLEAR, 13 CANCEL); 90 a magnetic card
+ * (without track data when the stripe could not be read); 91 the chip card removed or
+ * absent; 92 the chip card inserted or present; 93 no contactless card within 2 minutes;
+ * 94 a contactless card detected. */
 BRAVIK_API int BRAVIK_CALL PP_StartCheckEvent(const char *input);
 BRAVIK_API int BRAVIK_CALL PP_StartCheckEventV108(const char *input);
 BRAVIK_API int BRAVIK_CALL PP_CheckEvent(char *output);
@@ -508,6 +571,9 @@ BRAVIK_API int BRAVIK_CALL PP_StartGenericCmd(const char *input);
 BRAVIK_API int BRAVIK_CALL PP_GenericCmd(char *output, char *message);
 /* PP_StartChipDirect: input: 5 + 2n bytes: 1 byte, operation (1), n (3), 2n bytes; for
  * operation '3', n must be 004 (else PP_ERR_INVPARM) and 46 bytes are read.
+ * Operations: '0' powers the card off (the answer's n is 000); '1' powers it on (the
+ * answer is the card's ATR); '2' sends the APDU of the 2n hexadecimal digits (the answer
+ * is the card's response); '3' a PIN-related operation.
  * PP_ChipDirect: output: 3 + 2n bytes (up to 999): n (3), 2n hexadecimal digits. A
  * notification ends the command with PP_ERR_RESPONSE. */
 BRAVIK_API int BRAVIK_CALL PP_StartChipDirect(const char *input);

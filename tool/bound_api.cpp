@@ -16,19 +16,25 @@ const char* const kBoundNames[kBoundEntryCount] = {
 #undef DRAVINOSCOPE_ENTRY_NAME
 };
 
-namespace {
-constexpr int kLibraryNameSize = 260;
+int LoadConfiguredLibrary() {
+  bravik::SettingsReadString("Libs", "BRAVIK", kDefaultLibraryName, gBoundApi.name,
+                             sizeof gBoundApi.name);
+  gBoundApi.library =
+      LoadLibraryByName(gBoundApi.name, gBoundApi.file, gBoundApi.reason, kLoaderTextSize);
+  if (!gBoundApi.library) return 1;
+  gBoundApi.getVersion =
+      reinterpret_cast<GetVersionFunction>(FindEntryPoint(gBoundApi.library, "BV_GetVersion"));
+  return 0;
 }
 
 int BindLibrary() {
-  char name[kLibraryNameSize];
-  bravik::SettingsReadString("Libs", "BRAVIK", kDefaultLibraryName, name, sizeof name);
   std::memset(gBoundApi.entries, 0, sizeof gBoundApi.entries);
-  gBoundApi.library = LoadLibraryByName(name);
-  if (!gBoundApi.library) return 1;
+  if (LoadConfiguredLibrary() != 0) return 1;
   for (int i = 0; i < kBoundEntryCount; ++i)
     gBoundApi.entries[i] = FindEntryPoint(gBoundApi.library, kBoundNames[i]);
   return 0;
 }
+
+const char* LibraryVersion() { return gBoundApi.getVersion ? gBoundApi.getVersion() : nullptr; }
 
 }  // namespace dravinoscope

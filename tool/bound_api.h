@@ -1,10 +1,13 @@
 // SPDX-License-Identifier: MIT
 // The library as the tool sees it: the 43 PP_ entry points found by name at start-up, and
 // calls through them (api::PP_Open...) that answer kMissingFunction, without calling
-// anything, when the loaded library lacks the name.
+// anything, when the loaded library lacks the name. Every call first shows on the console
+// what is waiting to be shown, so that the operator reads the instructions while the tool
+// waits for the PIN pad.
 #pragma once
 
 #include "bravik.h"
+#include "platform/console.h"
 #include "platform/library.h"
 
 namespace dravinoscope {
@@ -34,18 +37,33 @@ enum BoundEntry {
       kBoundEntryCount
 };
 
+constexpr int kLibraryNameSize = 260;
+constexpr int kLoaderTextSize = 300;
+
+// The library's own version text, a function that older libraries do not export.
+using GetVersionFunction = decltype(&::BV_GetVersion);
+
 struct BoundApi {
-  LibraryHandle library;  // never released
+  LibraryHandle library;          // never released
+  char name[kLibraryNameSize];    // as the settings give it
+  char file[kLoaderTextSize];     // the file loaded ("" when unknown)
+  char reason[kLoaderTextSize];   // why it could not be loaded
+  GetVersionFunction getVersion;  // null when the library lacks BV_GetVersion
   EntryPoint entries[kBoundEntryCount];
 };
 
 extern BoundApi gBoundApi;
 extern const char* const kBoundNames[kBoundEntryCount];
 
-// Reads [Libs] BRAVIK of bravik.ini (default: the platform's library name), loads that
-// library and looks up every name. 0 when the library was loaded (a name it lacks leaves
-// its entry empty), 1 when it could not be loaded (every entry empty).
+// Reads [Libs] BRAVIK of bravik.ini (default: the platform's library name) and loads that
+// library, as a start does, without binding its PP_ functions: 0 when it was loaded (name,
+// file and getVersion set), 1 when not (name and reason set).
+int LoadConfiguredLibrary();
+// LoadConfiguredLibrary, then looks up every PP_ name. 0 when the library was loaded (a
+// name it lacks leaves its entry empty), 1 when it could not be loaded (every entry empty).
 int BindLibrary();
+// The version the loaded library reports, or null when it does not tell.
+const char* LibraryVersion();
 
 // One call per entry point, with the arguments and result of the library's function.
 namespace api {
@@ -53,6 +71,7 @@ namespace api {
   template <typename... Args>                                                     \
   int name(Args... args) {                                                        \
     auto entry = reinterpret_cast<decltype(&::name)>(gBoundApi.entries[k##name]); \
+    ConsoleFlush();                                                               \
     return entry ? entry(args...) : kMissingFunction;                             \
   }
 DRAVINOSCOPE_BOUND_API(DRAVINOSCOPE_BOUND_CALL)

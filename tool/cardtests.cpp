@@ -74,7 +74,7 @@ int TestMagneticTracks() {
     if (result == PP_OK) {
       do {
         result = api::PP_CheckEvent(event);
-        if (CheckEscape()) return ST_CANCELLED;
+        if (const int stopped = CheckEscape(ST_CANCELLED)) return stopped;
       } while (result == PP_PROCESSING);
     }
     if (result == kMagneticReadError) {
@@ -108,9 +108,9 @@ int TestCardReader(int mode) {
       if (result == kTablesOutOfDate) {
         LoadTestTables();
       } else if (result == PP_PROCESSING || result == PP_NOTIFY) {
-        if (CheckEscape()) {
-          ShowTestFinished();
-          return ST_CANCELLED;
+        if (const int stopped = CheckEscape(ST_CANCELLED)) {
+          if (stopped == ST_CANCELLED) ShowTestFinished();
+          return stopped;
         }
       } else {
         break;
@@ -118,37 +118,29 @@ int TestCardReader(int mode) {
     }
     if (result == kMuteCard || result == kNoCard) {
       PrintField("CHIP", "CARTAO MUDO, REMOVA E INSIRA NOVAMENTE", -1, true, true);
-      ShowTestFinished();
-      continue;
-    }
-    const bool chipAnswered = result > kMuteCard && result <= kHighestPinpadStatus;
-    if (result != PP_OK && !chipAnswered) {
-      PrintField(label, "COM PROBLEMA", -1, true, true);
-      ShowTestFinished();
-      return result;
-    }
-    // A chip that answered passes, whatever its application said.
-    if (chipAnswered && !contactless) {
-      PrintField(label, "OK", -1, true, true);
-      ShowTestFinished();
-      return PP_OK;
-    }
-    const int cardType = ParseDecimal(card, 2);
-    if (contactless) {
-      if (cardType == 5 || cardType == 6) {
+    } else {
+      const bool chipAnswered = result > kMuteCard && result <= kHighestPinpadStatus;
+      if (result != PP_OK && !chipAnswered) {
+        PrintField(label, "COM PROBLEMA", -1, true, true);
+        ShowTestFinished();
+        return result;
+      }
+      // A chip that answered passes, whatever its application said.
+      const int cardType = ParseDecimal(card, 2);
+      if (contactless ? cardType == 5 || cardType == 6 : chipAnswered || cardType == kChipMode) {
         PrintField(label, "OK", -1, true, true);
+        if (!contactless) ShowTestFinished();
         return PP_OK;
       }
-      PrintField(label, "AFASTE E APROXIME O CARTAO NOVAMENTE", -1, true, true);
-      continue;
+      PrintField(label,
+                 contactless ? "AFASTE E APROXIME O CARTAO NOVAMENTE"
+                             : "REMOVA E INSIRA O CARTAO NOVAMENTE",
+                 -1, true, true);
     }
-    if (cardType == kChipMode) {
-      PrintField(label, "OK", -1, true, true);
-      ShowTestFinished();
-      return PP_OK;
-    }
-    PrintField(label, "REMOVA E INSIRA O CARTAO NOVAMENTE", -1, true, true);
-    ShowTestFinished();
+    // The next attempt starts once the card is out: a card left in would be read again at
+    // once, without end. A wait that fails or is stopped ends the test.
+    const int removed = ShowTestFinished();
+    if (removed != PP_OK) return removed;
   }
 }
 
@@ -190,7 +182,7 @@ int TestCtlsAbecs() {
     if (result != PP_OK) return result;
     char message[kDisplaySize];
     do {
-      if (CheckEscape()) return 13;
+      if (const int stopped = CheckEscape(13)) return stopped;
       result = api::PP_AbecsFinishExec(message);
     } while (result == PP_PROCESSING || result == PP_NOTIFY);
     if (result == 13) {

@@ -256,7 +256,7 @@ int TestMenuAbecs() {
     EchoFormat(false, "\nESCOLHA A OPCAO: %2.2d NO PINPAD\t", expected);
     char message[kDisplaySize];
     do {
-      if (CheckEscape()) return 13;
+      if (const int stopped = CheckEscape(13)) return stopped;
       result = api::PP_AbecsFinishExec(message);
     } while (result == PP_PROCESSING || result == PP_NOTIFY);
     if (result != PP_OK) return result;

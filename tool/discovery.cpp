@@ -76,9 +76,10 @@ void PrintChoices() {
 }
 
 // Standard input ended while the choice list waits for a key that Esc does not answer.
-[[noreturn]] void EndInterrupted() {
+[[noreturn]] void EndAtEndOfInput() {
+  EchoText("\n *** Fim da entrada de teclas: nenhum PIN-pad escolhido ***\n\n", true);
   api::PP_Close(gTool.titleMessage);
-  EndProgram(1);
+  EndProgram(1, RunEnd::kInputEnded);
 }
 
 // The operator picks a listed PIN pad or types a port: 1 with the port in
@@ -88,9 +89,10 @@ int ChooseFoundPinpad() {
   // With nine listed the manual entry is option 10, which no key names: "0" stands for it.
   const int manualKey = found.count < kListedPinpads ? '0' + found.count + 1 : '0';
   PrintChoices();
+  DiscardTypeAhead();
   for (;;) {
-    const int key = ConsoleReadKey();
-    if (key == kEndOfInput) EndInterrupted();
+    const int key = WaitForKey();
+    if (key == kEndOfInput) EndAtEndOfInput();
     if (key >= '1' && key < '1' + found.count) {
       SetPort(found.records[key - '1'].port);
       return 1;
@@ -100,6 +102,7 @@ int ChooseFoundPinpad() {
     SetPort("01");
     if (!ReadTwoCharField("Porta", gTool.currentPort)) {
       PrintChoices();  // Esc: back to the list
+      DiscardTypeAhead();
       continue;
     }
     if (api::PP_Open(gTool.currentPort) != PP_OK) {
@@ -117,6 +120,28 @@ void ShowSearchProgress() {
 }
 
 void ClearSearchProgress() { EchoFormat(false, "\r%40s\r", ""); }
+
+// The secure open on gTool.currentPort, then the identity report, which the run's report
+// records: 0, or the open's code after the error line.
+int ConnectAndReport() {
+  const int result = SecureConnect(gTool.currentPort, &gTool.abecsPinpad);
+  if (result != PP_OK) {
+    EchoFormat(true, "Erro: %d na conexao na porta %2.2s! - Tente novamente.\n\n", result,
+               gTool.currentPort);
+    return result;
+  }
+  ReportConnected(gTool.currentPort, gTool.abecsPinpad);
+  ReportIdentity(true);
+  if (gTool.abecsPinpad == 1)
+    ShowDeviceInfoAbecs();
+  else
+    ShowDeviceInfo();
+  ReportIdentity(false);
+  PrintField("\nPIN-pad ABECS (?)", gTool.abecsPinpad == 1 ? "SIM" : "NAO", -1, true, true);
+  EchoText("\n\n", true);
+  api::PP_Display(gTool.titleMessage);
+  return PP_OK;
+}
 
 }  // namespace
 
@@ -136,9 +161,16 @@ int DiscoverPinpads() {
   for (int i = 0; i < kSearchedPorts; ++i) {
     AdvancePort(gTool.currentPort);
     ShowSearchProgress();
-    if (SecureConnect(gTool.currentPort, &gTool.abecsPinpad) != PP_OK) continue;
-    AddRecord();
-    api::PP_Close(gTool.titleMessage);
+    if (SecureConnect(gTool.currentPort, &gTool.abecsPinpad) == PP_OK) {
+      AddRecord();
+      api::PP_Close(gTool.titleMessage);
+    }
+    if (EscapeWaiting()) {
+      ClearSearchProgress();
+      found.count = 0;
+      SetPort("00");
+      return kSearchStopped;
+    }
   }
   ClearSearchProgress();
   if (found.count == 0) {
@@ -168,33 +200,25 @@ void RunConnectionStep() {
       EchoText("\n    *** Observacao: A busca dos PIN-pads e feita ate a porta serial 48 ***",
                true);
       EchoText("\n\nProcurando porta serial...\n\n", true);
-      for (int pass = 0; pass < kSearchPasses && DiscoverPinpads() != 1; ++pass) {
-      }
+      int outcome = 0;
+      for (int pass = 0; pass < kSearchPasses && outcome == 0; ++pass) outcome = DiscoverPinpads();
+      if (outcome == kSearchStopped) continue;
     } else if (key == '2') {
       EchoText("\nDigite a porta serial:", true);
       SetPort("01");
       if (ReadTwoCharField("Porta", gTool.currentPort))
         EchoText("\nAguarde - Conectando a porta....\n\n", true);
     } else {
-      EndProgram(0);
+      EndProgram(0, RunEnd::kLeft);
     }
-    const int result = SecureConnect(gTool.currentPort, &gTool.abecsPinpad);
-    if (result != PP_OK) {
-      EchoFormat(true, "Erro: %d na conexao na porta %2.2s! - Tente novamente.\n\n", result,
-                 gTool.currentPort);
-      continue;
-    }
-    if (gTool.abecsPinpad == 1) {
-      ShowDeviceInfoAbecs();
-      PrintField("\nPIN-pad ABECS (?)", "SIM", -1, true, true);
-    } else {
-      ShowDeviceInfo();
-      PrintField("\nPIN-pad ABECS (?)", "NAO", -1, true, true);
-    }
-    EchoText("\n\n", true);
-    api::PP_Display(gTool.titleMessage);
-    return;
+    if (ConnectAndReport() == PP_OK) return;
   }
+}
+
+void ConnectToPort(const char* port) {
+  SetPort(port);
+  EchoText("\nAguarde - Conectando a porta....\n\n", true);
+  if (ConnectAndReport() != PP_OK) EndProgram(1, RunEnd::kNotConnected);
 }
 
 }  // namespace dravinoscope

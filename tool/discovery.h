@@ -9,13 +9,19 @@ namespace dravinoscope {
 // report) or the operator leaves (then the program ends with exit code 0).
 void RunConnectionStep();
 
+// Connects to port without the menu and prints the identity report; when the connection
+// fails, ends the program with exit code 1 after the error line.
+void ConnectToPort(const char* port);
+
 // Opens the library session on port with the tool's RSA key pair: the library's result
 // (kMissingFunction when it lacks PP_OpenSec). On success *secureFlag becomes 1 when the
 // PIN pad took the secure session, 0 when it answered without a key.
 int SecureConnect(const char* port, int* secureFlag);
 
 // Searches ports 01-48: 1 when a port was chosen (left in gTool.currentPort), 0 when none
-// answered or the manual entry failed.
+// answered or the manual entry failed, kSearchStopped when the operator pressed Esc (the
+// search stops once the port being opened has answered or failed).
+constexpr int kSearchStopped = -1;
 int DiscoverPinpads();
 
 }  // namespace dravinoscope

@@ -10,6 +10,7 @@
 
 #include "clock.h"
 #include "platform/console.h"
+#include "platform/system.h"
 
 namespace dravinoscope {
 
@@ -28,16 +29,26 @@ constexpr int kPaddedLineColumns = 78;
 // How long CheckEscape waits for a key: short enough not to slow the polls down, long
 // enough that a polling loop sleeps most of the time.
 constexpr int kEscapeWaitMs = 10;
-constexpr int kPollPauseMs = 10;
 constexpr int kFinishingPauseMs = 1000;
+// A card removal that has not come within this time is a card left in the reader.
+constexpr uint32_t kRemoveCardHintMs = 500;
+constexpr int kShownValueSize = 256;
 
 struct SessionLog {
   std::FILE* file;
   char name[kLogNameSize];  // made at the first open; later opens append to the same file
   bool unavailable;         // it could not be opened again: the console alone gets the text
+  bool lineOpen;            // the log's last line has text and no line end yet
 };
 
 SessionLog sessionLog;
+
+struct Keyboard {
+  bool ignored;   // an unattended run: the tests do not look for Esc
+  int lookahead;  // a key EscapeWaiting looked at and left for the next read, or kNoKey
+};
+
+Keyboard keyboard = {false, kNoKey};
 
 // The ASCII that stands for a box character in the log; other characters stand for
 // themselves.
@@ -67,11 +78,29 @@ int LogCharacter(int ch) {
 void WriteToLog(int ch) {
   if (ch != '\n' && ch != '\r') {
     std::fputc(LogCharacter(ch), sessionLog.file);
+    sessionLog.lineOpen = true;
     return;
   }
-  // Every line reaches the file as it ends, so that an interrupted run keeps its lines.
+  // Every line reaches the file as it ends, so that a run that is killed keeps its lines.
   std::fputs("\r\n", sessionLog.file);
   std::fflush(sessionLog.file);
+  sessionLog.lineOpen = false;
+}
+
+// The next key: the one looked at before, or one from the console (waitMs < 0: until one
+// comes). An interruption ends the run here.
+int NextKey(int waitMs) {
+  int key = keyboard.lookahead;
+  keyboard.lookahead = kNoKey;
+  if (key == kNoKey) key = waitMs < 0 ? ConsoleReadKey() : ConsoleKeyWithin(waitMs);
+  if (key == kInterrupted) EndInterrupted();
+  return key;
+}
+
+// A pause that an interruption cuts short, ending the run.
+void Pause(int ms) {
+  PauseMs(ms);
+  if (ConsoleInterrupted()) EndInterrupted();
 }
 
 bool Printable(unsigned char ch) { return ch >= 32 && ch <= 127; }
@@ -97,9 +126,11 @@ int OpenSessionLog() {
     std::snprintf(sessionLog.name, sizeof sessionLog.name, "Dravinoscope_%02u%02u%02u_%02u%02u.txt",
                   now.year % 100, now.month, now.day, now.hour, now.minute);
   }
-  sessionLog.file = std::fopen(sessionLog.name, "ab");
+  sessionLog.file = OpenForAppend(sessionLog.name);
   return sessionLog.file ? 0 : errno;
 }
+
+const char* SessionLogName() { return sessionLog.name; }
 
 int CloseSessionLog() {
   if (!sessionLog.file) return 0;
@@ -109,9 +140,18 @@ int CloseSessionLog() {
   return closed ? 0 : error;
 }
 
-void EndProgram(int exitCode) {
+void EndProgram(int exitCode, RunEnd end) {
   CloseSessionLog();
+  if (WriteReport(end, exitCode) != 0 && exitCode == 0) exitCode = 1;
   std::exit(exitCode);
+}
+
+void EndInterrupted() {
+  // PP_Close refuses to end a session with a command pending.
+  api::PP_Abort();
+  api::PP_Close(gTool.titleMessage);
+  EchoText("\n *** Finalizado por interrupcao! ***\n\n", true);
+  EndProgram(kInterruptedExitCode, RunEnd::kInterrupted);
 }
 
 void EchoChar(int ch, bool toLog) {
@@ -142,6 +182,14 @@ void PrintField(const char* label, const char* value, int length, bool newLine, 
   if (*p != '\0' && *p < 32) {
     EchoChar('\n', toLog);
     ++p;
+  }
+  if (ReportingIdentity()) {
+    char shown[kShownValueSize];
+    const int shownLength = length < 0 || length >= kShownValueSize ? kShownValueSize - 1 : length;
+    CopyPrintable(value, shownLength, shown);
+    for (int end = static_cast<int>(std::strlen(shown)); end > 0 && shown[end - 1] == ' '; --end)
+      shown[end - 1] = '\0';
+    RecordIdentityField(reinterpret_cast<const char*>(p), shown);
   }
   bool labelEnded = false;
   for (int column = 0; column < kLabelColumns; ++column) {
@@ -176,6 +224,10 @@ void PrintBanner(const char* text) {
   }
   EchoText(line, true);
   EchoChar('\n', true);
+}
+
+void EndLogLine() {
+  if (sessionLog.file && sessionLog.lineOpen) WriteToLog('\n');
 }
 
 int ReportError(int code, const char* message) {
@@ -236,23 +288,45 @@ void BuildPinEntryInput(char method, const char* slot, const char* workingKey, c
   input[kPinEntryInputSize] = '\0';
 }
 
+void IgnoreKeyboard() { keyboard.ignored = true; }
+
+void DiscardTypeAhead() {
+  if (ConsoleDiscardTypeAhead() && keyboard.lookahead >= 0) keyboard.lookahead = kNoKey;
+}
+
+int WaitForKey() { return NextKey(-1); }
+
 int ReadKey() {
-  const int key = ConsoleReadKey();
+  const int key = NextKey(-1);
   return key == kEndOfInput ? kEsc : key;
 }
 
-int CheckEscape() {
-  const int key = ConsoleKeyWithin(kEscapeWaitMs);
+int CheckEscape(int cancelled) {
+  int key = kNoKey;
+  if (keyboard.ignored)
+    Pause(kEscapeWaitMs);
+  else
+    key = NextKey(kEscapeWaitMs);
   if (key != kEsc && key != kEndOfInput) return 0;
-  api::PP_Abort();
-  return 1;
+  const int aborted = api::PP_Abort();
+  return IsCommunicationFailure(aborted) ? aborted : cancelled;
 }
 
-void WaitBeforeNextPoll() { PauseMs(kPollPauseMs); }
+bool EscapeWaiting() {
+  if (ConsoleInterrupted()) EndInterrupted();
+  if (keyboard.ignored) return false;
+  if (keyboard.lookahead == kNoKey) keyboard.lookahead = NextKey(0);
+  if (keyboard.lookahead == kEndOfInput) return true;  // and stays for the next read
+  if (keyboard.lookahead != kEsc) return false;
+  keyboard.lookahead = kNoKey;
+  return true;
+}
 
 int ReadTwoCharField(const char* label, char* field) {
   EchoFormat(false, "\n-> %s : [  ]\r-> %s : [%c%c", label, label, field[0], field[1]);
+  DiscardTypeAhead();
   int held = 2;
+  bool untouched = true;  // the default stands as shown
   for (;;) {
     const int key = ReadKey();
     if (key == kEsc) return 0;
@@ -261,7 +335,13 @@ int ReadTwoCharField(const char* label, char* field) {
     if ((key == 8 || key == 127) && held > 0) {
       EchoText("\b \b", false);
       --held;
-    } else if (key >= 32 && key != 127 && held < 2) {
+      untouched = false;
+    } else if (key >= 32 && key != 127 && (held < 2 || untouched)) {
+      if (untouched) {
+        EchoText("\b\b  \b\b", false);
+        held = 0;
+        untouched = false;
+      }
       EchoChar(key, false);
       field[held++] = static_cast<char>(key);
     }
@@ -280,14 +360,21 @@ int ShowTestFinished() {
   int result = api::PP_StartRemoveCard("     TESTE         FINALIZADO   ");
   if (result != PP_OK) return result;
   char message[kDisplaySize];
-  while ((result = api::PP_RemoveCard(message)) == PP_PROCESSING || result == PP_NOTIFY)
-    WaitBeforeNextPoll();
+  const uint32_t hintAt = bravik::TickMs() + kRemoveCardHintMs;
+  bool hinted = false;
+  while ((result = api::PP_RemoveCard(message)) == PP_PROCESSING || result == PP_NOTIFY) {
+    if (!hinted && bravik::TickReached(bravik::TickMs(), hintAt)) {
+      EchoText("\nRemova o cartao do PIN-pad", false);
+      hinted = true;
+    }
+    if (const int stopped = CheckEscape(ST_CANCELLED)) return stopped;
+  }
   return result;
 }
 
 void ShowFinishing() {
   api::PP_Display("  Finalizando       Teste...    ");
-  PauseMs(kFinishingPauseMs);
+  Pause(kFinishingPauseMs);
   api::PP_Display(gTool.titleMessage);
 }
 

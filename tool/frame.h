@@ -5,6 +5,7 @@
 
 #include "bound_api.h"
 #include "decimal.h"
+#include "run_report.h"
 
 namespace dravinoscope {
 
@@ -17,6 +18,13 @@ constexpr char kToolVersion[] = "v2.05";
 constexpr int ST_CANCELLED = 32767;     // the operator pressed Esc during a test
 constexpr int ST_NUMERIC_KEYS = 32761;  // the numeric keypad test read a wrong result
 constexpr int ST_SPECIAL_KEYS = 32760;  // a function-key test read a different key
+
+// Exit code of a run ended by an interruption (Ctrl-C, SIGTERM, SIGHUP, a closed console).
+constexpr int kInterruptedExitCode = 130;
+
+// The library's codes for a PIN pad that could not be reached or did not answer (30 to 34):
+// never a verdict on the PIN pad, nor a cancellation.
+inline bool IsCommunicationFailure(int code) { return code >= 30 && code <= 34; }
 
 constexpr int kEsc = 27;
 constexpr int kDisplaySize = 32;  // two lines of 16 characters on the PIN pad
@@ -52,12 +60,18 @@ extern ToolState gTool;
 void InitToolState();
 
 // Session log: Dravinoscope_YYMMDD_HHMM.txt in the current folder, named once per run
-// from the local clock when first opened, appended to in binary mode. Both return 0 or
-// the error number.
+// from the local clock when first opened, appended to in binary mode; a symbolic link in
+// its place is refused. Both return 0 or the error number.
 int OpenSessionLog();
 int CloseSessionLog();
-// Closes the log and ends the program with exitCode.
-[[noreturn]] void EndProgram(int exitCode);
+const char* SessionLogName();
+// Closes the log, writes the run's report and ends the program with exitCode (1 instead of
+// 0 when the report could not be written).
+[[noreturn]] void EndProgram(int exitCode, RunEnd end);
+// Ends a run that was interrupted: aborts the command that may be pending, closes the
+// PIN-pad session with the title message, says so, keeps every line in the log and ends
+// with kInterruptedExitCode.
+[[noreturn]] void EndInterrupted();
 
 // Prints ch; with toLog also writes it to the log: line ends as CR LF, box characters as
 // ASCII. Opens the log first when none is open.
@@ -74,7 +88,11 @@ void EchoFormat(bool toLog, const char* format, ...)
 // device bytes outside 32-127 shown as "?". length < 0: the value up to its terminator;
 // else at most length characters, never past a terminator. With newLine the line starts
 // on a new line (always logged); without, it is padded to overwrite a longer prompt.
+// While the identity report is recorded (ReportIdentity), the line is one of its fields.
 void PrintField(const char* label, const char* value, int length, bool newLine, bool toLog);
+// Ends the log's current line when it holds text (the log only), so that a line that
+// overwrites the console's last line stands on its own line in the log.
+void EndLogLine();
 // A 79-column line of "=" with the text centred over it; logged.
 void PrintBanner(const char* text);
 // For code 0 nothing; else prints and logs "<message> Codigo do erro: (<code>)". Returns code.
@@ -104,20 +122,35 @@ constexpr int kPinEntryInputSize = 93;
 void BuildPinEntryInput(char method, const char* slot, const char* workingKey, const char* message,
                         char* input);
 
+// Every wait below ends the run with EndInterrupted once an interruption was asked for.
+
+// From now on the tests do not read the console: Esc is not looked for (an unattended run).
+void IgnoreKeyboard();
+// Drops the keys typed ahead on a console (not the bytes of a pipe or a file), so that a
+// menu, a list or a field takes only what is typed once it is shown.
+void DiscardTypeAhead();
+// Waits for a key on the console: its code, or kEndOfInput.
+int WaitForKey();
 // Waits for a key on the console: its code, or Esc once input has ended.
 int ReadKey();
-// 1 after Esc (the running command is aborted with PP_Abort), else 0; any other waiting key
-// is consumed. Waits a few milliseconds for a key, so that polling loops do not spin.
-int CheckEscape();
-// Pause between polls of a command where the operator has no way to cancel.
-void WaitBeforeNextPoll();
+// Looks for Esc between polls of a running command, waiting a few milliseconds for a key
+// so that polling loops do not spin; any other waiting key is consumed. 0 when there was
+// no Esc; after Esc (or the end of input) the command is aborted with PP_Abort, and the
+// result is `cancelled`, or the abort's code when the PIN pad could not be reached.
+int CheckEscape(int cancelled);
+// True when Esc is waiting on the console, which is then taken, or when input has ended;
+// any other key stays for the next read. Does not wait. For steps between commands.
+bool EscapeWaiting();
 // Edits the two characters of field (holding a default) on the console: 1 when Enter
-// accepts two characters, 0 after Esc.
+// accepts two characters, 0 after Esc. While the default stands untouched, the first
+// character typed replaces it.
 int ReadTwoCharField(const char* label, char* field);
 // The text (at most 16 characters) between equal runs of spaces, in gTool.centeredText.
 const char* CenterText16(const char* text);
 
-// "TESTE FINALIZADO" on the PIN pad until the card is removed: the last result.
+// "TESTE FINALIZADO" on the PIN pad until the card is removed: the last result, or what
+// CheckEscape gave when the operator stopped the wait with Esc. When the card stays in,
+// the console says why the program waits.
 int ShowTestFinished();
 // "Finalizando Teste..." on the PIN pad for a second, then the title message.
 void ShowFinishing();

@@ -29,7 +29,7 @@ int TestNumericKeys() {
   for (;;) {
     result = api::PP_GetPIN(output, message);
     if (result == PP_PROCESSING) {
-      if (CheckEscape()) return ST_CANCELLED;
+      if (const int stopped = CheckEscape(ST_CANCELLED)) return stopped;
     } else if (result != PP_NOTIFY) {
       break;
     }
@@ -50,8 +50,9 @@ int TestSpecialKey(const char* name, int expectedKey) {
   int result = api::PP_StartGetKey();
   if (result != PP_OK) return result;
   while ((result = api::PP_GetKey()) == PP_PROCESSING) {
-    if (CheckEscape()) return ST_CANCELLED;
+    if (const int stopped = CheckEscape(ST_CANCELLED)) return stopped;
   }
+  if (IsCommunicationFailure(result)) return result;
   return result == expectedKey ? PP_OK : ST_SPECIAL_KEYS;
 }
 
@@ -70,7 +71,7 @@ int TestNumericKeysAbecs() {
   if (result != PP_OK) return ReportError(result, "Erro ao executar comado blocante GCD\n");
   char message[kDisplaySize];
   for (;;) {
-    if (CheckEscape()) return ST_CANCELLED;
+    if (const int stopped = CheckEscape(ST_CANCELLED)) return stopped;
     result = api::PP_AbecsFinishExec(message);
     if (result == PP_OK) break;
     if (result != PP_PROCESSING && result != PP_NOTIFY) return result;

@@ -11,7 +11,7 @@ int TestNumericKeys();
 // library code.
 int TestNumericKeysAbecs();
 // One key read: 0 when it is expectedKey, ST_SPECIAL_KEYS for another key or a failed poll,
-// ST_CANCELLED, or the start's code.
+// ST_CANCELLED, the start's code, or the code of a PIN pad that could not be reached.
 int TestSpecialKey(const char* name, int expectedKey);
 
 }  // namespace dravinoscope

@@ -9,6 +9,7 @@
 #include <initializer_list>
 
 #include "frame.h"
+#include "runner.h"
 #include "test_values.h"
 
 namespace dravinoscope {
@@ -22,6 +23,12 @@ constexpr int kKsnBytes = 10;
 constexpr int kRuleWidth = 80;
 const int kRuleColumns[] = {7, 12, 19, 22, 40};
 constexpr int kRuleColumnCount = 5;
+
+struct KeyValidation {
+  bool cancelled;  // the operator ended the table with Esc
+};
+
+KeyValidation validation;
 
 struct KeySlotOwner {
   char category;
@@ -91,16 +98,39 @@ const char* Algorithm(char category) {
   return category == '0' || category == '2' || category == '4' ? "DES" : "3DES";
 }
 
-// Calls visit(slot text, owner) for every slot from `first` to 23 that has an owner.
+// Calls visit(slot text, owner) for every slot from `first` to 23 that has an owner, until
+// the table is cancelled.
 template <typename Visit>
 void ForEachOwnedSlot(char category, int first, Visit visit) {
-  for (int slot = first; slot < kSlotCount; ++slot) {
+  for (int slot = first; slot < kSlotCount && !validation.cancelled; ++slot) {
     char slotText[3];
     FormatDecimal(static_cast<unsigned>(slot), 2, slotText);
     slotText[2] = '\0';
     char owner[kOwnerSize];
     if (LookupKeySlotOwner(slotText, category, owner)) visit(slotText, owner);
   }
+}
+
+// One row of the table, also recorded as a test result, which is OK when the slot holds the
+// expected key (or, for DUKPT keys, a key).
+void WriteSlotRow(const char* name, const char* algorithm, const char* type, const char* slot,
+                  const char* owner, int result, const char* status) {
+  WriteKeyRow(name, algorithm, type, slot, owner, status);
+  char test[kOwnerSize + 32];
+  std::snprintf(test, sizeof test, "%s %s %s %s %s", name, algorithm, type, slot, owner);
+  const bool ok = result == PP_OK &&
+                  (std::strcmp(status, "OK") == 0 || std::strncmp(status, "Presente", 8) == 0);
+  RecordResult(test, status, result, ok);
+}
+
+// Esc waiting before a slot's operation ends the table there, with that slot's row saying
+// so: true.
+bool CancelledBefore(const char* name, const char* algorithm, const char* type, const char* slot,
+                     const char* owner) {
+  if (!EscapeWaiting()) return false;
+  validation.cancelled = true;
+  WriteSlotRow(name, algorithm, type, slot, owner, ST_CANCELLED, StatusMessage(ST_CANCELLED));
+  return true;
 }
 
 void TestMkPin(char category) {
@@ -116,18 +146,25 @@ void TestMkPin(char category) {
     char message[kDisplaySize];
     int result = api::PP_StartGetPIN(input);
     if (result == PP_OK) {
-      while ((result = api::PP_GetPIN(output, message)) == PP_PROCESSING || result == PP_NOTIFY)
-        WaitBeforeNextPoll();
+      while ((result = api::PP_GetPIN(output, message)) == PP_PROCESSING || result == PP_NOTIFY) {
+        const int stopped = CheckEscape(ST_CANCELLED);
+        if (stopped != 0) {
+          result = stopped;
+          validation.cancelled = true;
+          break;
+        }
+      }
     }
     char status[kStatusSize];
-    WriteKeyRow("MK", Algorithm(category), "PIN", slot, owner,
-                CheckKeyResult(result, output, slot, category, status));
+    WriteSlotRow("MK", Algorithm(category), "PIN", slot, owner, result,
+                 CheckKeyResult(result, output, slot, category, status));
   });
 }
 
 void TestDukptPin() {
   for (char category : {'3', '2'}) {
     ForEachOwnedSlot(category, 0, [&](const char* slot, const char* owner) {
+      if (CancelledBefore("DUKPT", Algorithm(category), "PIN", slot, owner)) return;
       const char input[4] = {category, slot[0], slot[1], '\0'};
       char output[20];
       const int result = api::PP_GetDUKPT(input, output);
@@ -137,8 +174,10 @@ void TestDukptPin() {
             std::strcmp(slot, "08") == 0 && std::memcmp(output, "FFFF000001", 10) == 0;
         std::snprintf(status, sizeof status,
                       knownBad ? "Invalida - [%.20s]" : "Presente -  [%.20s]", output);
+      } else if (IsCommunicationFailure(result)) {
+        CheckKeyResult(result, output, slot, category, status);
       }
-      WriteKeyRow("DUKPT", Algorithm(category), "PIN", slot, owner, status);
+      WriteSlotRow("DUKPT", Algorithm(category), "PIN", slot, owner, result, status);
     });
   }
 }
@@ -150,18 +189,20 @@ void TestMkData(char category) {
   std::memcpy(input + 35, "3030303030303030", 16);
   input[51] = '\0';
   ForEachOwnedSlot(category, 0, [&](const char* slot, const char* owner) {
+    if (CancelledBefore("MK", Algorithm(category), "DADOS", slot, owner)) return;
     std::memcpy(input + 1, slot, 2);
     char output[16];
     FillSpaces(output, sizeof output);
     const int result = api::PP_EncryptBuffer(input, output);
     char status[kStatusSize];
-    WriteKeyRow("MK", Algorithm(category), "DADOS", slot, owner,
-                CheckKeyResult(result, output, slot, category, status));
+    WriteSlotRow("MK", Algorithm(category), "DADOS", slot, owner, result,
+                 CheckKeyResult(result, output, slot, category, status));
   });
 }
 
 void TestDukptData() {
   ForEachOwnedSlot('6', 1, [&](const char* slot, const char* owner) {
+    if (CancelledBefore("DUKPT", "3DES", "DADOS", slot, owner)) return;
     char response[kEbxResponseSize];
     FillSpaces(response, sizeof response);
     const int result = RunEbx(slot, response);
@@ -175,7 +216,7 @@ void TestDukptData() {
     } else {
       CheckKeyResult(result, response, slot, '6', status);
     }
-    WriteKeyRow("DUKPT", "3DES", "DADOS", slot, owner, status);
+    WriteSlotRow("DUKPT", "3DES", "DADOS", slot, owner, result, status);
   });
 }
 
@@ -194,6 +235,10 @@ int LookupKeySlotOwner(const char* slot, char category, char* owner) {
 
 const char* CheckKeyResult(int result, const char* output, const char* slot, char category,
                            char* status) {
+  if (result == ST_CANCELLED) {
+    std::snprintf(status, kStatusSize, "%s", StatusMessage(result));
+    return status;
+  }
   if (result != PP_OK) {
     for (const auto& entry : kKeyResultTexts) {
       if (entry.result == result) {
@@ -235,6 +280,7 @@ int RunEbx(const char* slot, char* response) {
 }
 
 void RunKeyValidation() {
+  validation.cancelled = false;
   char rule[kRuleWidth];
   BuildRule(kBoxTopLeft, kBoxHorizontal, kBoxTopJunction, kRuleColumns, kRuleColumnCount,
             kBoxTopRight, rule, kRuleWidth);
@@ -248,6 +294,7 @@ void RunKeyValidation() {
   BuildRule(kBoxLeftJunction, kBoxThin, kBoxVertical, kRuleColumns, kRuleColumnCount,
             kBoxRightJunction, thinRule, kRuleWidth);
   auto separator = [&thinRule] {
+    if (validation.cancelled) return;  // the table ends at the cancelled row
     EchoText("\n", true);
     EchoText(thinRule, true);
   };

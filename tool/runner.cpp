@@ -169,20 +169,54 @@ const HardwareSection kHardwareSections[] = {
     {6, ShownFor::kAbecs, RunMenuSection},
 };
 
+struct Runner {
+  bool unattended;  // a run of the command line: its exit code tells whether all was OK
+};
+
+Runner runner;
+
 // Closing screen, end of the PIN-pad session, end of the log.
 [[noreturn]] void RunEndSequence() {
-  if (ShowTestFinished() != PP_OK) EchoText("\n *** Finalizado com erro! ***\n\n", true);
+  const int finished = ShowTestFinished();
+  // Esc while the card stays in the reader ends the wait; the sequence goes on as usual.
+  const bool finishedWell = finished == PP_OK || finished == ST_CANCELLED;
+  if (!finishedWell) EchoText("\n *** Finalizado com erro! ***\n\n", true);
   const int closed = gTool.abecsPinpad == 1 ? CloseWithClx() : api::PP_Close(gTool.titleMessage);
-  if (closed != PP_OK) EndProgram(1);
+  if (closed != PP_OK) EndProgram(1, RunEnd::kFailed);
   // The closing lines go to the console and, opened again, to the same log file.
   const int error = CloseSessionLog();
   if (error != 0) {
     EchoFormat(false, "Problema ao Salvar e Fechar Log - (Codigo do erro: (%d)\n", error);
     EchoText("\n *** Finalizado com erro! ***\n\n", true);
-    EndProgram(1);
+    EndProgram(1, RunEnd::kFailed);
   }
   EchoText("\n *** Finalizado com sucesso! ***\n\n", true);
-  EndProgram(0);
+  const bool passed = finishedWell && AllResultsOk();
+  EndProgram(runner.unattended && !passed ? 1 : 0, passed ? RunEnd::kPassed : RunEnd::kFailed);
+}
+
+// Main menu options 1 and 2, and the hardware group in the given mode.
+void RunTestGroup(int option, int hardwareMode) {
+  switch (option) {
+    case '1':
+      EchoText("\n\n", true);
+      RunKeyValidation();
+      EchoText("\n", true);
+      RunHardwareTest(0);
+      break;
+    case '2':
+      EchoText("\n", true);
+      RunKeyValidation();
+      break;
+    default:
+      RunHardwareTest(hardwareMode);
+  }
+}
+
+// What follows every test group: the finishing screen, then the title.
+void FinishTestGroup() {
+  ShowFinishing();
+  if (gTool.abecsPinpad == 0) api::PP_Display(gTool.titleMessage);
 }
 
 }  // namespace
@@ -206,6 +240,7 @@ int ShowMenu(MenuKind kind) {
     highest = lines[i].text[0];
   }
   EchoText("\n", true);
+  DiscardTypeAhead();
   for (;;) {
     const int key = ReadKey();
     if (key == kEsc || (key >= '0' && key <= highest)) return key;
@@ -226,19 +261,12 @@ void RunHardwareTest(int mode) {
 
 [[noreturn]] void RunMenuLoop() {
   for (;;) {
-    switch (ShowMenu(MenuKind::kMain)) {
+    const int key = ShowMenu(MenuKind::kMain);
+    switch (key) {
       case '1':
-        EchoText("\n\n", true);
-        RunKeyValidation();
-        EchoText("\n", true);
-        RunHardwareTest(0);
-        break;
       case '2':
-        EchoText("\n", true);
-        RunKeyValidation();
-        break;
       case '3':
-        RunHardwareTest(1);
+        RunTestGroup(key, 1);
         break;
       case '4':
         DeleteTable();
@@ -249,9 +277,16 @@ void RunHardwareTest(int mode) {
       default:  // "0" or Esc
         RunEndSequence();
     }
-    ShowFinishing();
-    if (gTool.abecsPinpad == 0) api::PP_Display(gTool.titleMessage);
+    FinishTestGroup();
   }
+}
+
+[[noreturn]] void RunUnattended(RunChoice choice) {
+  runner.unattended = true;
+  IgnoreKeyboard();
+  RunTestGroup(choice == RunChoice::kComplete ? '1' : choice == RunChoice::kKeys ? '2' : '3', 0);
+  FinishTestGroup();
+  RunEndSequence();
 }
 
 const char* StatusMessage(int status) {
@@ -265,7 +300,10 @@ const char* StatusMessage(int status) {
 
 void PrintResult(const char* label, int status) {
   EchoChar('\r', false);
-  PrintField(label, StatusMessage(status), -1, false, true);
+  EndLogLine();
+  const char* text = StatusMessage(status);
+  PrintField(label, text, -1, false, true);
+  RecordResult(label, text, status, status == PP_OK);
 }
 
 }  // namespace dravinoscope

@@ -1,60 +1,37 @@
 // SPDX-License-Identifier: MIT
 // Word-array arithmetic: schoolbook multiplication, long division with a normalised
-// divisor, and modular exponentiation with fixed 2-bit windows. Products of two words are
-// exact 64-bit values, which a 32-bit compiler builds from its own 32-bit instructions.
-// The exponentiation holds the private exponent of the secure open: for an odd modulus it
-// runs in Montgomery form, where no branch and no memory address depends on the exponent or
-// on the values it produces, so its time says nothing about the key.
+// divisor, and modular exponentiation. The exponentiation holds the private exponent of the
+// secure open: for an odd modulus it runs in Montgomery form over fixed 5-bit windows, where
+// no branch and no memory address depends on the exponent or on the values it produces, so
+// its time says nothing about the key.
 #include "crypto/bignum.h"
-
-#include <cstring>
 
 #include "crypto/wipe.h"
 
 namespace bravik {
 namespace {
 
-// On a little-endian compiler with a 128-bit integer, two words are read and written as one
-// 64-bit word. BRAVIK_BIGNUM_WORD_STEPS keeps the word-by-word loop everywhere, as in the
-// 32-bit build, so that a native test build can check that loop too.
-#if defined(__SIZEOF_INT128__) && defined(__BYTE_ORDER__) && \
-    __BYTE_ORDER__ == __ORDER_LITTLE_ENDIAN__ && !defined(BRAVIK_BIGNUM_WORD_STEPS)
-#define BRAVIK_BIGNUM_PAIR_STEPS 1
-// a = b + d (c XOR flipPair) + carry on the word pair at the pointers; returns the next
-// carry. d (2^64 - 1) + 2 (2^64 - 1) < 2^96: the sum does not overflow and the carry stays
-// below 2^32.
-inline uint64_t AddMulPair(uint32_t* a, const uint32_t* b, uint64_t d, const uint32_t* c,
-                           uint64_t flipPair, uint64_t carry) {
-  uint64_t cPair, bPair;
-  std::memcpy(&cPair, c, 8);
-  std::memcpy(&bPair, b, 8);
-  const unsigned __int128 sum =
-      static_cast<unsigned __int128>(d) * (cPair ^ flipPair) + bPair + carry;
-  const uint64_t low = static_cast<uint64_t>(sum);
-  std::memcpy(a, &low, 8);
-  return static_cast<uint64_t>(sum >> 64);
-}
+// The Montgomery arithmetic works on limbs as wide as the compiler multiplies exactly:
+// 64 bits where it has a 128-bit product, else 32 (the 32-bit Windows build). A native build
+// with BRAVIK_BIGNUM_32_BIT_LIMBS takes 32-bit limbs too, so that its tests check the
+// arithmetic the Windows library runs.
+#if defined(__SIZEOF_INT128__) && !defined(BRAVIK_BIGNUM_32_BIT_LIMBS)
+using Limb = uint64_t;
+using LimbProduct = unsigned __int128;
+#else
+using Limb = uint32_t;
+using LimbProduct = uint64_t;
 #endif
+constexpr int kLimbBits = 8 * sizeof(Limb);
+constexpr int kWordsPerLimb = sizeof(Limb) / sizeof(uint32_t);
+constexpr int kMaxLimbs = (kBigMaxWords + kWordsPerLimb - 1) / kWordsPerLimb;
 
 // a = b + d (c XOR flip) + carryIn over n words; returns the carry word. With flip = 0 this
 // is the product; with flip = all ones it is the complement that SubMulWords needs.
-// Taking pairs of words as one 64-bit word halves both the multiplications and the carry
-// chain that bounds the loop; the word-by-word loop does the rest, and everything on
-// 32-bit builds.
 inline uint32_t AddMulCore(uint32_t* a, const uint32_t* b, uint32_t d, const uint32_t* c, int n,
                            uint32_t carryIn, uint32_t flip) {
   uint64_t carry = carryIn;
-  int i = 0;
-#ifdef BRAVIK_BIGNUM_PAIR_STEPS
-  const uint64_t flipPair = flip | static_cast<uint64_t>(flip) << 32;
-  // Two pairs per turn of the loop: measurably faster than one, where four are not.
-  for (; i + 3 < n; i += 4) {
-    carry = AddMulPair(a + i, b + i, d, c + i, flipPair, carry);
-    carry = AddMulPair(a + i + 2, b + i + 2, d, c + i + 2, flipPair, carry);
-  }
-  for (; i + 1 < n; i += 2) carry = AddMulPair(a + i, b + i, d, c + i, flipPair, carry);
-#endif
-  for (; i < n; ++i) {
+  for (int i = 0; i < n; ++i) {
     // (2^32 - 1)^2 + 2 (2^32 - 1) = 2^64 - 1: the sum never overflows 64 bits.
     const uint64_t sum = static_cast<uint64_t>(d) * (c[i] ^ flip) + b[i] + carry;
     a[i] = static_cast<uint32_t>(sum);
@@ -150,63 +127,231 @@ void ModMulPrepared(uint32_t* a, const uint32_t* b, const uint32_t* c, int n,
   for (int i = divisor.n; i < n; ++i) a[i] = 0;
 }
 
-// All ones when x is zero, else zero; by arithmetic, so that no branch depends on x.
-inline uint32_t ZeroMask(uint32_t x) { return ((x | (0u - x)) >> 31) - 1; }
+// x, as a value the compiler cannot see through. Knowing that a mask is all ones or zero, an
+// optimiser may turn the masked selection back into a branch on it (clang does).
+inline Limb Opaque(Limb x) {
+  volatile Limb copy = x;
+  return copy;
+}
 
-// How the exponentiation multiplies modulo m, whose significant word count n is public.
-// An odd m (every RSA modulus) uses Montgomery multiplication, whose time does not depend on
-// the values; an even m has no Montgomery form and falls back on long division, whose
-// correction steps do.
-struct ModulusForm {
-  const uint32_t* m;
-  int n;
-  bool montgomery;
-  uint32_t inverse;  // -1 / m mod 2^32, for Montgomery
-  Divisor divisor;   // m prepared for long division
+// An odd modulus m in limbs, for Montgomery multiplication with R = 2^(kLimbBits n).
+struct Montgomery {
+  Limb m[kMaxLimbs];
+  int n;         // limbs: the modulus's significant words, rounded up to whole limbs
+  Limb inverse;  // -1 / m mod 2^kLimbBits
 };
 
-// a = b c / 2^(32 n) mod m, for b, c < m (n words each); a may be b or c. `work` is scratch of
-// 2 n words. The product is reduced one word at a time (the separated operand scanning of
-// Montgomery's method): every pass adds a multiple of m that clears the lowest word, so the
-// upper half ends below 2 m, and the one subtraction that may remain is always computed and
-// chosen by a mask.
-void MontgomeryMul(uint32_t* a, const uint32_t* b, const uint32_t* c, const ModulusForm& form,
-                   uint32_t* work) {
-  const int n = form.n;
-  MultiplyInto(work, b, n, c, n);
-  uint32_t carry = 0;  // what word i + n owes the word above, 0 or 1
+// The running sum of one column of products: two limbs in `low` and what overflows them in
+// `high`. A column holds fewer than 2 kMaxLimbs + 2 products of two limbs, so `high` stays
+// far from overflowing.
+struct ColumnSum {
+  LimbProduct low;
+  Limb high;
+};
+
+inline void AddProduct(ColumnSum& sum, Limb x, Limb y) {
+  const LimbProduct product = static_cast<LimbProduct>(x) * y;
+  sum.low += product;
+  sum.high += sum.low < product;  // the carry out of `low`
+}
+
+inline void AddSum(ColumnSum& sum, const ColumnSum& more) {
+  sum.low += more.low;
+  sum.high += more.high + (sum.low < more.low);
+}
+
+// Moves the sum down one limb, to the next column; returns the limb that leaves it.
+inline Limb NextColumn(ColumnSum& sum) {
+  const Limb out = static_cast<Limb>(sum.low);
+  sum.low = sum.low >> kLimbBits | static_cast<LimbProduct>(sum.high) << kLimbBits;
+  sum.high = 0;
+  return out;
+}
+
+// Column k of x y (n limbs each): the sum of the products x[j] y[k - j].
+inline ColumnSum ProductColumn(const Limb* x, const Limb* y, int k, int n) {
+  ColumnSum sum = {0, 0};
+  const int last = k < n ? k : n - 1;
+  for (int j = k - last; j <= last; ++j) AddProduct(sum, x[j], y[k - j]);
+  return sum;
+}
+
+// Column k of x^2: each product of two different limbs once, doubled, and the square of the
+// middle limb when k is even; about half the multiplications of ProductColumn.
+inline ColumnSum SquareColumn(const Limb* x, int k, int n) {
+  ColumnSum sum = {0, 0};
+  for (int j = k < n ? 0 : k - n + 1; j < k - j; ++j) AddProduct(sum, x[j], x[k - j]);
+  sum.high = sum.high << 1 | static_cast<Limb>(sum.low >> (2 * kLimbBits - 1));
+  sum.low <<= 1;
+  if (k % 2 == 0) AddProduct(sum, x[k / 2], x[k / 2]);
+  return sum;
+}
+
+// a = b c / R mod m, for b, c < m (n limbs each); a may be b or c; `square` when c is b.
+// By product scanning (Koc's finely integrated method): column k of b c + q m is summed
+// whole before the next, where q[k] is chosen on reaching column k < n so that the column's
+// low limb becomes zero; the columns from n on are the result, below 2 m. The one
+// subtraction that may remain is always computed and chosen by a mask. `work` is 2 n limbs.
+void MontgomeryMul(Limb* a, const Limb* b, const Limb* c, bool square, const Montgomery& mont,
+                   Limb* work) {
+  const int n = mont.n;
+  Limb* q = work;      // the multiple of m added; q[j] for the columns not reached yet is 0
+  Limb* t = work + n;  // the result before the subtraction
+  for (int i = 0; i < n; ++i) q[i] = 0;
+  ColumnSum sum = {0, 0};
+  for (int k = 0; k < 2 * n - 1; ++k) {
+    // Each column's products are summed apart from the running sum, so that the processor
+    // can work on them before the previous column is finished.
+    AddSum(sum, square ? SquareColumn(b, k, n) : ProductColumn(b, c, k, n));
+    AddSum(sum, ProductColumn(q, mont.m, k, n));
+    if (k < n) {
+      q[k] = static_cast<Limb>(sum.low) * mont.inverse;
+      AddProduct(sum, q[k], mont.m[0]);  // the low limb is now zero
+      NextColumn(sum);
+    } else {
+      t[k - n] = NextColumn(sum);
+    }
+  }
+  t[n - 1] = NextColumn(sum);
+  const Limb carry = static_cast<Limb>(sum.low);  // 0 or 1
+  // t + carry R is below m (keep it) only when the carry is 0 and subtracting m borrows.
+  Limb borrow = 0;
   for (int i = 0; i < n; ++i) {
-    const uint32_t clearing = work[i] * form.inverse;
-    const uint64_t sum = static_cast<uint64_t>(work[i + n]) +
-                         AddMulWords(work + i, work + i, clearing, form.m, n) + carry;
-    work[i + n] = static_cast<uint32_t>(sum);
-    carry = static_cast<uint32_t>(sum >> 32);
+    const LimbProduct difference = static_cast<LimbProduct>(t[i]) - mont.m[i] - borrow;
+    a[i] = static_cast<Limb>(difference);
+    borrow = static_cast<Limb>(difference >> kLimbBits) & 1;
   }
-  // The value is carry 2^(32 n) + the upper half; it is below m (keep it) only when the
-  // carry is 0 and subtracting m borrows.
-  const uint32_t borrow = SubWords(a, work + n, form.m, n);
-  const uint32_t keep = 0u - (borrow & (carry ^ 1));
-  for (int i = 0; i < n; ++i) a[i] = (work[n + i] & keep) | (a[i] & ~keep);
+  const Limb keep = Opaque(Limb(0) - (borrow & (carry ^ 1)));
+  for (int i = 0; i < n; ++i) a[i] = (t[i] & keep) | (a[i] & ~keep);
 }
 
-// a = b c in the modulus's form (n words each, below m); a may be b or c.
-void FormMul(uint32_t* a, const uint32_t* b, const uint32_t* c, const ModulusForm& form,
-             uint32_t* work) {
-  if (form.montgomery) {
-    MontgomeryMul(a, b, c, form, work);
-  } else {
-    ModMulPrepared(a, b, c, form.n, form.divisor, work);
+// out (limbs) = in (words words), the words beyond `words` taken as zero.
+void LimbsFromWords(Limb* out, int limbs, const uint32_t* in, int words) {
+  for (int i = 0; i < limbs; ++i) {
+    Limb limb = 0;
+    for (int k = 0; k < kWordsPerLimb; ++k)
+      if (i * kWordsPerLimb + k < words)
+        limb |= static_cast<Limb>(in[i * kWordsPerLimb + k]) << (32 * k);
+    out[i] = limb;
   }
 }
 
-// out = table[index] (n words each), for index 0..3: reads all four entries and keeps one by
-// masks, so that neither a branch nor an address depends on the index.
-void SelectPower(uint32_t* out, const uint32_t (*table)[kBigMaxWords], uint32_t index, int n) {
-  const uint32_t mask0 = ZeroMask(index), mask1 = ZeroMask(index ^ 1), mask2 = ZeroMask(index ^ 2),
-                 mask3 = ZeroMask(index ^ 3);
-  for (int i = 0; i < n; ++i)
-    out[i] = (table[0][i] & mask0) | (table[1][i] & mask1) | (table[2][i] & mask2) |
-             (table[3][i] & mask3);
+// out (words words) = the low words of in.
+void WordsFromLimbs(uint32_t* out, int words, const Limb* in) {
+  for (int i = 0; i < words; ++i)
+    out[i] = static_cast<uint32_t>(in[i / kWordsPerLimb] >> (32 * (i % kWordsPerLimb)));
+}
+
+// The exponent is read in fixed windows of this many bits, from the top; the table holds
+// b^0 .. b^(2^kWindowBits - 1). Five bits cost one multiplication per five squarings and a
+// table of 32 powers to build and to read whole at every window.
+constexpr int kWindowBits = 5;
+constexpr uint32_t kTableSize = 1u << kWindowBits;
+
+// Bits low .. low + kWindowBits - 1 of e (en words) as a number; bits beyond e are zero.
+// Which words are read depends on the position only.
+uint32_t ExponentWindow(const uint32_t* e, int en, int low) {
+  uint32_t window = 0;
+  for (int bit = low + kWindowBits - 1; bit >= low; --bit) {
+    const uint32_t value = bit / 32 < en ? (e[bit / 32] >> (bit % 32)) & 1 : 0;
+    window = window << 1 | value;
+  }
+  return window;
+}
+
+// All ones when x equals y, else zero; by arithmetic, so that no branch depends on them.
+inline Limb EqualMask(uint32_t x, uint32_t y) {
+  const uint32_t difference = x ^ y;
+  return Opaque(Limb(0) - static_cast<Limb>(((difference | (0u - difference)) >> 31) ^ 1));
+}
+
+// out = table[index] (n limbs): reads every entry and keeps one by masks, so that neither a
+// branch nor an address depends on the index.
+void SelectPower(Limb* out, const Limb (*table)[kMaxLimbs], uint32_t index, int n) {
+  for (int i = 0; i < n; ++i) out[i] = 0;
+  for (uint32_t k = 0; k < kTableSize; ++k) {
+    const Limb mask = EqualMask(k, index);
+    for (int i = 0; i < n; ++i) out[i] |= table[k][i] & mask;
+  }
+}
+
+// a (w words) = b^e mod m for an odd m of w significant words (n words given), in Montgomery
+// form with fixed windows: every window of every exponent word costs the same work.
+void ModPowMontgomery(uint32_t* a, const uint32_t* b, int n, const uint32_t* e, int en,
+                      const uint32_t* m, int w) {
+  // Everything that depends on the exponent or the result lives here, to be wiped once.
+  struct {
+    Montgomery mont;
+    Divisor divisor;
+    Limb power[kTableSize][kMaxLimbs];  // b^k R mod m
+    Limb t[kMaxLimbs];
+    Limb factor[kMaxLimbs];  // the power chosen by the current window
+    Limb work[2 * kMaxLimbs];
+    uint32_t words[2][kBigMaxWords];  // R mod m, b R mod m
+    uint32_t wordWork[kBigProductWords + 1];
+  } s;
+  Montgomery& mont = s.mont;
+  mont.n = (w + kWordsPerLimb - 1) / kWordsPerLimb;
+  LimbsFromWords(mont.m, mont.n, m, w);
+  // Newton's iteration doubles the correct low bits of 1 / m from the 3 that m itself gives
+  // (an odd square is 1 mod 8).
+  Limb inverse = mont.m[0];
+  for (int bits = 3; bits < kLimbBits; bits *= 2) inverse *= 2 - mont.m[0] * inverse;
+  mont.inverse = Limb(0) - inverse;
+
+  // The modulus and the base are public: the set-up may take its time from them.
+  // R mod m (1 in Montgomery form) and b R mod m, by long division.
+  const int rWords = mont.n * kWordsPerLimb;
+  PrepareDivisor(&s.divisor, m, w);
+  BigZero(s.wordWork, rWords);
+  s.wordWork[rWords] = 1;
+  BigMod(s.words[0], s.wordWork, rWords + 1, m, w);
+  BigMod(s.words[1], b, n, m, w);
+  ModMulPrepared(s.words[1], s.words[1], s.words[0], w, s.divisor, s.wordWork);
+  LimbsFromWords(s.power[0], mont.n, s.words[0], w);
+  LimbsFromWords(s.power[1], mont.n, s.words[1], w);
+  for (uint32_t k = 2; k < kTableSize; ++k)
+    MontgomeryMul(s.power[k], s.power[k - 1], s.power[1], false, mont, s.work);
+
+  // The windows from the top, the first one reaching above the exponent when its length is
+  // not a multiple of the window. The first needs no squaring; every other costs
+  // kWindowBits squarings, one selection and one multiplication, whatever its bits: the zero
+  // window multiplies by 1.
+  int low = (32 * en + kWindowBits - 1) / kWindowBits * kWindowBits - kWindowBits;
+  SelectPower(s.t, s.power, low >= 0 ? ExponentWindow(e, en, low) : 0, mont.n);
+  for (low -= kWindowBits; low >= 0; low -= kWindowBits) {
+    for (int i = 0; i < kWindowBits; ++i) MontgomeryMul(s.t, s.t, s.t, true, mont, s.work);
+    SelectPower(s.factor, s.power, ExponentWindow(e, en, low), mont.n);
+    MontgomeryMul(s.t, s.t, s.factor, false, mont, s.work);
+  }
+  // Out of Montgomery form: multiply by plain 1.
+  for (int i = 0; i < mont.n; ++i) s.factor[i] = i == 0;
+  MontgomeryMul(s.t, s.t, s.factor, false, mont, s.work);
+  WordsFromLimbs(a, w, s.t);
+  WipeSecret(&s, sizeof s);
+}
+
+// a (w words) = b^e mod m for an even m of w significant words (never an RSA modulus),
+// which has no Montgomery form: bit by bit from the top with long division, whose time
+// depends on the exponent and on the values.
+void ModPowByDivision(uint32_t* a, const uint32_t* b, int n, const uint32_t* e, int en,
+                      const uint32_t* m, int w) {
+  struct {
+    Divisor divisor;
+    uint32_t base[kBigMaxWords];
+    uint32_t t[kBigMaxWords];
+    uint32_t work[kBigProductWords + 1];
+  } s;
+  PrepareDivisor(&s.divisor, m, w);
+  BigMod(s.base, b, n, m, w);
+  BigZero(s.t, w);
+  s.t[0] = 1;  // m is even, so at least 2: 1 is reduced
+  for (int bit = 32 * en - 1; bit >= 0; --bit) {
+    ModMulPrepared(s.t, s.t, s.t, w, s.divisor, s.work);
+    if ((e[bit / 32] >> (bit % 32)) & 1) ModMulPrepared(s.t, s.t, s.base, w, s.divisor, s.work);
+  }
+  BigCopy(a, s.t, w);
+  WipeSecret(&s, sizeof s);
 }
 
 }  // namespace
@@ -356,62 +501,15 @@ void BigModMul(uint32_t* a, const uint32_t* b, const uint32_t* c, const uint32_t
 
 void BigModPow(uint32_t* a, const uint32_t* b, const uint32_t* e, int en, const uint32_t* m,
                int n) {
-  // Everything that depends on the exponent or the result lives here, to be wiped once.
-  struct {
-    ModulusForm form;
-    uint32_t power[4][kBigMaxWords];  // 1, b, b^2, b^3 mod m, in the modulus's form
-    uint32_t t[kBigMaxWords];
-    uint32_t factor[kBigMaxWords];  // the power chosen by the current 2-bit group
-    uint32_t work[kBigProductWords + 1];
-    uint32_t word;
-  } s;
-  if (n < 1 || n > kBigMaxWords || !PrepareDivisor(&s.form.divisor, m, n)) return;
-  // The modulus and the base are public: the set-up may take its time from them.
-  ModulusForm& form = s.form;
-  const int w = form.divisor.n;
-  form.m = m;
-  form.n = w;
-  form.montgomery = (m[0] & 1) != 0;
-  if (form.montgomery) {
-    // Newton's iteration doubles the correct low bits of 1 / m[0] from the 3 that m[0]
-    // itself gives (an odd square is 1 mod 8): 6, 12, 24, 48.
-    uint32_t inverse = m[0];
-    for (int i = 0; i < 4; ++i) inverse *= 2 - m[0] * inverse;
-    form.inverse = 0u - inverse;
-    // 1 in Montgomery form is 2^(32 w) mod m.
-    BigZero(s.work, w);
-    s.work[w] = 1;
-    BigMod(s.power[0], s.work, w + 1, m, w);
+  if (n < 1 || n > kBigMaxWords) return;
+  const int w = BigSignificantWords(m, n);
+  if (w == 0) return;
+  if (m[0] & 1) {
+    ModPowMontgomery(a, b, n, e, en, m, w);
   } else {
-    BigZero(s.power[0], w);
-    s.power[0][0] = (w == 1 && m[0] == 1) ? 0 : 1;  // only a modulus of 1 makes it 0
+    ModPowByDivision(a, b, n, e, en, m, w);
   }
-  BigMod(s.power[1], b, n, m, w);
-  if (form.montgomery)  // b 2^(32 w) mod m
-    ModMulPrepared(s.power[1], s.power[1], s.power[0], w, form.divisor, s.work);
-  FormMul(s.power[2], s.power[1], s.power[1], form, s.work);
-  FormMul(s.power[3], s.power[2], s.power[1], form, s.work);
-  BigCopy(s.t, s.power[0], w);
-
-  // Every group of every exponent word costs two squarings, one selection and one
-  // multiplication, whatever its bits: the zero group multiplies by 1.
-  for (int i = en - 1; i >= 0; --i) {
-    s.word = e[i];
-    for (int groups = 16; groups > 0; --groups, s.word <<= 2) {
-      FormMul(s.t, s.t, s.t, form, s.work);
-      FormMul(s.t, s.t, s.t, form, s.work);
-      SelectPower(s.factor, s.power, s.word >> 30, w);
-      FormMul(s.t, s.t, s.factor, form, s.work);
-    }
-  }
-  if (form.montgomery) {  // out of Montgomery form: multiply by plain 1
-    BigZero(s.factor, w);
-    s.factor[0] = 1;
-    MontgomeryMul(s.t, s.t, s.factor, form, s.work);
-  }
-  BigCopy(a, s.t, w);
   BigZero(a + w, n - w);
-  WipeSecret(&s, sizeof s);
 }
 
 }  // namespace bravik

@@ -74,14 +74,16 @@ void BigMod(uint32_t* r, const uint32_t* c, int cn, const uint32_t* d, int dn);
 // a = b * c mod m, all n words (1 <= n <= 65). m must not be zero (a is then unwritten).
 void BigModMul(uint32_t* a, const uint32_t* b, const uint32_t* c, const uint32_t* m, int n);
 
-// a = b^e mod m by left-to-right fixed 2-bit windows; e has en words, the others n words
+// a = b^e mod m, reading e from the top; e has en words, the others n words
 // (1 <= n <= 65, en >= 0). Any b of n words is accepted; b < m is the usual case. e = 0
 // gives 1 mod m (1, or 0 when m is 1). m must not be zero (a is then unwritten). a may be
 // the same array as b, e or m. Every intermediate value is wiped before returning.
-// Every one of the en words costs the same work, leading zero words included. For an odd m
-// (every RSA modulus) no branch and no memory address depends on e or on the powers of b, so
-// the time depends on n, en, m and b only; an even m is reduced by long division, whose time
-// also depends on the values.
+// An odd m (every RSA modulus) is worked in Montgomery form over fixed 5-bit windows, on
+// 64-bit limbs where the compiler multiplies two of them exactly, else on 32-bit ones:
+// every one of the en words costs the same work, leading zero words included, and no
+// branch and no memory address depends on e or on the powers of b, so the time depends on
+// n, en, m and b only. An even m has no Montgomery form: it is worked bit by bit with long
+// division, whose time depends on e and on the values.
 void BigModPow(uint32_t* a, const uint32_t* b, const uint32_t* e, int en, const uint32_t* m, int n);
 
 }  // namespace bravik

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Word-array arithmetic: conversions, word primitives with known answers, and division and
 // exponentiation checked by properties (q d + r = c with r < d, Fermat's little theorem on
-// known primes, b^(x+y) = b^x b^y) and by a plain 64-bit reference for one-word moduli.
+// known primes, b^(x+y) = b^x b^y), by a plain 64-bit reference for one-word moduli and by
+// square-and-multiply over modular multiplication for small exponents.
 #include "crypto/bignum.h"
 
 #include <gtest/gtest.h>
@@ -558,6 +559,47 @@ TEST(BigModPowTest, ExponentOneReducesTheBase) {
     Words a(2);
     BigModPow(a.data(), c.b.data(), e.data(), 1, m.data(), 2);
     EXPECT_EQ(a, c.expected) << c.b[0];
+  }
+}
+
+// b^e mod m by square-and-multiply over BigModMul, bit by bit: a reference that shares no
+// code with the windowed Montgomery exponentiation. m must be above 1.
+Words SquareAndMultiply(const Words& b, uint32_t e, const Words& m) {
+  const int n = static_cast<int>(m.size());
+  Words result(n, 0), base(n);
+  result[0] = 1;
+  BigMod(base.data(), b.data(), n, m.data(), n);
+  for (int bit = 31; bit >= 0; --bit) {
+    BigModMul(result.data(), result.data(), result.data(), m.data(), n);
+    if ((e >> bit) & 1) BigModMul(result.data(), result.data(), base.data(), m.data(), n);
+  }
+  return result;
+}
+
+TEST(BigModPowTest, EveryWindowValueSelectsItsPower) {
+  // Exponents 0 .. 69 take every value of the last window and the first values of the one
+  // above it. Moduli: a full-length odd one, an odd one of three words (a part-filled top
+  // limb when limbs are two words), and an even one (long division).
+  Random random(167);
+  Words full(kBigMaxWords - 1), three(3), even(3);
+  random.Fill(full.data(), kBigMaxWords - 1);
+  full.back() |= 0x80000000;
+  full[0] |= 1;
+  random.Fill(three.data(), 3);
+  three[0] |= 1;
+  three[2] |= 1;
+  even = three;
+  even[0] &= ~1u;
+  for (const Words& m : {full, three, even}) {
+    const int n = static_cast<int>(m.size());
+    Words b(n);
+    random.Fill(b.data(), n);
+    b[n - 1] >>= 1;  // below m
+    for (uint32_t e = 0; e < 70; ++e) {
+      Words a(n, 0xDEADBEEF);
+      BigModPow(a.data(), b.data(), &e, 1, m.data(), n);
+      ASSERT_EQ(a, SquareAndMultiply(b, e, m)) << n << " words, m[0] " << m[0] << ", e " << e;
+    }
   }
 }
 

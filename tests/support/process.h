@@ -36,6 +36,7 @@ class ChildProcess {
   size_t WaitForOutput(const std::string& text, size_t from, int timeoutMs);
   // The output collected so far.
   const std::string& output() const { return collected_; }
+  pid_t pid() const { return pid_; }
 
   // Waits for the exit, collecting standard output; returns the exit code, or -1 when the
   // child was killed after timeoutMs. Appends everything the child wrote to *output.

@@ -50,6 +50,8 @@ class Simulator {
   // The pty's slave path, or 127.0.0.1:PORT.
   const std::string& where() const { return where_; }
   const std::string& folder() const { return folder_; }
+  // For signals: SIGSTOP makes a PIN pad that stops answering, SIGCONT brings it back.
+  pid_t pid() const { return process_->pid(); }
   int Stop() { return process_->Terminate(); }
 
   // What the simulator answers to a PIN entry (method, slot, working key, PAN, PIN).

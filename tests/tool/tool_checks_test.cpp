@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Dravinoscope's tests of the PIN pad against simulated PIN pads, through the real library:
 // key validation, the keypad, the card readers and the loading of test tables.
+#include <signal.h>
+
 #include <string>
 
 #include "tool_fixture.h"
@@ -110,6 +112,66 @@ TEST_F(ToolTest, APinEntryCancelledOnThePinPadShowsItsCodeInTheRow) {
                     "informada)        |\r\n|MK    |DES |PIN   |08|REDE             |OK"));
 }
 
+// A PIN pad that stops answering in the middle of a session, and is brought back when the
+// test ends.
+class SilentPinPadTest : public ToolTest {
+ protected:
+  void Silence(Simulator& sim) {
+    silenced_ = sim.pid();
+    kill(silenced_, SIGSTOP);
+  }
+  ~SilentPinPadTest() override {
+    if (silenced_ > 0) kill(silenced_, SIGCONT);
+  }
+
+ private:
+  pid_t silenced_ = -1;
+};
+
+TEST_F(SilentPinPadTest, AKeyThatCannotBeAskedForIsACommunicationErrorNotAnAbsentKey) {
+  Simulator& sim = StartSim();
+  StartTool({{7, sim.where()}}, "", {"--port", "07"});
+  ASSERT_TRUE(run.Expect(kMainMenuAbecs));
+  Silence(sim);
+  run.Send("2");
+  // Rows fail one after the other; Esc ends the table before the next one.
+  ASSERT_TRUE(run.Expect("\u2551DUKPT \u25513DES\u2551PIN   \u255101\u2551CIELO")) << run.console();
+  run.Send(kEsc);
+  ASSERT_TRUE(run.Expect("\u255a", 20000)) << run.console();
+  const std::string log = run.Log();
+  // The rows below the heading: failed ones, then the cancelled one, then the closing rule.
+  const std::string table = kKeyTable;
+  const std::string heading = table.substr(0, table.find("\n|DUKPT") + 1);
+  size_t at = log.find(Crlf(heading));
+  ASSERT_NE(at, std::string::npos) << log;
+  at += Crlf(heading).size();
+  const std::string row = "|DUKPT |3DES|PIN   |";
+  int failed = 0;
+  for (; log.compare(at, row.size(), row) == 0 && log.compare(at + 41, 6, "ERRO-3") == 0;
+       at = log.find("\r\n", at) + 2) {
+    EXPECT_TRUE(log.compare(at + 41, 8, "ERRO-31 ") == 0 ||
+                log.compare(at + 41, 8, "ERRO-34 ") == 0)
+        << log.substr(at, 80);
+    ++failed;
+  }
+  EXPECT_GE(failed, 1) << log;
+  EXPECT_EQ(log.compare(at, row.size(), row), 0) << log.substr(at);
+  EXPECT_EQ(log.compare(at + 41, 18, "OPERACAO CANCELADA"), 0) << log.substr(at);
+  EXPECT_EQ(log.compare(log.find("\r\n", at) + 2, 8, ".------+"), 0) << log.substr(at);
+  EXPECT_EQ(log.find("Ausente"), std::string::npos) << log;
+}
+
+TEST_F(SilentPinPadTest, EscInTheMagneticTestOfASilentPinPadIsACommunicationError) {
+  Simulator& sim = StartSim({"--operator", "passive"});
+  StartTool({{7, sim.where()}}, "", {"--port", "07"});
+  PickHardwareTest(run, kMainMenuAbecs, "3");
+  ASSERT_TRUE(SimTraceShows(0, "CKE [")) << "the PIN pad waits for a card";
+  Silence(sim);
+  run.Send(kEsc);
+  EXPECT_TRUE(run.Expect("TESTE TRILHA..................[ERRO DE COMUNICACAO SERIAL]", 20000))
+      << run.console();
+}
+
 TEST_F(HardwareTest, KeypadTestsTellWrongDigitsAndWrongKeys) {
   // Nine of the ten digits, then CANCEL where CLEAR is asked for, then CANCEL as asked.
   const std::string scenario = "50 digits 483190726\n50 key CANCEL\n50 key CANCEL\n";
@@ -173,18 +235,19 @@ TEST_F(HardwareTest, TheMagneticTestRetriesReadErrorsAndEndsOnTheCancelKey) {
 }
 
 TEST_F(HardwareTest, TheChipTestAsksAgainForASwipedOrMuteCard) {
+  // The result line overwrites the last report line on the console; the log has both.
   const std::string scenario = "50 swipe\n50 insert mute\n50 remove\n50 insert\n";
   EXPECT_TRUE(Holds(LogOfHardwareTest({"--scenario", WriteFile("chip.txt", scenario)}, "4"),
                     Crlf("\nCHIP..........................[REMOVA E INSIRA O CARTAO NOVAMENTE]"
                          "\nCHIP..........................[CARTAO MUDO, REMOVA E INSIRA "
                          "NOVAMENTE]"
-                         "\nCHIP..........................[OK]") +
+                         "\nCHIP..........................[OK]\n") +
                         ResultLine("CHIP", "OK")));
 }
 
 TEST_F(HardwareTest, AnErrAnswerToTheCardReadIsAFailedChipTest) {
   const std::string log = LogOfHardwareTest({"--err", "GCR:76"}, "4");
-  EXPECT_TRUE(Holds(log, "\r\nCHIP..........................[COM PROBLEMA]" +
+  EXPECT_TRUE(Holds(log, "\r\nCHIP..........................[COM PROBLEMA]\r\n" +
                              ResultLine("CHIP", "*** Status 1076 ***")));
 }
 
@@ -208,15 +271,18 @@ TEST_F(HardwareTest, TheContactlessTestOfAnAbecs2PinPadEndsOnATapACancelOrAnErro
 }
 
 TEST_F(HardwareTest, TheContactlessTestOfAClassicPinPadAsksToTapInsteadOfInserting) {
-  // The chip card stays in while the tool asks again, and is read at once each time, until
-  // it is taken out; then the operator taps.
+  // A chip card inserted instead of a tap is read at once, again and again for as long as it
+  // stays in: the test asks once, waits for it to be taken out, then the operator taps.
   const std::string log = LogOfHardwareTest(
       {"--profile", "classic", "--scenario", WriteFile("tap.txt", "50 insert\n+300 remove\n")}, "5",
       kMainMenuClassic);
-  EXPECT_TRUE(Holds(log,
-                    "\r\nCTLS..........................[AFASTE E APROXIME O CARTAO "
-                    "NOVAMENTE]\r\n"));
-  EXPECT_TRUE(Holds(log, "\r\nCTLS..........................[OK]" + ResultLine("CTLS", "OK")));
+  const std::string retry =
+      "\r\nCTLS..........................[AFASTE E APROXIME O CARTAO NOVAMENTE]\r\n";
+  const size_t first = log.find(retry);
+  EXPECT_NE(first, std::string::npos) << log;
+  EXPECT_EQ(log.find(retry, first + 1), std::string::npos) << "asked once: " << log;
+  EXPECT_TRUE(Holds(log, "\r\nCTLS..........................[OK]\r\n" + ResultLine("CTLS", "OK")));
+  EXPECT_LT(SimTrace(0).size(), 20000u) << "a handful of commands, not a flood";
 }
 
 TEST_F(HardwareTest, TablesOutOfDateAreLoadedAndTheChipReadGoesOn) {

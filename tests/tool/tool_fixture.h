@@ -5,11 +5,13 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "simulator.h"
@@ -28,6 +30,8 @@ const char kMainMenuClassic[] =
     "3- Teste de Hardware do PIN-pad\n4- Apagar Tabela PIN-pad\n"
     "5- Teste de Aplicacao do PIN-pad\n\n";
 const char kEsc[] = "\x1b";
+// The exit code of a run ended by Ctrl-C, SIGTERM or SIGHUP.
+constexpr int kInterruptedExitCode = 130;
 
 // A result line as the log has it: label, dot leaders, the status text in brackets, and
 // spaces to column 79.
@@ -111,10 +115,20 @@ class ToolTest : public ::testing::Test {
   std::string SimTrace(size_t index) const {
     return ReadFile(run.folder() + "/sim" + std::to_string(index) + ".txt");
   }
+  // True once simulator `index` has traced text, within timeoutMs.
+  bool SimTraceShows(size_t index, const std::string& text, int timeoutMs = 10000) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (SimTrace(index).find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
 
-  // Starts the tool with the simulators on these ports and the extra settings.
-  void StartTool(const std::map<int, std::string>& ports, const std::string& extra = "") {
-    run.Start(PortSettings(ports) + extra);
+  // Starts the tool with the simulators on these ports, the extra settings and arguments.
+  void StartTool(const std::map<int, std::string>& ports, const std::string& extra = "",
+                 const std::vector<std::string>& arguments = {}) {
+    run.Start(PortSettings(ports) + extra, arguments);
   }
 
   // The automatic search, up to the identity report's last line.

@@ -54,12 +54,14 @@ ChildOptions ToolRun::Options() const {
   return options;
 }
 
-void ToolRun::Start(const std::string& settings) {
+void ToolRun::Start(const std::string& settings, const std::vector<std::string>& arguments) {
   const std::string path = folder_ + "/bravik.ini";
   std::ofstream(path, std::ios::binary) << settings;
   ChildOptions options = Options();
   options.environment = {"BRAVIK_INI=" + path};
-  Start(std::make_unique<ChildProcess>(std::vector<std::string>{DRAVINOSCOPE}, options));
+  std::vector<std::string> command = {DRAVINOSCOPE};
+  command.insert(command.end(), arguments.begin(), arguments.end());
+  Start(std::make_unique<ChildProcess>(command, options));
 }
 
 void ToolRun::Start(std::unique_ptr<ChildProcess> process) {

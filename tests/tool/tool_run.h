@@ -28,8 +28,8 @@ class ToolRun {
   ToolRun(const ToolRun&) = delete;
   ToolRun& operator=(const ToolRun&) = delete;
 
-  // Starts the Linux build with this bravik.ini (BRAVIK_INI).
-  void Start(const std::string& settings);
+  // Starts the Linux build with this bravik.ini (BRAVIK_INI) and these arguments.
+  void Start(const std::string& settings, const std::vector<std::string>& arguments = {});
   // Starts a process made with Options() (the Windows build under wine, for one).
   void Start(std::unique_ptr<ChildProcess> process);
   // The folder as working directory, standard input from Send.
@@ -45,6 +45,7 @@ class ToolRun {
   int Finish(int timeoutMs = 60000);
 
   const std::string& folder() const { return folder_; }
+  pid_t pid() const { return process_->pid(); }
   // The console output so far (all of it after Finish).
   const std::string& console() const;
   // The names of the session logs in the folder, and the content of the only one ("" when

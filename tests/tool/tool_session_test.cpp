@@ -6,6 +6,9 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 
 #include "tool_fixture.h"
@@ -107,26 +110,68 @@ TEST_F(ToolTest, RunsOfTheSameMinuteAppendToOneDatedLog) {
   EXPECT_EQ(run.Log(), Crlf(Banner() + kConnectionMenu + Banner() + kConnectionMenu));
 }
 
-TEST_F(ToolTest, ALibraryThatCannotBeLoadedEndsWithOneAndSaysSoInTheLog) {
-  StartTool({}, "[Libs]\nBRAVIK=/nonexistent/libbravik.so\n");
-  EXPECT_EQ(run.Finish(), 1) << run.console();
-  EXPECT_EQ(run.Log(), Crlf("\n\n\n*** Erro ao tentar carregar DLL! ***\n\n\n"));
+TEST_F(ToolTest, ALibraryThatCannotBeLoadedEndsWithOneAndSaysWhichAndWhy) {
+  // A bare name is looked up beside the program and by the loader's rules, never in the
+  // working folder, where a library of that name waits.
+  const std::string copy = "cp '" LIBRARY_WITHOUT_OPENSEC "' '" + run.folder() + "/libhere.so.1'";
+  ASSERT_EQ(std::system(copy.c_str()), 0);
+  const struct {
+    const char* name;
+    const char* reason;
+  } cases[] = {
+      {"/nonexistent/libbravik.so", "No such file or directory"},
+      {"libhere.so.1", "cannot open shared object file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartTool({}, std::string("[Libs]\nBRAVIK=") + c.name + "\n");
+    EXPECT_EQ(run.Finish(), 1) << run.console();
+    const std::string log = run.Log();
+    const std::string message =
+        Crlf("\n\n\n*** Erro ao tentar carregar DLL! ***\n\n\n") + c.name + ": ";
+    EXPECT_EQ(log.compare(0, message.size(), message), 0) << log;
+    EXPECT_TRUE(Holds(log, c.reason));
+    EXPECT_TRUE(EndsWith(log, "\r\n"));
+    run.RemoveLogs();
+  }
 }
 
-TEST_F(ToolTest, ALogThatCannotBeCreatedEndsWithOneBeforeAnythingElse) {
-  // Folders in the way of the log's name for this minute and the next.
-  for (time_t when : {time(nullptr), time(nullptr) + 60}) {
-    tm local;
-    localtime_r(&when, &local);
-    char name[64];
-    std::snprintf(name, sizeof name, "/Dravinoscope_%02d%02d%02d_%02d%02d.txt", local.tm_year % 100,
-                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
-    ASSERT_EQ(mkdir((run.folder() + name).c_str(), 0700), 0);
+TEST_F(ToolTest, ALogThatCannotBeCreatedEndsWithOneSayingWhichFileAndWhy) {
+  const struct {
+    const char* name;
+    int error;
+  } cases[] = {{"a folder in its place", EISDIR}, {"a symbolic link in its place", ELOOP}};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const std::string target = WriteFile("target.txt", "not to be touched\n");
+    // The log's name for this minute and the next.
+    std::vector<std::string> names;
+    for (time_t when : {time(nullptr), time(nullptr) + 60}) {
+      tm local;
+      localtime_r(&when, &local);
+      char name[64];
+      std::snprintf(name, sizeof name, "Dravinoscope_%02d%02d%02d_%02d%02d.txt",
+                    local.tm_year % 100, local.tm_mon + 1, local.tm_mday, local.tm_hour,
+                    local.tm_min);
+      names.push_back(name);
+      const std::string path = run.folder() + "/" + name;
+      if (c.error == EISDIR)
+        ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
+      else
+        ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    }
+    StartTool({});
+    EXPECT_EQ(run.Finish(), 1);
+    // On the console only: the log does not exist.
+    const std::string message =
+        "Problema ao Criar e Abrir Log - (Codigo do erro: (" + std::to_string(c.error) + ")\n";
+    const std::string reason = std::string(": ") + std::strerror(c.error) + "\n";
+    EXPECT_TRUE(run.console() == message + names[0] + reason ||
+                run.console() == message + names[1] + reason)
+        << run.console();
+    EXPECT_EQ(ReadFile(target), "not to be touched\n");
+    ASSERT_EQ(std::system(("rm -rf '" + run.folder() + "'/Dravinoscope_*").c_str()), 0);
   }
-  StartTool({});
-  EXPECT_EQ(run.Finish(), 1);
-  EXPECT_EQ(run.console(), "Problema ao Criar e Abrir Log - (Codigo do erro: (21)\n")
-      << "EISDIR, on the console only";
 }
 
 TEST_F(ToolTest, AnAbecs2PinPadIsFoundReportedAndClosedWithTheClxScreen) {
@@ -286,14 +331,16 @@ TEST_F(ToolTest, TenPinPadsFoundListNineAndZeroPicksTheManualEntry) {
   EXPECT_EQ(SimTrace(9).find("CLO [32]\"" + std::string(32, ' ') + "\""), std::string::npos);
 }
 
-TEST_F(ToolTest, EndOfInputAtTheChoiceListEndsTheRunWithOne) {
+TEST_F(ToolTest, EndOfInputAtTheChoiceListEndsTheRunWithOneAndSaysSo) {
   Simulator& first = StartSim();
   Simulator& second = StartSim();
   StartTool({{1, first.where()}, {2, second.where()}});
   ASSERT_TRUE(run.Answer(kConnectionMenu, "1"));
   ASSERT_TRUE(run.Expect("3 - Colocar porta serial manualmente.\n"));
   EXPECT_EQ(run.Finish(), 1);
-  EXPECT_TRUE(EndsWith(run.Log(), Crlf("\n3 - Colocar porta serial manualmente.\n")));
+  EXPECT_TRUE(EndsWith(run.Log(),
+                       Crlf("\n3 - Colocar porta serial manualmente.\n"
+                            "\n *** Fim da entrada de teclas: nenhum PIN-pad escolhido ***\n\n")));
 }
 
 TEST_F(ToolTest, NoPinPadFoundNamesPort00AndTheMenuComesBack) {
@@ -320,15 +367,29 @@ TEST_F(ToolTest, EscInTheManualPortFieldStillConnectsToPort01) {
 
 TEST_F(ToolTest, TheManualPortFieldEditsTwoCharacters) {
   Simulator& sim = StartSim({"--profile", "classic"});
-  StartTool({{42, sim.where()}});
-  // Backspace twice, then Enter with nothing held does nothing; "4", "2", a third character
-  // ignored, Enter.
-  ASSERT_TRUE(run.Answer(kConnectionMenu, "2"));
-  ASSERT_TRUE(run.Answer("-> Porta : [01", "\b\x7f\r42x\r"));
-  ASSERT_TRUE(run.Expect("PIN-pad ABECS (?)")) << run.console();
-  EXPECT_EQ(Leave(kMainMenuClassic), 0);
-  EXPECT_TRUE(Holds(run.console(), "\n-> Porta : [  ]\r-> Porta : [01\b \b\b \b42"));
-  EXPECT_TRUE(Holds(run.Log(), Crlf("\nAguarde - Conectando a porta....\n\n")));
+  const struct {
+    const char* name;
+    int port;
+    const char* keys;
+    const char* echo;  // what the console shows after the field's default
+  } cases[] = {
+      // The first character typed replaces the untouched default; a third is ignored.
+      {"typed over the default", 7, "072\r", "\b\b  \b\b07"},
+      // Backspace twice, then Enter with nothing held does nothing; "4", "2", a third
+      // character ignored, Enter.
+      {"erased, then typed", 42, "\b\x7f\r42x\r", "\b \b\b \b42"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    StartTool({{c.port, sim.where()}});
+    ASSERT_TRUE(run.Answer(kConnectionMenu, "2"));
+    ASSERT_TRUE(run.Answer("-> Porta : [01", c.keys));
+    ASSERT_TRUE(run.Expect("PIN-pad ABECS (?)")) << run.console();
+    EXPECT_EQ(Leave(kMainMenuClassic), 0);
+    EXPECT_TRUE(Holds(run.console(), std::string("\n-> Porta : [  ]\r-> Porta : [01") + c.echo));
+    EXPECT_TRUE(Holds(run.Log(), Crlf("\nAguarde - Conectando a porta....\n\n")));
+    run.RemoveLogs();
+  }
 }
 
 TEST_F(ToolTest, ALibraryWithoutTheSecureOpenGivesCode18) {

@@ -1,27 +1,41 @@
 // SPDX-License-Identifier: MIT
 // The Windows build of Dravinoscope under wine, with BRAVIK.DLL beside it, against the
-// simulated PIN pad on a COM port mapped to the simulator's pseudo-terminal.
+// simulated PIN pad on a COM port mapped to the simulator's pseudo-terminal: a session
+// through the menus with the keypad tests, and the complete test run from the command line
+// with its report.
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 #include "tool_fixture.h"
+#include "tool_report.h"
 #include "wine_harness.h"
 
 namespace bravik_test {
 namespace {
 
-TEST_F(ToolTest, TheWindowsToolConnectsRunsTheCompleteTestAndEnds) {
-  WinePrefix prefix;
-  Simulator& sim = StartSim();
-  prefix.MapComPort(7, sim.where());
-  prefix.WriteSettings("[Config]\r\nBaudrate=19200\r\n");
-  run.Start(std::make_unique<WineProgram>("tool/Dravinoscope.exe", std::vector<std::string>{},
-                                          run.Options()));
+class WineToolTest : public ToolTest {
+ protected:
+  // The simulator on COM7 of the wine prefix, the tool started with these arguments.
+  void StartWindowsTool(const std::vector<std::string>& arguments) {
+    Simulator& sim = StartSim();
+    prefix_.MapComPort(7, sim.where());
+    prefix_.WriteSettings("[Config]\r\nBaudrate=19200\r\n");
+    run.Start(std::make_unique<WineProgram>("tool/Dravinoscope.exe", arguments, run.Options()));
+  }
+
+ private:
+  WinePrefix prefix_;
+};
+
+TEST_F(WineToolTest, TheWindowsToolConnectsToATypedPortRunsTheKeypadTestsAndEnds) {
+  StartWindowsTool({});
   // The console of a Windows program ends its lines with CR LF.
   ASSERT_TRUE(run.Answer(Crlf(kConnectionMenu), "2", 120000)) << run.console();
-  ASSERT_TRUE(run.Answer("-> Porta : [01", "\b\b07\r"));
+  ASSERT_TRUE(run.Answer("-> Porta : [01", "07\r"));
   ASSERT_TRUE(run.Expect("PIN-pad ABECS (?)", 60000)) << run.console();
-  ASSERT_TRUE(run.Answer(Crlf(kMainMenuAbecs), "1"));
-  ASSERT_TRUE(run.Expect("TESTE DE MENU", 180000)) << run.console();
+  ASSERT_TRUE(run.Answer(Crlf(kMainMenuAbecs), "3"));
+  ASSERT_TRUE(run.Answer(Crlf("6- Teste de Menu\n\n"), "2"));
   EXPECT_EQ(Leave(Crlf(kMainMenuAbecs)), 0) << run.console();
 
   const std::string log = run.Log();
@@ -31,12 +45,36 @@ TEST_F(ToolTest, TheWindowsToolConnectsRunsTheCompleteTestAndEnds) {
                               "\nFabricante....................[BRAVIK SIMULADOR]"
                               "\nModelo........................[SIMPAD-200]")));
   EXPECT_TRUE(Holds(log, Crlf("\n\nPIN-pad ABECS (?).............[SIM]\n\n")));
-  EXPECT_TRUE(Holds(log, Crlf(std::string(kMainMenuAbecs) + "\n\n" + kKeyTable + "\n\n")));
+  for (const char* label : {"TECLA NUMERICAS", "TECLA CLEAR", "TECLA CANCEL"})
+    EXPECT_TRUE(Holds(log, "\r\n" + ResultLine(label, "OK"))) << label;
+  EXPECT_TRUE(
+      EndsWith(log, Crlf(std::string(kMainMenuAbecs) + "\n *** Finalizado com sucesso! ***\n\n")));
+  EXPECT_TRUE(Holds(SimTrace(0), "CLX {0x001B len 119"));
+}
+
+TEST_F(WineToolTest, TheWindowsToolRunsTheCompleteTestUnattendedAndReportsIt) {
+  StartWindowsTool({"--port", "07", "--run", "completo", "--report", "pinpad-0001.json"});
+  EXPECT_EQ(run.Finish(240000), 0) << run.console();
+
+  const std::string log = run.Log();
+  EXPECT_TRUE(Holds(log, Crlf(std::string("\n\n") + kKeyTable + "\n\n")));
   for (const char* label : {"TECLA NUMERICAS", "TECLA CLEAR", "TECLA CANCEL", "TESTE TRILHA",
                             "CHIP", "CTLS", "TESTE DE MENU"})
-    EXPECT_TRUE(Holds(log, ResultLine(label, "OK"))) << label;
+    EXPECT_TRUE(Holds(log, "\r\n" + ResultLine(label, "OK"))) << label;
   EXPECT_TRUE(EndsWith(log, Crlf("\n *** Finalizado com sucesso! ***\n\n")));
-  EXPECT_TRUE(Holds(SimTrace(0), "CLX {0x001B len 119"));
+
+  const Json report = Json::parse(ReadFile(run.folder() + "/pinpad-0001.json"));
+  std::string library = report["library"]["file"];
+  std::transform(library.begin(), library.end(), library.begin(),
+                 [](unsigned char c) { return std::toupper(c); });
+  EXPECT_TRUE(EndsWith(library, "\\TOOL\\BRAVIK.DLL")) << report["library"];
+  EXPECT_EQ(report["library"]["version"], LIBRARY_VERSION);
+  EXPECT_EQ(report["port"], "07");
+  EXPECT_EQ(report["abecs"], true);
+  EXPECT_TRUE(HasEveryCompleteTestResultOk(report));
+  EXPECT_TRUE(IsTimestamp(report["started"]) && IsTimestamp(report["ended"])) << report;
+  EXPECT_EQ(report["status"], "passed");
+  EXPECT_EQ(report["exit_code"], 0);
 }
 
 }  // namespace

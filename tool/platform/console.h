@@ -2,31 +2,43 @@
 // The technician's console: keys read one at a time, without echo and without Enter, and
 // output in which the box-drawing characters of code page 437 show as boxes. When standard
 // input is not a console (a pipe or a file) keys are its bytes, one at a time, so that
-// scripts can drive the program.
+// scripts can drive the program. The console also takes the operator's interruptions.
 #pragma once
 
 namespace dravinoscope {
 
-constexpr int kNoKey = -1;       // no key arrived within the wait
-constexpr int kEndOfInput = -2;  // standard input has ended
+constexpr int kNoKey = -1;        // no key arrived within the wait
+constexpr int kEndOfInput = -2;   // standard input has ended
+constexpr int kInterrupted = -3;  // an interruption was asked for (ConsoleInterrupted)
 
-// Puts the console in key-at-a-time mode and shows box-drawing characters. The console's
-// previous state comes back at exit, and on Ctrl-C or a termination signal too.
+// Puts the console in key-at-a-time mode and shows box-drawing characters; the console's
+// previous state comes back at exit. Takes over the interruptions: Ctrl-C, SIGTERM and
+// SIGHUP (on Windows Ctrl-C, Ctrl-Break and closing the console) only mark the run as
+// interrupted, which every wait then reports; a second one ends the program at once. On a
+// terminal, a stop (Ctrl-Z) gives the terminal its own mode back, and a continue in the
+// foreground takes key mode again.
 void ConsoleBegin();
+
+// True once an interruption was asked for.
+bool ConsoleInterrupted();
 
 // Writes bytes of code page 437. Output is flushed at every line end or carriage return,
 // and before every wait for a key.
 void ConsoleWrite(const char* bytes, int length);
 void ConsoleFlush();
 
-// Waits for a key: its code (0-255), or kEndOfInput.
+// Drops the keys typed ahead when input is a console, and returns true; input from a pipe
+// or a file keeps every byte (false).
+bool ConsoleDiscardTypeAhead();
+
+// Waits for a key: its code (0-255), kEndOfInput or kInterrupted.
 int ConsoleReadKey();
 
-// A key that is waiting or arrives within waitMs, kNoKey, or kEndOfInput. Blocks in the
-// operating system, so that polling loops around it do not spin.
+// A key that is waiting or arrives within waitMs, kNoKey, kEndOfInput or kInterrupted.
+// Blocks in the operating system, so that polling loops around it do not spin.
 int ConsoleKeyWithin(int waitMs);
 
-// Sleeps for ms milliseconds.
+// Sleeps for ms milliseconds, or less when an interruption comes first.
 void PauseMs(int ms);
 
 }  // namespace dravinoscope

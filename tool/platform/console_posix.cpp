@@ -1,8 +1,14 @@
 // SPDX-License-Identifier: MIT
 // The console on POSIX: the terminal in non-canonical mode without echo (signals stay on,
-// so Ctrl-C still interrupts), restored at exit and on the termination signals; code page
-// 437 box-drawing characters written as their Unicode glyphs in UTF-8.
+// so Ctrl-C and Ctrl-Z still reach the program), its own mode given back at exit, on a
+// stop and before a second interruption ends the program. Code page 437 box-drawing
+// characters are written as their Unicode glyphs in UTF-8.
+//
+// The signal handlers do only what is safe there: an interruption sets a flag and writes a
+// byte to a pipe that every wait also watches, so that no wait misses it; a stop and a
+// continue change the terminal's mode.
 #include <errno.h>
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <termios.h>
@@ -25,10 +31,14 @@ constexpr int kEscapeSequenceGapMs = 15;
 
 struct Console {
   bool terminal;  // standard input is a terminal whose mode was changed
-  termios saved;
+  termios saved;  // the terminal's own mode
+  termios keys;   // key at a time, no echo
+  int wakeRead;   // readable once an interruption was asked for; -1 before ConsoleBegin
+  int wakeWrite;
 };
 
-Console console;
+Console console = {false, {}, {}, -1, -1};
+volatile sig_atomic_t interrupted;
 
 // Code page 437 characters 179-218, the box-drawing block, as Unicode code points.
 const uint16_t kBoxGlyphs[] = {
@@ -40,7 +50,7 @@ const uint16_t kBoxGlyphs[] = {
 constexpr int kFirstBoxCharacter = 179;
 constexpr int kBoxGlyphCount = sizeof kBoxGlyphs / sizeof kBoxGlyphs[0];
 
-// Async-signal-safe: called from the signal handler too.
+// Async-signal-safe: called from the signal handlers too.
 void RestoreTerminal() {
   if (console.terminal) tcsetattr(kStdin, TCSANOW, &console.saved);
 }
@@ -50,20 +60,70 @@ void RestoreAtExit() {
   std::fflush(stdout);
 }
 
-void OnTerminationSignal(int signalNumber) {
+void Install(int signalNumber, void (*handler)(int)) {
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  sigemptyset(&action.sa_mask);
+  action.sa_flags = SA_RESTART;
+  sigaction(signalNumber, &action, nullptr);
+}
+
+// The signal's default action, at once (it is delivered when the handler returns).
+void EndBySignal(int signalNumber) {
   RestoreTerminal();
   signal(signalNumber, SIG_DFL);
   raise(signalNumber);
 }
 
+void OnInterrupt(int signalNumber) {
+  if (interrupted) {
+    EndBySignal(signalNumber);
+    return;
+  }
+  interrupted = 1;
+  const int savedErrno = errno;
+  const char byte = 0;
+  if (write(console.wakeWrite, &byte, 1) < 0) {
+    // The flag alone still ends the next wait that looks at it.
+  }
+  errno = savedErrno;
+}
+
+void OnQuit(int signalNumber) { EndBySignal(signalNumber); }
+
+void OnStop(int signalNumber) {
+  const int savedErrno = errno;
+  RestoreTerminal();
+  // Stops the process the way the default action does, and goes on here on continue.
+  signal(signalNumber, SIG_DFL);
+  sigset_t stop;
+  sigemptyset(&stop);
+  sigaddset(&stop, signalNumber);
+  sigprocmask(SIG_UNBLOCK, &stop, nullptr);
+  raise(signalNumber);
+  Install(signalNumber, OnStop);
+  errno = savedErrno;
+}
+
+// Key mode again, unless the program was continued in the background, where a change of
+// mode would stop it once more; it gets another continue when brought to the foreground.
+void OnContinue(int) {
+  const int savedErrno = errno;
+  if (console.terminal && tcgetpgrp(kStdin) == getpgrp()) tcsetattr(kStdin, TCSANOW, &console.keys);
+  errno = savedErrno;
+}
+
 // One byte of standard input, kNoKey when a wait of waitMs (negative: no limit) ends
-// first, kEndOfInput at its end or on an error.
+// first, kEndOfInput at its end or on an error, kInterrupted once an interruption was asked
+// for.
 int ReadByte(int waitMs) {
-  pollfd entry = {kStdin, POLLIN, 0};
+  pollfd entries[2] = {{kStdin, POLLIN, 0}, {console.wakeRead, POLLIN, 0}};
   int ready;
   do {
-    ready = poll(&entry, 1, waitMs);
+    if (interrupted) return kInterrupted;
+    ready = poll(entries, 2, waitMs);
   } while (ready < 0 && errno == EINTR);
+  if (interrupted) return kInterrupted;
   if (ready == 0) return kNoKey;
   unsigned char byte;
   ssize_t n;
@@ -77,25 +137,38 @@ int ReadByte(int waitMs) {
 // so that an arrow key is not taken for Esc.
 int TakeKey(int first) {
   if (first != 27 || !console.terminal) return first;
-  if (ReadByte(kEscapeSequenceGapMs) == kNoKey) return 27;
-  while (ReadByte(0) >= 0) {
-  }
-  return kNoKey;
+  int next = ReadByte(kEscapeSequenceGapMs);
+  if (next == kNoKey) return 27;
+  while (next >= 0) next = ReadByte(0);
+  return next == kInterrupted ? next : kNoKey;
 }
 
 }  // namespace
 
 void ConsoleBegin() {
   std::atexit(RestoreAtExit);
+  int wake[2];
+  if (pipe(wake) == 0) {
+    fcntl(wake[0], F_SETFD, FD_CLOEXEC);
+    fcntl(wake[1], F_SETFD, FD_CLOEXEC);
+    fcntl(wake[1], F_SETFL, O_NONBLOCK);  // a handler never blocks on it
+    console.wakeRead = wake[0];
+    console.wakeWrite = wake[1];
+  }
+  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP}) Install(signalNumber, OnInterrupt);
+  Install(SIGQUIT, OnQuit);
   if (!isatty(kStdin) || tcgetattr(kStdin, &console.saved) != 0) return;
-  termios keys = console.saved;
-  keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
-  keys.c_cc[VMIN] = 1;
-  keys.c_cc[VTIME] = 0;
-  console.terminal = tcsetattr(kStdin, TCSANOW, &keys) == 0;
-  for (int signalNumber : {SIGINT, SIGTERM, SIGHUP, SIGQUIT})
-    signal(signalNumber, OnTerminationSignal);
+  console.keys = console.saved;
+  console.keys.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+  console.keys.c_cc[VMIN] = 1;
+  console.keys.c_cc[VTIME] = 0;
+  console.terminal = tcsetattr(kStdin, TCSANOW, &console.keys) == 0;
+  if (!console.terminal) return;
+  Install(SIGTSTP, OnStop);
+  Install(SIGCONT, OnContinue);
 }
+
+bool ConsoleInterrupted() { return interrupted != 0; }
 
 void ConsoleWrite(const char* bytes, int length) {
   for (int i = 0; i < length; ++i) {
@@ -115,11 +188,17 @@ void ConsoleWrite(const char* bytes, int length) {
 
 void ConsoleFlush() { std::fflush(stdout); }
 
+bool ConsoleDiscardTypeAhead() {
+  if (!console.terminal) return false;
+  tcflush(kStdin, TCIFLUSH);
+  return true;
+}
+
 int ConsoleReadKey() {
   ConsoleFlush();
   for (;;) {
     int key = ReadByte(-1);
-    if (key == kEndOfInput) return key;
+    if (key < 0) return key;
     key = TakeKey(key);
     if (key != kNoKey) return key;
   }
@@ -131,6 +210,10 @@ int ConsoleKeyWithin(int waitMs) {
   return key >= 0 ? TakeKey(key) : key;
 }
 
-void PauseMs(int ms) { poll(nullptr, 0, ms); }
+void PauseMs(int ms) {
+  ConsoleFlush();
+  pollfd wake = {console.wakeRead, POLLIN, 0};
+  if (!interrupted) poll(&wake, 1, ms);
+}
 
 }  // namespace dravinoscope

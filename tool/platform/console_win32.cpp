@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // The console on Windows: line input and echo off, output code page 437 for the box
-// characters, both restored at exit and on Ctrl-C. Keys come from the console's input
-// events; from a pipe or a file they are its bytes.
+// characters, both restored at exit. Keys come from the console's input events; from a pipe
+// or a file they are its bytes. Ctrl-C, Ctrl-Break and closing the console mark the run as
+// interrupted; the waits look at the mark between short slices of their wait.
 #include <windows.h>
 
 #include <cstdio>
@@ -15,6 +16,11 @@ namespace {
 constexpr UINT kBoxCodePage = 437;
 // How long a wait for bytes in a pipe sleeps between looks (a pipe cannot be waited on).
 constexpr DWORD kPipeLookIntervalMs = 5;
+// How often a long wait looks whether an interruption was asked for.
+constexpr DWORD kInterruptLookMs = 50;
+// Windows ends the process once the handler of a closing console returns, or after about
+// five seconds: the handler waits this long while the main thread ends the run.
+constexpr DWORD kCloseGraceMs = 4500;
 
 struct Console {
   HANDLE input;
@@ -24,6 +30,7 @@ struct Console {
 };
 
 Console console;
+volatile LONG interrupted;
 
 void Restore() {
   if (console.isConsole) SetConsoleMode(console.input, console.savedMode);
@@ -35,9 +42,16 @@ void RestoreAtExit() {
   std::fflush(stdout);
 }
 
-BOOL WINAPI OnControlEvent(DWORD) {
-  Restore();
-  return FALSE;  // the default handler ends the process
+// Runs on a thread of its own that Windows starts for the event.
+BOOL WINAPI OnControlEvent(DWORD event) {
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
+  if (interrupted) {
+    Restore();
+    return FALSE;  // a second one: the default handler ends the process at once
+  }
+  interrupted = 1;
+  if (event == CTRL_CLOSE_EVENT) Sleep(kCloseGraceMs);
+  return TRUE;
 }
 
 // What is left of a wait of waitMs begun at start (GetTickCount values, wrap-safe);
@@ -48,11 +62,19 @@ DWORD Remaining(DWORD waitMs, DWORD start) {
   return elapsed >= waitMs ? 0 : waitMs - elapsed;
 }
 
+DWORD Slice(DWORD remaining) { return remaining < kInterruptLookMs ? remaining : kInterruptLookMs; }
+
 int ReadConsoleKey(DWORD waitMs) {
   const DWORD start = GetTickCount();
   for (;;) {
-    if (WaitForSingleObject(console.input, Remaining(waitMs, start)) != WAIT_OBJECT_0)
-      return kNoKey;
+    if (interrupted) return kInterrupted;
+    const DWORD remaining = Remaining(waitMs, start);
+    const DWORD waited = WaitForSingleObject(console.input, Slice(remaining));
+    if (waited == WAIT_TIMEOUT) {
+      if (remaining <= kInterruptLookMs) return interrupted ? kInterrupted : kNoKey;
+      continue;
+    }
+    if (waited != WAIT_OBJECT_0) return kEndOfInput;
     INPUT_RECORD record;
     DWORD count = 0;
     if (!ReadConsoleInputA(console.input, &record, 1, &count) || count == 0) return kEndOfInput;
@@ -71,6 +93,8 @@ int ReadStreamByte() {
 }
 
 int ReadStreamKey(DWORD waitMs) {
+  if (interrupted) return kInterrupted;
+  // A wait without end blocks in the read: an interruption is then seen at the next wait.
   if (waitMs == INFINITE || GetFileType(console.input) != FILE_TYPE_PIPE) return ReadStreamByte();
   const DWORD start = GetTickCount();
   for (;;) {
@@ -83,8 +107,9 @@ int ReadStreamKey(DWORD waitMs) {
       // A pipe that cannot be looked into (wine's view of a POSIX pipe): its keys are read
       // only where the program waits for one.
       Sleep(waitMs);
-      return kNoKey;
+      return interrupted ? kInterrupted : kNoKey;
     }
+    if (interrupted) return kInterrupted;
     const DWORD remaining = Remaining(waitMs, start);
     if (remaining == 0) return kNoKey;
     Sleep(remaining < kPipeLookIntervalMs ? remaining : kPipeLookIntervalMs);
@@ -102,6 +127,7 @@ void ConsoleBegin() {
   std::atexit(RestoreAtExit);
   console.input = GetStdHandle(STD_INPUT_HANDLE);
   if (GetConsoleMode(console.input, &console.savedMode)) {
+    // Processed input stays on: Ctrl-C reaches the handler instead of the keys.
     console.isConsole =
         SetConsoleMode(console.input,
                        console.savedMode & ~(ENABLE_LINE_INPUT | ENABLE_ECHO_INPUT)) != 0;
@@ -112,6 +138,8 @@ void ConsoleBegin() {
   SetConsoleCtrlHandler(OnControlEvent, TRUE);
 }
 
+bool ConsoleInterrupted() { return interrupted != 0; }
+
 void ConsoleWrite(const char* bytes, int length) {
   for (int i = 0; i < length; ++i) {
     std::putchar(static_cast<unsigned char>(bytes[i]));
@@ -121,10 +149,19 @@ void ConsoleWrite(const char* bytes, int length) {
 
 void ConsoleFlush() { std::fflush(stdout); }
 
+bool ConsoleDiscardTypeAhead() {
+  if (!console.isConsole) return false;
+  FlushConsoleInputBuffer(console.input);
+  return true;
+}
+
 int ConsoleReadKey() { return ReadKey(INFINITE); }
 
 int ConsoleKeyWithin(int waitMs) { return ReadKey(static_cast<DWORD>(waitMs)); }
 
-void PauseMs(int ms) { Sleep(static_cast<DWORD>(ms)); }
+void PauseMs(int ms) {
+  std::fflush(stdout);
+  Sleep(static_cast<DWORD>(ms));
+}
 
 }  // namespace dravinoscope

@@ -11,9 +11,12 @@ using LibraryHandle = void*;
 // The file loaded when the settings name none.
 extern const char kDefaultLibraryName[];
 
-// Loads the library: null when it cannot be loaded. A name without a directory is looked up
-// beside the program first, then where the platform's loader looks.
-LibraryHandle LoadLibraryByName(const char* name);
+// Loads the library, with the path of the file loaded written to file ("" when it cannot
+// be told); null when it cannot be loaded, with the loader's reason written to reason. Both
+// texts are terminated and cut to size - 1 characters. A name without a directory is the
+// file beside the program when there is one, else the one the platform's loader finds by
+// its own rules; it is never looked up in the working directory.
+LibraryHandle LoadLibraryByName(const char* name, char* file, char* reason, int size);
 
 // The exported function of that name, or null.
 EntryPoint FindEntryPoint(LibraryHandle library, const char* name);
