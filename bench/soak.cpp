@@ -1,8 +1,9 @@
 // SPDX-License-Identifier: MIT
 // Soak run: many commands of every family through the public interface against pinpad-sim in
 // its random-fault mode, over a pseudo-terminal and over TCP, in plain and secure sessions.
-// Every result must be the simulator's right answer or an honest error; the process's resident
-// memory and open descriptors must not grow. Exit code 0 only when all of that held.
+// Every result must be the simulator's right answer or an honest error; the process's open
+// descriptors must not grow, and its anonymous memory, read at several points, must neither
+// go on growing nor pass a slack. Exit code 0 only when all of that held.
 #include <dirent.h>
 #include <stdlib.h>
 #include <time.h>
@@ -261,7 +262,25 @@ Verdict Judge(int result, const Output& out, const Expected& right) {
   return kUnexpected;
 }
 
+// With --leak BYTES the soak itself leaks that much per command, to show that the growth
+// check catches a leak. The blocks stay chained, written to, so that nothing elides them.
+long leakPerCommand = 0;
+struct LeakedBlock {
+  LeakedBlock* next;
+};
+LeakedBlock* leakedBlocks = nullptr;
+
+void LeakAsAsked() {
+  if (leakPerCommand < static_cast<long>(sizeof(LeakedBlock))) return;
+  auto* block = static_cast<LeakedBlock*>(std::malloc(static_cast<size_t>(leakPerCommand)));
+  if (!block) return;
+  std::memset(block, 0x5A, static_cast<size_t>(leakPerCommand));
+  block->next = leakedBlocks;
+  leakedBlocks = block;
+}
+
 void Record(Family family, const char* name, int result, Verdict verdict) {
+  LeakAsAsked();
   ++tally.commands;
   ++tally.verdicts[family][verdict];
   if (verdict == kHonest) ++tally.honest[family][HonestIndex(result)];
@@ -354,12 +373,119 @@ int OpenDescriptors() {
   return count - 1;  // the listing's own descriptor
 }
 
+// Anonymous memory by mapping, from /proc/self/smaps: "[heap]", "[stack]", a file's own
+// written pages, and "after FILE" for the nameless mapping that follows a file, which holds
+// its zero-initialised data (the library's static buffers, for one). Read into fixed
+// storage: a reading must not itself make the heap grow.
+constexpr int kMappingNameSize = 160;
+constexpr int kMaxMappings = 96;
+struct MappingUse {
+  char name[kMappingNameSize];
+  long anonKb;
+};
+struct MappingTable {
+  MappingUse entries[kMaxMappings];
+  int count;
+};
+
+void AddMappingUse(MappingTable* table, const char* name, long kb) {
+  for (int i = 0; i < table->count; ++i) {
+    if (std::strcmp(table->entries[i].name, name) == 0) {
+      table->entries[i].anonKb += kb;
+      return;
+    }
+  }
+  if (table->count == kMaxMappings) return;
+  MappingUse& use = table->entries[table->count++];
+  std::snprintf(use.name, sizeof use.name, "%s", name);
+  use.anonKb = kb;
+}
+
+long AnonKbIn(const MappingTable& table, const char* name) {
+  for (int i = 0; i < table.count; ++i)
+    if (std::strcmp(table.entries[i].name, name) == 0) return table.entries[i].anonKb;
+  return 0;
+}
+
+void ReadMappings(MappingTable* table) {
+  table->count = 0;
+  FILE* smaps = std::fopen("/proc/self/smaps", "r");
+  if (!smaps) return;
+  static char line[512], mapping[kMappingNameSize], lastFile[kMappingNameSize];
+  mapping[0] = lastFile[0] = '\0';
+  while (std::fgets(line, sizeof line, smaps)) {
+    long kb;
+    if (std::sscanf(line, "Anonymous: %ld kB", &kb) == 1) {
+      AddMappingUse(table, mapping, kb);
+      continue;
+    }
+    // A mapping's header, "start-end perms offset device inode [path]"; the other lines
+    // are "Key: value".
+    char first[64];
+    if (std::sscanf(line, "%63s", first) != 1 || first[std::strlen(first) - 1] == ':') continue;
+    char path[kMappingNameSize] = "";
+    std::sscanf(line, "%*s %*s %*s %*s %*s %159s", path);
+    if (path[0] == '\0') {
+      std::snprintf(mapping, sizeof mapping, "after %s", lastFile);
+    } else {
+      std::snprintf(mapping, sizeof mapping, "%s", path);
+      if (path[0] != '[') std::snprintf(lastFile, sizeof lastFile, "%s", path);
+    }
+  }
+  std::fclose(smaps);
+}
+
 struct Snapshot {
   long commands, rssKb, anonKb;
   int descriptors;
 };
 
 Snapshot Take() { return {tally.commands, StatusKb("VmRSS"), StatusKb("RssAnon"), OpenDescriptors()}; }
+
+// The growth check. A page touched late (a static buffer first filled to its end by an
+// overlong frame, a deeper stack, the allocator's own bookkeeping) raises the anonymous
+// memory once; a leak raises it again and again. The readings are taken after a warm-up, at
+// every tenth of the rest of the run; the process grew when its anonymous memory passed the
+// slack, or rose in most of the intervals of the run's second half.
+constexpr long kWarmUpCommands = 1000;
+constexpr int kIntervals = 10;
+constexpr long kAnonSlackKb = 64;
+
+struct GrowthVerdict {
+  bool grew;
+  std::string why;
+};
+
+GrowthVerdict JudgeGrowth(const std::vector<Snapshot>& readings) {
+  const Snapshot& first = readings.front();
+  const Snapshot& last = readings.back();
+  if (last.descriptors > first.descriptors) return {true, "open descriptors grew"};
+  if (last.anonKb - first.anonKb > kAnonSlackKb)
+    return {true, "anonymous memory grew by more than " + std::to_string(kAnonSlackKb) + " kB"};
+  const size_t intervals = readings.size() - 1;
+  int rises = 0;
+  for (size_t i = intervals - intervals / 2 + 1; i < readings.size(); ++i)
+    rises += readings[i].anonKb > readings[i - 1].anonKb;
+  if (intervals >= 4 && rises > static_cast<int>(intervals / 4))
+    return {true, "anonymous memory rose in " + std::to_string(rises) + " of the last " +
+                      std::to_string(intervals / 2) + " intervals"};
+  return {false, ""};
+}
+
+void PrintReadings(const std::vector<Snapshot>& readings, const MappingTable& first,
+                   const MappingTable& last) {
+  std::printf("RssAnon kB at commands:");
+  for (const Snapshot& reading : readings)
+    std::printf(" %ld@%ld", reading.anonKb, reading.commands);
+  std::printf("\nVmRSS %ld -> %ld kB, open descriptors %d -> %d\n", readings.front().rssKb,
+              readings.back().rssKb, readings.front().descriptors, readings.back().descriptors);
+  for (int i = 0; i < last.count; ++i) {
+    const long was = AnonKbIn(first, last.entries[i].name);
+    if (last.entries[i].anonKb != was)
+      std::printf("  anonymous %ld -> %ld kB in %s\n", was, last.entries[i].anonKb,
+                  last.entries[i].name);
+  }
+}
 
 // ---- set-up -----------------------------------------------------------------------------------
 
@@ -380,6 +506,8 @@ bool ParseArguments(int argc, char** argv, Settings* settings) {
       settings->rate = std::strtod(argv[++i], nullptr);
     else if (arg == "--seed" && hasValue)
       settings->seed = std::strtoull(argv[++i], nullptr, 10);
+    else if (arg == "--leak" && hasValue)
+      leakPerCommand = std::strtol(argv[++i], nullptr, 10);
     else if (arg == "--keep")
       settings->keep = true;
     else
@@ -389,10 +517,11 @@ bool ParseArguments(int argc, char** argv, Settings* settings) {
 }
 
 const char kUsage[] =
-    "Usage: soak [--commands N] [--rate R] [--seed S] [--keep]\n"
+    "Usage: soak [--commands N] [--rate R] [--seed S] [--keep] [--leak BYTES]\n"
     "Runs N commands (default 100000) of every family against pinpad-sim --chaos R (default\n"
     "0.003) --seed S (default 1; the TCP simulator uses S + 1), over a pty and TCP, in plain and\n"
-    "secure sessions. --keep leaves the simulators' traces in their folder.\n";
+    "secure sessions. --keep leaves the simulators' traces in their folder. --leak makes the\n"
+    "soak itself leak BYTES per command, which the growth check must catch.\n";
 
 // A simulator in its own folder with a quick operator; waits until it listens.
 class Simulator {
@@ -549,21 +678,30 @@ int main(int argc, char** argv) {
       return 1;
     }
 
-    // A first reading puts the readings' own buffers (the directory listing's) in the heap,
-    // so that the baseline already holds them.
+    // A first reading puts the readings' own buffers (the directory listing's, the stream
+    // of /proc/self/status, the smaps file's) in the heap, so that the first counted one
+    // already holds them.
+    static MappingTable firstMappings, lastMappings;
     Take();
+    ReadMappings(&firstMappings);
+    ReadMappings(&lastMappings);
     const auto start = std::chrono::steady_clock::now();
-    Snapshot baseline = {};
-    bool haveBaseline = false;
+    std::vector<Snapshot> readings;
+    readings.reserve(kIntervals + 2);
+    const long warmUp = settings.commands > 2 * kWarmUpCommands ? kWarmUpCommands
+                                                                 : settings.commands / 2;
+    const long interval = (settings.commands - warmUp + kIntervals - 1) / kIntervals;
+    long nextReading = warmUp;
     long nextProgress = settings.commands / 10;
     for (long round = 0; tally.commands < settings.commands; ++round) {
       for (SessionKind kind : {SessionKind::kPlainPty, SessionKind::kSecurePty, SessionKind::kTcp}) {
         if (kind == SessionKind::kTcp && round % kTcpEveryRounds != 0) continue;
         RunSession(kind, settings.commands);
-        // Measured between sessions, when no port is open.
-        if (!haveBaseline && tally.commands >= 1000) {
-          baseline = Take();
-          haveBaseline = true;
+        // Read between sessions, when no port is open.
+        if (tally.commands >= nextReading && tally.commands < settings.commands) {
+          readings.push_back(Take());
+          if (readings.size() == 1) ReadMappings(&firstMappings);
+          while (nextReading <= tally.commands) nextReading += interval;
         }
         if (tally.commands >= nextProgress && nextProgress > 0) {
           std::fprintf(stderr, "soak: %ld commands, %.0f s\n", tally.commands,
@@ -573,10 +711,10 @@ int main(int argc, char** argv) {
         }
       }
     }
-    Snapshot end = Take();
+    readings.push_back(Take());
+    ReadMappings(&lastMappings);
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-    if (!haveBaseline) baseline = end;
 
     std::printf("soak: %ld commands in %.1f s (%.2f ms each), --chaos %s, seeds %llu/%llu\n",
                 tally.commands, seconds, 1000 * seconds / tally.commands, rate.c_str(),
@@ -596,21 +734,18 @@ int main(int argc, char** argv) {
     }
     std::printf("PP_Abort after an honest error: %ld (%ld of them not answered with EOT)\n",
                 tally.aborts, tally.abortFailures);
-    std::printf("VmRSS %ld kB after %ld commands, %ld kB at the end (RssAnon %ld -> %ld kB)\n",
-                baseline.rssKb, baseline.commands, end.rssKb, baseline.anonKb, end.anonKb);
-    std::printf("open descriptors %d after %ld commands, %d at the end\n", baseline.descriptors,
-                baseline.commands, end.descriptors);
+    PrintReadings(readings, firstMappings, lastMappings);
     // A run with a rate but without faults would prove nothing.
     const long faults = PrintFaults(pty.trace(), "pty") + PrintFaults(tcp.trace(), "TCP");
     if (settings.rate > 0 && faults == 0) {
       std::printf("FAILED: no fault was drawn\n");
       ++failures;
     }
-    bool grew = end.rssKb > baseline.rssKb || end.descriptors > baseline.descriptors;
+    const GrowthVerdict growth = JudgeGrowth(readings);
     if (failures > 0) std::printf("FAILED: %ld wrong results\n", failures);
-    if (grew) std::printf("FAILED: the process grew\n");
-    if (failures == 0 && !grew) std::printf("soak passed\n");
-    exitCode = failures > 0 || grew ? 1 : 0;
+    if (growth.grew) std::printf("FAILED: the process grew: %s\n", growth.why.c_str());
+    if (failures == 0 && !growth.grew) std::printf("soak passed\n");
+    exitCode = failures > 0 || growth.grew ? 1 : 0;
   }
   if (!settings.keep) {
     std::string command = "rm -rf '" + folder + "'";

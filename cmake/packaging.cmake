@@ -29,27 +29,51 @@ if(WIN32)
   return()
 endif()
 
+# The example host programs, to copy from.
+set(BRAVIK_EXAMPLE_FILES ${PROJECT_SOURCE_DIR}/examples/host_example.c
+    ${PROJECT_SOURCE_DIR}/examples/host_example.py ${PROJECT_SOURCE_DIR}/examples/demo_keys.h)
+
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)
+install(FILES ${BRAVIK_EXAMPLE_FILES} DESTINATION ${CMAKE_INSTALL_DOCDIR}/examples COMPONENT docs)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
+# The packages install under /usr, in the folders this build chose for its prefix: only a
+# build for /usr puts the library in the multiarch folder that Multi-Arch: same needs.
+if(NOT CMAKE_INSTALL_PREFIX STREQUAL "/usr")
+  set(refusal ${PROJECT_BINARY_DIR}/debian/refuse_other_prefix.cmake)
+  file(WRITE ${refusal} "message(FATAL_ERROR \"Debian packages come from a build configured \"
+    \"with -DCMAKE_INSTALL_PREFIX=/usr; this one installs into ${CMAKE_INSTALL_PREFIX}\")\n")
+  set(CPACK_PROJECT_CONFIG_FILE ${refusal})
+endif()
 # Each package's description starts with its own synopsis line; CPack would put a common
 # summary above it.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
 set(CPACK_COMPONENTS_ALL runtime development tools)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+# Debian revision 1 of the upstream version: the packages carry the upstream changelog
+# (CHANGELOG.md) as changelog.gz and their own as changelog.Debian.gz.
+set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_MAINTAINER "${BRAVIK_PACKAGE_MAINTAINER}")
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
 set(CPACK_DEBIAN_PACKAGE_SOURCE bravik)
 # Dependencies on the C and C++ run-time libraries and OpenSSL come from dpkg-shlibdeps. The
-# library package gets a shlibs file, so that programs built against 1.0.0 ask for at least
-# that version, and the trigger that refreshes the loader's cache.
+# library package brings a symbols file (the version that brought each function, for the
+# programs that use it) and a shlibs file (this version, for tools that read only shlibs),
+# and the trigger that refreshes the loader's cache.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS ON)
-set(CPACK_DEBIAN_PACKAGE_GENERATE_SHLIBS_POLICY ">=")
-file(WRITE ${PROJECT_BINARY_DIR}/debian/triggers "activate-noawait ldconfig\n")
-set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA ${PROJECT_BINARY_DIR}/debian/triggers)
+set(debianControl ${PROJECT_BINARY_DIR}/debian/control)
+file(WRITE ${debianControl}/triggers "activate-noawait ldconfig\n")
+file(WRITE ${debianControl}/shlibs
+     "libbravik ${PROJECT_VERSION_MAJOR} libbravik1 (>= ${PROJECT_VERSION})\n")
+bravik_configure_template(${PROJECT_SOURCE_DIR}/packaging/libbravik1.symbols
+                          ${debianControl}/symbols)
+set(CPACK_DEBIAN_RUNTIME_PACKAGE_CONTROL_EXTRA
+    "${debianControl}/triggers;${debianControl}/shlibs;${debianControl}/symbols")
+# CPack knows neither the Multi-Arch field nor that the trigger replaces the ldconfig calls
+# it writes into postinst and postrm: a script run after it finishes the packages.
+set(CPACK_POST_BUILD_SCRIPTS ${PROJECT_SOURCE_DIR}/cmake/debian_finish.cmake)
 
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_NAME libbravik1)
 set(CPACK_DEBIAN_RUNTIME_PACKAGE_SECTION libs)
@@ -70,8 +94,8 @@ BRAVIK drives a payment PIN pad that speaks the ABECS shared-pinpad protocol
 over a serial port or a TCP connection.
 
 This package holds the header bravik.h, the link libbravik.so, the pkg-config
-file bravik.pc and the CMake package (find_package(bravik), target
-bravik::bravik).")
+file bravik.pc, the CMake package (find_package(bravik), target
+bravik::bravik) and example host programs in C and Python.")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME bravik-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
@@ -91,24 +115,31 @@ set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
 set(CPACK_COMPONENT_TOOLS_DEPENDS runtime)
 
-# Every package carries its copyright file (the licence in Debian's machine-readable form)
-# and its changelog. They are installed only into the packages, not by a plain install.
+# Every package carries its copyright file (the licence in Debian's machine-readable form),
+# the upstream changelog and its Debian one; libbravik-dev also the example programs. They
+# are installed only into the packages, not by a plain install.
 string(REGEX REPLACE "^Copyright (\\([cC]\\) )?" "" BRAVIK_COPYRIGHT_HOLDERS "${BRAVIK_COPYRIGHT}")
 file(READ ${PROJECT_SOURCE_DIR}/LICENSE licence)
 string(REGEX REPLACE "^.*\nCopyright [^\n]*\n" "" licence "${licence}")
 string(STRIP "${licence}" licence)
 string(REPLACE "\n\n" "\n.\n" licence "${licence}")
 string(REPLACE "\n" "\n " BRAVIK_LICENCE_TERMS " ${licence}")
+set(debianDocs ${PROJECT_BINARY_DIR}/debian/doc)
+bravik_configure_template(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${debianDocs}/copyright)
+bravik_configure_template(${PROJECT_SOURCE_DIR}/packaging/changelog.Debian.in
+                          ${debianDocs}/changelog.Debian)
+bravik_gzip(${debianDocs}/changelog.Debian ${debianDocs}/changelog.Debian.gz)
+bravik_gzip(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${debianDocs}/changelog.gz)
 foreach(component IN ITEMS runtime development tools)
   string(TOUPPER ${component} upper)
-  set(package ${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
-  set(folder ${PROJECT_BINARY_DIR}/debian/${package})
-  bravik_configure_template(${PROJECT_SOURCE_DIR}/packaging/copyright.in ${folder}/copyright)
-  bravik_configure_template(${PROJECT_SOURCE_DIR}/packaging/changelog.Debian.in ${folder}/changelog)
-  bravik_gzip(${folder}/changelog ${folder}/changelog.gz)
-  install(FILES ${folder}/copyright ${folder}/changelog.gz
-          DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/doc/${package}
-          COMPONENT ${component} EXCLUDE_FROM_ALL)
+  set(docFolder ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
+  install(FILES ${debianDocs}/copyright ${debianDocs}/changelog.gz
+                ${debianDocs}/changelog.Debian.gz
+          DESTINATION ${docFolder} COMPONENT ${component} EXCLUDE_FROM_ALL)
+  if(component STREQUAL "development")
+    install(FILES ${BRAVIK_EXAMPLE_FILES} DESTINATION ${docFolder}/examples
+            COMPONENT ${component} EXCLUDE_FROM_ALL)
+  endif()
 endforeach()
 
 include(CPack)

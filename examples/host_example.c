@@ -7,6 +7,10 @@
  * message, asks for a PIN, reads a chip card, lists what the ABECS 2 command GIX answers,
  * and closes. Every call is printed with its result. Exit code 0 when every step worked.
  */
+#ifndef _WIN32
+/* nanosleep() and struct timespec are POSIX, not C: ask for them in a strict C build. */
+#define _POSIX_C_SOURCE 200809L
+#endif
 #include <stdio.h>
 #include <string.h>
 #ifdef _WIN32

@@ -9,8 +9,9 @@ for a PIN, reads a chip card, lists what the ABECS 2 command GIX answers, and cl
 call is printed with its result. Exit code 0 when every step worked.
 
 The library is the one named by --library PATH, else by the environment variable
-BRAVIK_LIBRARY, else libbravik.so (Linux) or BRAVIK.DLL (Windows) where the system's loader
-looks. On Windows the functions use the standard calling convention, so the library is
+BRAVIK_LIBRARY, else libbravik.so.1 (Linux: the name the run-time package installs; the bare
+libbravik.so comes only with the development files) or BRAVIK.DLL (Windows), where the
+system's loader looks. On Windows the functions use the standard calling convention, so the library is
 loaded with ctypes.WinDLL; elsewhere with ctypes.CDLL. The settings file is the library's
 own: BRAVIK_INI on Linux, bravik.ini in the Windows folder on Windows.
 
@@ -36,7 +37,7 @@ POLL_PAUSE_S = 0.02  # a poll returns at once; the host rests between polls
 def load_library(path):
     if path is None:
         path = os.environ.get("BRAVIK_LIBRARY") or (
-            "BRAVIK.DLL" if sys.platform == "win32" else "libbravik.so")
+            "BRAVIK.DLL" if sys.platform == "win32" else "libbravik.so.1")
     loader = ctypes.WinDLL if sys.platform == "win32" else ctypes.CDLL
     library = loader(path)
     c_char_p, c_int, c_void_p = ctypes.c_char_p, ctypes.c_int, ctypes.c_void_p
@@ -169,7 +170,7 @@ def main():
     parser = argparse.ArgumentParser(description=__doc__.splitlines()[0])
     parser.add_argument("port", nargs="?", default="07",
                         help='"01".."99" a serial port, "00" the TCP address of bravik.ini')
-    parser.add_argument("--library", help="path of libbravik.so / BRAVIK.DLL")
+    parser.add_argument("--library", help="path of libbravik.so.1 / BRAVIK.DLL")
     arguments = parser.parse_args()
 
     host = Host(load_library(arguments.library))

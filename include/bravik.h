@@ -201,6 +201,66 @@ extern "C" {
  *   message of PP_GetPIN, PP_RemoveCard, PP_GetCard, PP_GoOnChip, PP_GenericCmd and
  *   PP_AbecsFinishExec: 32
  *
+ * ==== Card and PIN data, field by field ===============================================
+ *
+ * What PIN pads put in the fields of the card and PIN commands, and expect in the parts of
+ * their inputs that the layouts further down only size. Offsets count from 0, widths are
+ * in bytes. The library checks none of it and passes it as it is.
+ *
+ * PP_GetCard's output, 342 + n bytes:
+ *   offset width
+ *      0    2   card type: "00" magnetic stripe, "03" chip, "05" contactless card read as
+ *               a stripe, "06" contactless chip
+ *      2    1   status of the last attempt to read the card's chip
+ *      3    2   application type of the application chosen (see PP_StartGetCard)
+ *      5    2   acquirer index and
+ *      7    2   record index of that application in the acquirer's tables
+ *      9   78   track 1: its length (2), then 76 bytes, padded with spaces
+ *     87   39   track 2: its length (2), then 37 bytes, padded with spaces
+ *    126  107   track 3: its length (3), then 104 bytes, padded with spaces
+ *    233    2   PAN length
+ *    235   19   PAN, left-aligned, padded with spaces
+ *    254    2   PAN sequence number
+ *    256   16   application label
+ *    272    3   service code
+ *    275   26   cardholder name
+ *    301    6   expiry date, YYMMDD
+ *    307   21   external card number: its length (2), then 19 bytes
+ *    328    8   balance
+ *    336    3   issuer's country code (ISO 3166 numeric, "076" Brazil)
+ *    339    3   n, the length of the acquirer's data
+ *    342    n   the acquirer's data
+ *   A track the card does not hold has length 0 and 76, 37 or 104 spaces.
+ *
+ * PP_StartGetCard's input:
+ *      0    2   acquirer index: "00" any acquirer, "01".."99" that one
+ *      2    2   application type: "99" any, else the type the card's application must
+ *               have in the acquirer's tables ("01" credit, "02" debit...)
+ *      4   12   amount, in cents
+ *     16    6   date, YYMMDD;   22  6   time, HHMMSS
+ *     28   10   table version, as PP_GetTimeStamp gives it
+ *     38    2   n, the number of candidate applications ("00": the PIN pad chooses among
+ *               all of the acquirer's applications)
+ *     40   4n   the candidates, 4 bytes each: an acquirer index (2) and a record index (2)
+ *               of that acquirer's application table
+ *   40+4n   1   "0": no contactless card this time (the byte is sent only then)
+ *
+ * PP_StartGetPIN: the PAN length (2, offset 35) and the PAN (19), left-aligned and padded
+ * with spaces: the 21 bytes at offset 233 of PP_GetCard's output, as they are. The PIN
+ * block is formed with that PAN.
+ * PP_GetPIN's output, 36 bytes: the PIN block enciphered under the working key or the
+ * DUKPT key (16 hexadecimal digits), then the key serial number (20 hexadecimal digits)
+ * for a DUKPT method; for a master key method those 20 bytes are zeros.
+ *
+ * The leading bytes the layouts below leave unnamed:
+ *   PP_StartGenericCmd  acquirer index (2), "01".."99": the acquirer whose application
+ *                       receives the data
+ *   PP_FinishChip       input1: the outcome of the host's authorisation, 4 bytes: status
+ *                       of the communication with the host (1, "0" the host answered,
+ *                       "1" it could not be reached), the issuer's EMV type (1), the
+ *                       authorisation response code (2, EMV tag 8A as the host sent it)
+ *   PP_StartChipDirect  the chip slot the operation goes to (1)
+ *
  * ==== States ==========================================================================
  *
  * closed   At load, after PP_Close, after a failed open. The open functions and
@@ -286,6 +346,13 @@ typedef void(BRAVIK_CALL *PP_DebugFunc)(uint32_t strayByte);
  *   device named by [Ports] COM<n> in bravik.ini, else on Windows COM<n>, on POSIX
  *   1-16 /dev/ttyS0-15, 17-32 /dev/ttyUSB0-15 (USB-serial bridges), 33-48 /dev/ttyACM0-15
  *   (USB CDC-ACM PIN pads), above 48 /dev/ttyS<n-1>.
+ *   [COM_ETH] IP is an IPv4 address in four decimal numbers and a TCP port, as
+ *   "192.168.0.20:4000", at most 24 characters: no host name, no IPv6 address.
+ *   The library takes no lock on a serial port (no lock file, no flock()). While it has
+ *   the port open, Windows lets no one else open a COM port, and on POSIX the terminal is
+ *   in exclusive mode (TIOCEXCL): another open() fails, except for root; but a process
+ *   that opened the device before, or one of root, can still write to it and take the PIN
+ *   pad's bytes. Keep other programs (and ModemManager) away from the PIN pad's device.
  *   Returns PP_OK (open, plain); PP_ERR_ALREADYOPEN; PP_ERR_PORTOPEN (no such device, no
  *   access, a bad setting, no TCP connection); PP_ERR_COMM (no EOT after the CANs), or
  *   the codes of OPN's exchange. On failure the port is closed again and the session stays
@@ -299,7 +366,14 @@ BRAVIK_API int BRAVIK_CALL PP_OpenFast(const char *port);
  * pointer is null or the variable holds no such device: on POSIX a value that is not an
  * open descriptor of the process (0, negative, above INT_MAX, closed); on Windows a handle
  * that GetFileType does not report as a character device. Nothing read in an earlier
- * session is taken as an answer in this one. */
+ * session is taken as an answer in this one.
+ * The library reads the caller's device one byte at a time and no further than the end of
+ * the frame it awaits, so what the PIN pad sends after the last answer stays there for the
+ * caller. On POSIX it waits in poll() before each read, so a blocking descriptor (a tty
+ * with VMIN=1, as cfmakeraw leaves it) keeps every wait's deadline. On Windows the
+ * handle's read time-outs must let ReadFile return at once (ReadIntervalTimeout MAXDWORD,
+ * both totals 0), as they are on the ports the library opens. Nothing locks the device
+ * against other readers. */
 BRAVIK_API int BRAVIK_CALL PP_OpenHandle(const void *handleVariable);
 /* PP_Close: shows a message and ends the session.
  *   message: 32 bytes, two display lines of 16.
@@ -540,6 +614,54 @@ BRAVIK_API int BRAVIK_CALL PP_AbecsGetResp(int identifier, int maxLength, int *l
  * position gives PP_ERR_NOPARAM too. */
 BRAVIK_API int BRAVIK_CALL PP_AbecsLookResp(int position, int maxLength, int *identifier,
                                             int *length, void *value);
+
+/* ==== ABECS 2 commands and parameters ================================================
+ *
+ * The identifiers belong to the ABECS standard; these are the ones Dravinoscope and
+ * pinpad-sim use, with the commands they go with.
+ *
+ *   command  run with             what it does                     answer read
+ *   GIX      PP_AbecsExecNBlk     the PIN pad's identity           0x8001..0x8022
+ *   GCD      PP_AbecsStartExec    digits typed in the clear        0x804D
+ *   MNU      PP_AbecsStartExec    a menu on the PIN pad            0x804D
+ *   CEX      PP_AbecsStartExec    waits for an event               0x8040
+ *   EBX      PP_AbecsExecNBlk     enciphers data under DUKPT       0x804C
+ *   CLX      PP_AbecsExecNBlk     shows a text, ends the session   (none)
+ *
+ *   identifier  commands   value
+ *   0x0001      GIX        the identifiers asked for, 2 bytes each; without it, all
+ *   0x0003      EBX        mode of encipherment, 2 characters ("51")
+ *   0x0006      CEX        the events watched, 6 characters, "1" or "0": keys, magnetic
+ *                          stripe, chip, contactless, then 2 more ("100100": keys and
+ *                          contactless)
+ *   0x0009      EBX        DUKPT key index, 2 characters
+ *   0x000B      GCD        index of the PIN pad's message to show, 2 bytes, binary
+ *   0x000C      GCD, MNU   time-out in seconds, 1 byte, binary
+ *   0x000F      EBX        the data, hexadecimal, a multiple of 16 digits
+ *   0x001B      GCD, MNU,  text to show (MNU: the title); "\n" starts a new line
+ *               CLX
+ *   0x0020      MNU        one option of the menu; one record per option
+ *   0x8001      GIX        serial number (ABECS_PP_SERNUM)
+ *   0x8002      GIX        part number (ABECS_PP_PARTNBR)
+ *   0x8003      GIX        model (ABECS_PP_MODEL)
+ *   0x8004      GIX        manufacturer (ABECS_PP_MNNAME)
+ *   0x8005      GIX        capabilities (ABECS_PP_CAPAB): "1"/"0" a contactless reader,
+ *                          then the display: "0" text only, "1" graphic monochrome, "2"
+ *                          graphic colour
+ *   0x8006      GIX        firmware version (ABECS_PP_SOVER)
+ *   0x8007      GIX        version of the ABECS specification (ABECS_PP_SPECVER)
+ *   0x8008      GIX        manufacturer's application version (ABECS_PP_MANVERS)
+ *   0x8009      GIX        ABECS application version (ABECS_PP_APPVERS)
+ *   0x800A      GIX        extension application version (ABECS_PP_GENVERS)
+ *   0x8010      GIX        EMV kernel for chip cards (ABECS_PP_KRNLVER)
+ *   0x8011..14  GIX        contactless EMV kernels: main, Mastercard, Visa, Amex
+ *   0x8020      GIX        display size: lines (2 digits), columns (2 digits)
+ *   0x8021      GIX        display resolution in pixels
+ *   0x8022      GIX        image formats shown: "1"/"0" PNG, then JPG
+ *   0x8040      CEX        the event, 2 digits
+ *   0x804C      EBX        key serial number of the DUKPT key used
+ *   0x804D      GCD, MNU   the digits typed; the option chosen (2 digits, from "01")
+ */
 
 /* ==== Version =========================================================================
  *

@@ -52,7 +52,8 @@ struct Port {
   PortHandle handle;
   void* context;  // state of a transport that keeps it outside the port (the test port)
   // Bytes already read from the device but not yet handed out; one response usually
-  // arrives in a single read.
+  // arrives in a single read. A caller's own device is never read ahead: what follows the
+  // frames a session needs stays the caller's.
   uint8_t readAhead[kReadAheadSize];
   int readStart;
   int readEnd;

@@ -2,6 +2,7 @@
 // Serial device on POSIX: termios in raw mode (no echo, no translation, no flow control,
 // every byte value passed unchanged), reads that wait in poll() up to their deadline.
 // A device that fails (unplugged, hung up, at end of file) is a port error at once.
+// A device of the library's own is read ahead; a caller's device is read byte by byte.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
@@ -99,7 +100,9 @@ int Write(Port* port, const uint8_t* bytes, int length) {
   return PORT_OK;
 }
 
-int ReadByte(Port* port, uint32_t waitMs, uint8_t* byte) {
+// The library's own device, opened non-blocking: one read takes whatever has arrived (a
+// whole response, usually), and the bytes are handed out from the read-ahead.
+int ReadByteAhead(Port* port, uint32_t waitMs, uint8_t* byte) {
   const int fd = Descriptor(port);
   const uint32_t deadline = DeadlineAfter(TickMs(), waitMs);
   bool reportedReadable = false;
@@ -122,6 +125,24 @@ int ReadByte(Port* port, uint32_t waitMs, uint8_t* byte) {
   return PORT_OK;
 }
 
+// The caller's device may be blocking (a tty left with VMIN=1 waits in read() for a byte
+// that may never come), and what follows the frame the session needs belongs to the
+// caller: wait in poll() first, then take exactly one byte.
+int ReadOneByte(Port* port, uint32_t waitMs, uint8_t* byte) {
+  const int fd = Descriptor(port);
+  const uint32_t deadline = DeadlineAfter(TickMs(), waitMs);
+  for (;;) {
+    Wait wait = WaitFor(fd, POLLIN, deadline);
+    if (wait == Wait::TimedOut) return PORT_TIMEOUT;
+    if (wait == Wait::Failed) return PORT_IOERR;
+    ssize_t n = read(fd, byte, 1);
+    if (n == 1) return PORT_OK;
+    // Nothing read although poll() reported input: end of file, the device is gone.
+    if (n == 0) return PORT_IOERR;
+    if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return PORT_IOERR;
+  }
+}
+
 int CloseOwnDevice(Port* port) {
   const int fd = Descriptor(port);
   ioctl(fd, TIOCNXCL);
@@ -131,8 +152,8 @@ int CloseOwnDevice(Port* port) {
 // The caller's device stays open: the caller opened it and closes it.
 int ReleaseCallersDevice(Port*) { return PORT_OK; }
 
-const PortOperations kOwnDevice = {CloseOwnDevice, Clear, Write, ReadByte};
-const PortOperations kCallersDevice = {ReleaseCallersDevice, Clear, Write, ReadByte};
+const PortOperations kOwnDevice = {CloseOwnDevice, Clear, Write, ReadByteAhead};
+const PortOperations kCallersDevice = {ReleaseCallersDevice, Clear, Write, ReadOneByte};
 
 }  // namespace
 

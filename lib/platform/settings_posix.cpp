@@ -2,7 +2,8 @@
 // bravik.ini on POSIX: the file named by BRAVIK_INI, else /etc/bravik.ini, read the way the
 // Windows profile-string functions read it: [Section] lines, key=value lines, names
 // compared without regard to case, blanks around names and values ignored, one pair of
-// enclosing quotes removed from a value, the first occurrence winning.
+// enclosing quotes removed from a value, the first occurrence winning, and a UTF-8
+// byte-order mark at the start of the file (which Windows editors write) skipped.
 #include <strings.h>
 
 #include <cstdio>
@@ -15,6 +16,7 @@ namespace bravik {
 namespace {
 
 const char kDefaultSettingsPath[] = "/etc/bravik.ini";
+const char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr int kLineSize = 1024;
 
 const char* SettingsPath() {
@@ -49,8 +51,10 @@ bool FindValue(const char* section, const char* key, char* value) {
   char line[kLineSize];
   bool inSection = false;
   bool found = false;
-  while (!found && ReadLine(file, line)) {
-    char* text = Trim(line);
+  for (bool firstLine = true; !found && ReadLine(file, line); firstLine = false) {
+    char* text = line;
+    if (firstLine && std::strncmp(text, kUtf8ByteOrderMark, 3) == 0) text += 3;
+    text = Trim(text);
     if (text[0] == '[') {
       char* close = std::strchr(text, ']');
       if (close) *close = '\0';

@@ -1,61 +1,72 @@
 // SPDX-License-Identifier: MIT
-// The Debian packages of this build (cpack -G DEB): their files, control fields and
-// dependencies as dpkg-deb shows them, lintian's verdict, and the packages' contents
-// extracted into a scratch root and used there by programs of another project and by the
-// packaged tool.
+// The Debian packages as a packager makes them (their own Release build with the prefix
+// /usr, then cpack -G DEB): their files, control fields and control files as dpkg-deb shows them,
+// lintian's verdict, and the packages' contents extracted into scratch roots and used there
+// by programs of another project, by the packaged tool and by the Python example.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
+#include <regex>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "package_support.h"
+#include "peer.h"
+#include "simulator.h"
 
 namespace bravik_test {
 namespace {
 
+namespace fs = std::filesystem;
+
 const std::string kVersion = BRAVIK_PROJECT_VERSION;
-const std::string kLibraryFolder = std::string("usr/") + INSTALL_LIBDIR;
+const std::string kLibraryFolder = std::string("usr/") + DEBIAN_LIBDIR;
 const std::string kDocFolder = std::string("usr/") + INSTALL_DATAROOTDIR + "/doc/";
 const std::string kManFolder = std::string("usr/") + INSTALL_MANDIR + "/man1/";
 
 struct PackageCase {
   const char* name;
   const char* section;
+  bool multiArchSame;                     // may be installed for several architectures
   std::vector<std::string> files;         // "path" or "path -> target", without folders
-  std::vector<std::string> dependencies;  // parts of the Depends field
+  std::vector<std::string> dependencies;  // parts of the Depends field; "(= " this version
 };
 
 std::vector<PackageCase> Packages() {
   const std::string cmake = "./" + kLibraryFolder + "/cmake/bravik/";
-  auto docs = [](const std::string& package) {
-    return std::vector<std::string>{"./" + kDocFolder + package + "/changelog.gz",
-                                    "./" + kDocFolder + package + "/copyright"};
-  };
   std::vector<PackageCase> packages = {
       {"libbravik1",
        "libs",
+       true,
        {"./" + kLibraryFolder + "/libbravik.so.1 -> libbravik.so." + kVersion,
         "./" + kLibraryFolder + "/libbravik.so." + kVersion},
        {"libc6 (>= ", "libstdc++6 (>= "}},
       {"libbravik-dev",
        "libdevel",
+       true,
        {"./usr/" INSTALL_INCLUDEDIR "/bravik.h", cmake + "bravikConfig.cmake",
         cmake + "bravikConfigVersion.cmake",
-        cmake + "bravikTargets-" TARGETS_CONFIGURATION ".cmake", cmake + "bravikTargets.cmake",
+        cmake + "bravikTargets-release.cmake", cmake + "bravikTargets.cmake",
         "./" + kLibraryFolder + "/libbravik.so -> libbravik.so.1",
-        "./" + kLibraryFolder + "/pkgconfig/bravik.pc"},
-       {"libbravik1 (= " + kVersion + ")"}},
+        "./" + kLibraryFolder + "/pkgconfig/bravik.pc",
+        "./" + kDocFolder + "libbravik-dev/examples/demo_keys.h",
+        "./" + kDocFolder + "libbravik-dev/examples/host_example.c",
+        "./" + kDocFolder + "libbravik-dev/examples/host_example.py"},
+       {"libbravik1 (= "}},
       {"bravik-tools",
        "utils",
+       false,
        {"./usr/" INSTALL_BINDIR "/dravinoscope", "./usr/" INSTALL_BINDIR "/pinpad-sim",
         "./" + kManFolder + "dravinoscope.1.gz", "./" + kManFolder + "pinpad-sim.1.gz"},
        // dravinoscope loads the library with dlopen; pinpad-sim uses OpenSSL.
-       {"libbravik1 (= " + kVersion + ")", "libssl3 (>= ", "libc6 (>= "}},
+       {"libbravik1 (= ", "libssl3 (>= ", "libc6 (>= "}},
   };
   for (PackageCase& package : packages) {
-    for (const std::string& file : docs(package.name)) package.files.push_back(file);
+    for (const char* doc : {"/changelog.Debian.gz", "/changelog.gz", "/copyright"})
+      package.files.push_back("./" + kDocFolder + package.name + doc);
     std::sort(package.files.begin(), package.files.end());
   }
   return packages;
@@ -88,32 +99,47 @@ std::vector<std::string> ListedFiles(const std::string& listing) {
   return files;
 }
 
+std::string Unzipped(const std::string& path) {
+  CommandResult text = RunCommand({GZIP_PROGRAM, "-dc", path});
+  EXPECT_EQ(text.exitCode, 0) << path;
+  return text.output;
+}
+
 class DebianPackages : public ::testing::Test {
  protected:
   void SetUp() override {
     const std::string architecture = RunCommand({DPKG, "--print-architecture"}).output;
     ASSERT_FALSE(architecture.empty());
     architecture_ = architecture.substr(0, architecture.find('\n'));
-    CommandResult cpack = RunCommand({CPACK_PROGRAM, "-G", "DEB", "--config",
-                                      BRAVIK_BUILD_DIR "/CPackConfig.cmake", "-B", debs()});
-    ASSERT_EQ(cpack.exitCode, 0) << cpack.output;
+    // The packages of this version, of any Debian revision: the library's file names it.
+    const std::string start = "libbravik1_", suffix = "_" + architecture_ + ".deb";
+    for (const fs::directory_entry& entry : fs::directory_iterator(DEBIAN_PACKAGES_DIR)) {
+      const std::string name = entry.path().filename().string();
+      if (name.rfind(start + kVersion + "-", 0) == 0 && name.size() > suffix.size() &&
+          name.compare(name.size() - suffix.size(), suffix.size(), suffix) == 0)
+        debianVersion_ = name.substr(start.size(), name.size() - start.size() - suffix.size());
+    }
+    ASSERT_FALSE(debianVersion_.empty())
+        << "no libbravik1 " << kVersion << " in " << DEBIAN_PACKAGES_DIR;
   }
 
-  std::string debs() const { return scratch.path() + "/debs"; }
   std::string DebFile(const std::string& package) const {
-    return debs() + "/" + package + "_" + kVersion + "_" + architecture_ + ".deb";
+    return std::string(DEBIAN_PACKAGES_DIR) + "/" + package + "_" + debianVersion_ + "_" +
+           architecture_ + ".deb";
   }
-  // All three packages extracted into one scratch root, as dpkg would install them.
-  std::string ExtractAll() const {
-    const std::string root = scratch.path() + "/root";
-    for (const PackageCase& package : Packages()) {
-      EXPECT_EQ(RunCommand({DPKG_DEB, "-x", DebFile(package.name), root}).exitCode, 0);
-    }
+  // The named packages extracted into one scratch root, as dpkg would install them.
+  std::string Extract(const std::vector<std::string>& packages,
+                      const std::string& rootName = "root") const {
+    const std::string root = scratch.path() + "/" + rootName;
+    for (const std::string& package : packages)
+      EXPECT_EQ(RunCommand({DPKG_DEB, "-x", DebFile(package), root}).exitCode, 0) << package;
     return root;
   }
+  std::string ExtractAll() const { return Extract({"libbravik1", "libbravik-dev", "bravik-tools"}); }
 
   ScratchFolder scratch;
   std::string architecture_;
+  std::string debianVersion_;
 };
 
 TEST_F(DebianPackages, EachPackageHoldsItsOwnFiles) {
@@ -133,13 +159,16 @@ TEST_F(DebianPackages, ControlFieldsNameTheVersionSectionMaintainerAndDependenci
     ASSERT_EQ(control.exitCode, 0);
     std::map<std::string, std::string> fields = ControlFields(control.output);
     EXPECT_EQ(fields["Package"], package.name);
-    EXPECT_EQ(fields["Version"], kVersion);
+    EXPECT_EQ(fields["Version"], debianVersion_);
     EXPECT_EQ(fields["Architecture"], architecture_);
+    EXPECT_EQ(fields["Multi-Arch"], package.multiArchSame ? "same" : "");
     EXPECT_EQ(fields["Section"], package.section);
     EXPECT_EQ(fields["Priority"], "optional");
     EXPECT_TRUE(Contains(fields["Maintainer"], " <")) << fields["Maintainer"];
-    for (const std::string& dependency : package.dependencies)
+    for (std::string dependency : package.dependencies) {
+      if (Contains(dependency, "(= ")) dependency += debianVersion_ + ")";
       EXPECT_TRUE(Contains(fields["Depends"], dependency)) << fields["Depends"];
+    }
     const std::string& description = fields["Description"];
     EXPECT_TRUE(Contains(description, "\n ")) << "a synopsis and a longer description";
     synopses.push_back(description.substr(0, description.find('\n')));
@@ -149,24 +178,81 @@ TEST_F(DebianPackages, ControlFieldsNameTheVersionSectionMaintainerAndDependenci
       << "each package has its own synopsis";
 }
 
+// The loader's cache is refreshed by the ldconfig trigger: no maintainer script calls it
+// (dpkg -r would leave such a package half removed, in state rc).
 TEST_F(DebianPackages, TheLibraryPackageDeclaresItsSonameAndTheLoaderCacheTrigger) {
   CommandResult shlibs = RunCommand({DPKG_DEB, "-I", DebFile("libbravik1"), "shlibs"});
   EXPECT_EQ(shlibs.output, "libbravik 1 libbravik1 (>= " + kVersion + ")\n");
   CommandResult triggers = RunCommand({DPKG_DEB, "-I", DebFile("libbravik1"), "triggers"});
   EXPECT_EQ(triggers.output, "activate-noawait ldconfig\n");
+  for (const PackageCase& package : Packages()) {
+    CommandResult info = RunCommand({DPKG_DEB, "-I", DebFile(package.name)});
+    for (const char* script : {"postinst", "postrm", "preinst", "prerm"})
+      EXPECT_FALSE(Contains(info.output, script)) << package.name << " has a " << script << "\n"
+                                                  << info.output;
+  }
+}
+
+// The symbols file names every function the library exports, and no other, with the
+// version that brought it; programs that use only 1.0 functions can run with 1.0.
+TEST_F(DebianPackages, TheSymbolsFileListsExactlyTheLibrarysExports) {
+  CommandResult symbols = RunCommand({DPKG_DEB, "-I", DebFile("libbravik1"), "symbols"});
+  ASSERT_EQ(symbols.exitCode, 0);
+  std::vector<std::string> lines = Lines(symbols.output);
+  ASSERT_GT(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "libbravik.so.1 libbravik1 #MINVER#");
+  std::map<std::string, std::string> listed;
+  const std::regex symbolLine(R"(^ (\w+)@Base (\S+)$)");
+  for (const std::string& line : lines) {
+    std::smatch match;
+    if (std::regex_match(line, match, symbolLine)) listed[match[1]] = match[2];
+  }
+  EXPECT_EQ(listed["BV_GetVersion"], "1.1.0");
+  EXPECT_EQ(listed["PP_Open"], "1.0.0");
+
+  const std::string root = Extract({"libbravik1"});
+  CommandResult table = RunCommand(
+      {READELF, "--dyn-syms", "--wide", root + "/" + kLibraryFolder + "/libbravik.so." + kVersion});
+  std::set<std::string> exported;
+  const std::regex definedFunction(R"(\sFUNC\s+GLOBAL\s+DEFAULT\s+\d+\s+(\w+)$)");
+  for (const std::string& line : Lines(table.output)) {
+    std::smatch match;
+    if (std::regex_search(line, match, definedFunction)) exported.insert(match[1]);
+  }
+  std::set<std::string> names;
+  for (const auto& [name, version] : listed) names.insert(name);
+  EXPECT_EQ(names, exported);
+}
+
+TEST_F(DebianPackages, TheUpstreamChangelogAndTheDebianOneComeWithEachPackage) {
+  const std::string root = ExtractAll();
+  const std::string upstream = ReadFile(BRAVIK_SOURCE_DIR "/CHANGELOG.md");
+  for (const PackageCase& package : Packages()) {
+    SCOPED_TRACE(package.name);
+    const std::string folder = root + "/" + kDocFolder + package.name;
+    EXPECT_EQ(Unzipped(folder + "/changelog.gz"), upstream);
+    const std::string debian = Unzipped(folder + "/changelog.Debian.gz");
+    EXPECT_EQ(debian.substr(0, debian.find('\n')),
+              "bravik (" + debianVersion_ + ") unstable; urgency=medium")
+        << "the latest entry is this version's";
+  }
 }
 
 TEST_F(DebianPackages, ProgramsBuiltAgainstTheExtractedPackagesOpenASession) {
   const std::string root = ExtractAll();
   const std::string pkgConfigFolder = root + "/" + kLibraryFolder + "/pkgconfig";
-  const std::string pkgConfigProgram = BuildConsumerWithPkgConfig(pkgConfigFolder, scratch.path());
+  EXPECT_EQ(PkgConfigLibraryFolder(pkgConfigFolder), "/" + kLibraryFolder)
+      << "bravik.pc names the prefix /usr";
+  const std::string pkgConfigProgram =
+      BuildConsumerWithPkgConfig(pkgConfigFolder, scratch.path(), root);
   const std::string cmakeProgram = BuildConsumerWithFindPackage(root + "/usr", scratch.path());
   for (const std::string& program : {pkgConfigProgram, cmakeProgram}) {
     SCOPED_TRACE(program);
     ASSERT_FALSE(program.empty());
-    CommandResult run = RunConsumerAgainstSimulator(
-        program, {"LD_LIBRARY_PATH=" + PkgConfigLibraryFolder(pkgConfigFolder)});
+    CommandResult run =
+        RunConsumerAgainstSimulator(program, {"LD_LIBRARY_PATH=" + root + "/" + kLibraryFolder});
     EXPECT_EQ(run.exitCode, 0) << run.output;
+    EXPECT_TRUE(Contains(run.output, "BV_GetVersion -> " + kVersion + "\n")) << run.output;
     EXPECT_TRUE(Contains(run.output, "PP_Open -> 0\n")) << run.output;
     EXPECT_TRUE(Contains(run.output, "PP_Close -> 0\n")) << run.output;
   }
@@ -179,12 +265,30 @@ TEST_F(DebianPackages, ThePackagedDravinoscopeLoadsThePackagedLibrary) {
   EXPECT_TRUE(Contains(run.output, "1- Busca automatica pela porta")) << run.output;
 }
 
-TEST_F(DebianPackages, LintianFindsNoErrors) {
+// The Python example of libbravik-dev, on a machine with only libbravik1: it loads the
+// library by the name the run-time package has.
+TEST_F(DebianPackages, ThePythonExampleRunsWithOnlyTheRuntimePackage) {
+  const std::string runtime = Extract({"libbravik1"}, "runtime");
+  const std::string examples =
+      Extract({"libbravik-dev"}, "development") + "/" + kDocFolder + "libbravik-dev/examples";
+  Simulator sim({"--tcp", "0"});
+  SettingsFile settings("[COM_ETH]\nIP=" + sim.where() + "\n");
+  ChildOptions options;
+  options.environment = {"BRAVIK_INI=" + settings.path(),
+                         "LD_LIBRARY_PATH=" + runtime + "/" + kLibraryFolder};
+  CommandResult run = RunCommand({PYTHON3, examples + "/host_example.py", "00"}, options);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "all steps worked")) << run.output;
+}
+
+TEST_F(DebianPackages, LintianFindsNothingToWarnAbout) {
   if (std::string(LINTIAN).empty()) GTEST_SKIP() << "lintian is not installed";
-  std::vector<std::string> command = {LINTIAN, "--fail-on", "error"};
+  std::vector<std::string> command = {LINTIAN, "--fail-on", "error,warning"};
   for (const PackageCase& package : Packages()) command.push_back(DebFile(package.name));
   CommandResult lintian = RunCommand(command);
   EXPECT_EQ(lintian.exitCode, 0) << lintian.output;
+  for (const std::string& line : Lines(lintian.output))
+    EXPECT_FALSE(line.rfind("E: ", 0) == 0 || line.rfind("W: ", 0) == 0) << line;
 }
 
 }  // namespace

@@ -6,7 +6,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <fstream>
+#include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "package_support.h"
@@ -15,6 +18,8 @@ namespace bravik_test {
 namespace {
 
 const std::string kLibraryFolder = INSTALL_LIBDIR;
+
+void WriteText(const std::string& path, const std::string& text) { std::ofstream(path) << text; }
 
 class InstalledTree : public ::testing::Test {
  protected:
@@ -32,6 +37,8 @@ class InstalledTree : public ::testing::Test {
 void ExpectASessionOpenedAndClosed(const CommandResult& run) {
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(Contains(run.output, std::string("bravik.h ") + BRAVIK_PROJECT_VERSION)) << run.output;
+  EXPECT_TRUE(Contains(run.output, std::string("BV_GetVersion -> ") + BRAVIK_PROJECT_VERSION + "\n"))
+      << run.output;
   EXPECT_TRUE(Contains(run.output, "PP_Open -> 0\n")) << run.output;
   EXPECT_TRUE(Contains(run.output, "PP_Close -> 0\n")) << run.output;
 }
@@ -52,6 +59,9 @@ TEST_F(InstalledTree, HoldsTheLibraryTheDevelopmentFilesTheToolsAndTheirManualPa
       kLibraryFolder + "/pkgconfig/bravik.pc",
       INSTALL_DOCDIR "/CHANGELOG.md",
       INSTALL_DOCDIR "/LICENSE",
+      INSTALL_DOCDIR "/examples/demo_keys.h",
+      INSTALL_DOCDIR "/examples/host_example.c",
+      INSTALL_DOCDIR "/examples/host_example.py",
       INSTALL_MANDIR "/man1/dravinoscope.1.gz",
       INSTALL_MANDIR "/man1/pinpad-sim.1.gz",
   };
@@ -69,12 +79,64 @@ TEST_F(InstalledTree, TheLinkerAndTheLoaderReachTheLibraryThroughItsSoname) {
 
 TEST_F(InstalledTree, ACProgramBuiltWithPkgConfigOpensASession) {
   const std::string pkgConfigFolder = prefix + "/" + kLibraryFolder + "/pkgconfig";
-  EXPECT_EQ(PkgConfigLibraryFolder(pkgConfigFolder), pkgConfigFolder + "/../../" + kLibraryFolder)
-      << "bravik.pc names its prefix relative to itself";
+  EXPECT_EQ(PkgConfigLibraryFolder(pkgConfigFolder), prefix + "/" + kLibraryFolder)
+      << "bravik.pc names the prefix it was installed under";
   const std::string program = BuildConsumerWithPkgConfig(pkgConfigFolder, scratch.path());
   ASSERT_FALSE(program.empty());
   ExpectASessionOpenedAndClosed(RunConsumerAgainstSimulator(
       program, {"LD_LIBRARY_PATH=" + PkgConfigLibraryFolder(pkgConfigFolder)}));
+}
+
+// BRAVIK installed in a folder of the system's (here the prefix, made one for pkg-config
+// and the compiler), beside a library that a program takes from a private folder of its
+// own: pkg-config adds no -L of the system's folder ahead of the program's own, so the
+// program links the private copy, not the system's.
+TEST_F(InstalledTree, PkgConfigLeavesTheCallersOwnLibraryFoldersFirst) {
+  const std::string systemFolder = prefix + "/" + kLibraryFolder;
+  const std::string privateFolder = scratch.path() + "/private";
+  ASSERT_EQ(RunCommand({CMAKE_PROGRAM, "-E", "make_directory", privateFolder}).exitCode, 0);
+  const std::string helperSource = scratch.path() + "/helper.c";
+  WriteText(helperSource, "int HelperCopy(void) { return 1; }\n");
+  for (const auto& [folder, copy] : {std::pair{systemFolder, "system"}, {privateFolder, "private"}}) {
+    ASSERT_EQ(RunCommand({C_COMPILER, "-shared", "-fPIC", helperSource,
+                          std::string("-Wl,-soname,libhelper-") + copy + ".so", "-o",
+                          folder + "/libhelper.so"})
+                  .exitCode,
+              0);
+  }
+  const std::string programSource = scratch.path() + "/program.c";
+  WriteText(programSource,
+            "#include \"bravik.h\"\n"
+            "int HelperCopy(void);\n"
+            "int main(void) { return BV_GetVersion() != 0 && HelperCopy() == 1 ? 0 : 1; }\n");
+
+  ChildOptions options;
+  options.environment = {"PKG_CONFIG_PATH=" + systemFolder + "/pkgconfig",
+                         "PKG_CONFIG_SYSTEM_LIBRARY_PATH=" + systemFolder,
+                         "LIBRARY_PATH=" + systemFolder};
+  CommandResult flags = RunCommand({PKG_CONFIG, "--cflags", "--libs", "bravik"}, options);
+  ASSERT_EQ(flags.exitCode, 0);
+  const std::string program = scratch.path() + "/program";
+  std::vector<std::string> link = {C_COMPILER, programSource, "-o", program};
+  std::istringstream words(flags.output);
+  for (std::string word; words >> word;) link.push_back(word);
+  link.push_back("-L" + privateFolder);
+  link.push_back("-lhelper");
+  CommandResult built = RunCommand(link, options);
+  ASSERT_EQ(built.exitCode, 0) << flags.output;
+  CommandResult needed = RunCommand({READELF, "--dynamic", program});
+  EXPECT_TRUE(Contains(needed.output, "[libhelper-private.so]"))
+      << "pkg-config --libs bravik gave: " << flags.output << needed.output;
+}
+
+// The CMake package finds its prefix from where it lies: the tree works after a move.
+TEST_F(InstalledTree, FindPackageFindsATreeThatWasMoved) {
+  const std::string moved = scratch.path() + "/moved";
+  ASSERT_EQ(RunCommand({CMAKE_PROGRAM, "-E", "rename", prefix, moved}).exitCode, 0);
+  const std::string program = BuildConsumerWithFindPackage(moved, scratch.path());
+  ASSERT_FALSE(program.empty());
+  ExpectASessionOpenedAndClosed(
+      RunConsumerAgainstSimulator(program, {"LD_LIBRARY_PATH=" + moved + "/" + kLibraryFolder}));
 }
 
 TEST_F(InstalledTree, ACxxProgramBuiltWithFindPackageOpensASession) {

@@ -95,9 +95,11 @@ bool Contains(const std::string& text, const std::string& part) {
 }
 
 std::string BuildConsumerWithPkgConfig(const std::string& pkgConfigFolder,
-                                       const std::string& outputFolder) {
+                                       const std::string& outputFolder,
+                                       const std::string& sysroot) {
   ChildOptions options;
   options.environment = {"PKG_CONFIG_PATH=" + pkgConfigFolder};
+  if (!sysroot.empty()) options.environment.push_back("PKG_CONFIG_SYSROOT_DIR=" + sysroot);
   CommandResult flags = RunCommand({PKG_CONFIG, "--cflags", "--libs", "bravik"}, options);
   if (flags.exitCode != 0) return "";
   const std::string program = outputFolder + "/consumer_c";

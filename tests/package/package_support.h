@@ -45,9 +45,11 @@ std::vector<std::string> Lines(const std::string& text);
 bool Contains(const std::string& text, const std::string& part);
 
 // consumer.c compiled as C with the flags pkg-config gives for bravik, finding bravik.pc in
-// pkgConfigFolder. The program's path, or "" (the reason then went to standard error).
+// pkgConfigFolder; with a sysroot, bravik.pc's folders are taken inside it (a tree extracted
+// from packages). The program's path, or "" (the reason then went to standard error).
 std::string BuildConsumerWithPkgConfig(const std::string& pkgConfigFolder,
-                                       const std::string& outputFolder);
+                                       const std::string& outputFolder,
+                                       const std::string& sysroot = "");
 // The libdir variable of that bravik.pc.
 std::string PkgConfigLibraryFolder(const std::string& pkgConfigFolder);
 

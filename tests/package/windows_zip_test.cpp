@@ -31,6 +31,20 @@ std::string ReadBytes(const std::string& path) {
   return content.str();
 }
 
+// The symbols of the export lines "NAME@BYTES @ORDINAL == NAME" of the SDK's bravik.def,
+// checking that each binds the decorated symbol to the same name undecorated.
+std::set<std::string> DecoratedExports(const std::string& def) {
+  std::set<std::string> exports;
+  const std::regex exportLine(R"(^\s+((\w+)@\d+)\s+@\d+\s+==\s+(\w+)\s*$)");
+  for (const std::string& line : Lines(def)) {
+    std::smatch match;
+    if (!std::regex_match(line, match, exportLine)) continue;
+    EXPECT_EQ(match[2], match[3]) << line;
+    exports.insert(match[1]);
+  }
+  return exports;
+}
+
 class WindowsZip : public ::testing::Test {
  protected:
   void SetUp() override {
@@ -114,6 +128,7 @@ TEST_F(WindowsZip, TheSettingsSampleKeepsCommentsOnTheirOwnLines) {
   EXPECT_EQ(values["[Config]Baudrate"], "19200");
   EXPECT_EQ(values["[COM_ETH]IP"].compare(0, 4, "127."), 0) << values["[COM_ETH]IP"];
   EXPECT_EQ(values["[Libs]BRAVIK"], "BRAVIK.DLL");
+  EXPECT_EQ(values.count("[Ports]COM7"), 1u) << "the sample shows where a port number leads";
   EXPECT_EQ(values.count("[Debug]LogFile"), 1u);
 }
 
@@ -141,12 +156,7 @@ TEST_F(WindowsZip, TheDllCarriesTheProjectVersionInItsVersionResource) {
 // MSVC x86 callers reference _PP_Open@4 (and __imp__PP_Open@4); each must import the DLL's
 // undecorated PP_Open, which the import name type "undecorate" does.
 TEST_F(WindowsZip, TheMsvcImportLibraryBindsEveryExportToItsUndecoratedName) {
-  std::set<std::string> exports;
-  const std::regex exportLine(R"(^\s+(PP_\w+@\d+)\s+@\d+\s*$)");
-  for (const std::string& line : Lines(ReadBytes(root + "/lib/bravik.def"))) {
-    std::smatch match;
-    if (std::regex_match(line, match, exportLine)) exports.insert(match[1]);
-  }
+  const std::set<std::string> exports = DecoratedExports(ReadBytes(root + "/lib/bravik.def"));
   ASSERT_GT(exports.size(), 40u);
 
   CommandResult dump = RunCommand({LLVM_READOBJ, root + "/lib/bravik.lib"});
@@ -161,7 +171,8 @@ TEST_F(WindowsZip, TheMsvcImportLibraryBindsEveryExportToItsUndecoratedName) {
   }
   std::set<std::string> imported;
   for (const auto& [symbol, type] : nameTypeOfSymbol)
-    if (symbol.rfind("_PP_", 0) == 0) imported.insert(symbol.substr(1));
+    if (symbol.rfind("_PP_", 0) == 0 || symbol.rfind("_BV_", 0) == 0)
+      imported.insert(symbol.substr(1));
   EXPECT_EQ(imported, exports) << "bravik.lib names exactly the exports of bravik.def";
   for (const std::string& name : exports) {
     EXPECT_EQ(nameTypeOfSymbol["_" + name], "undecorate") << name;
@@ -169,18 +180,27 @@ TEST_F(WindowsZip, TheMsvcImportLibraryBindsEveryExportToItsUndecoratedName) {
   }
 }
 
-TEST_F(WindowsZip, AProgramLinkedWithEitherImportLibraryOpensASessionUnderWine) {
+// Both import libraries of the zip, and one an integrator makes from the zip's bravik.def
+// the usual way.
+TEST_F(WindowsZip, AProgramLinkedWithAnyImportLibraryOpensASessionUnderWine) {
+  const std::string fromDef = scratch.path() + "/libbravik_from_def.a";
+  ASSERT_EQ(RunCommand({MINGW_DLLTOOL, "-d", root + "/lib/bravik.def", "-D", "BRAVIK.DLL", "-l",
+                        fromDef})
+                .exitCode,
+            0);
   WinePrefix prefix;
   Simulator sim({"--tcp", "0"});
   prefix.WriteSettings("[COM_ETH]\r\nIP=" + sim.where() + "\r\n");
-  for (const std::string library : {"libbravik.dll.a", "bravik.lib"}) {
+  for (const std::string& library :
+       {root + "/lib/libbravik.dll.a", root + "/lib/bravik.lib", fromDef}) {
     SCOPED_TRACE(library);
-    const std::string program = BuildWithMinGw(CONSUMER_SOURCE_DIR "/consumer.c",
-                                               "consumer", {root + "/lib/" + library});
+    const std::string program =
+        BuildWithMinGw(CONSUMER_SOURCE_DIR "/consumer.c", "consumer", {library});
     ASSERT_FALSE(program.empty());
     CommandResult run = RunUnderWine(program, {"00"});
     EXPECT_EQ(run.exitCode, 0) << run.output;
     EXPECT_TRUE(Contains(run.output, "bravik.h " + kVersion + "\n")) << run.output;
+    EXPECT_TRUE(Contains(run.output, "BV_GetVersion -> " + kVersion + "\n")) << run.output;
     EXPECT_TRUE(Contains(run.output, "PP_Open -> 0\n")) << run.output;
     EXPECT_TRUE(Contains(run.output, "PP_Close -> 0\n")) << run.output;
   }

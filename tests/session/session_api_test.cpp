@@ -262,6 +262,81 @@ TEST_F(SessionTest, BytesReadAheadInOneSessionNeverAnswerTheNext) {
   close(fd);
 }
 
+// On the caller's own device the session reads no byte past the frames it needs: what the
+// PIN pad sends right behind its last answer, in the same write, is still there for the
+// caller after PP_Close.
+TEST_F(SessionTest, BytesBehindTheLastAnswerStayOnTheCallersHandle) {
+  int fd = open(pty_.slavePath().c_str(), O_RDWR | O_NOCTTY | O_NONBLOCK);
+  ASSERT_GE(fd, 0);
+  intptr_t handle = fd;
+  {
+    PeerThread device(pty_.master(), [](PeerLink& p) { p.ServeOpen(); });
+    ASSERT_EQ(PP_OpenHandle(&handle), PP_OK);
+  }
+  {
+    PeerThread device(pty_.master(), [](PeerLink& p) {
+      p.ReadFrame();
+      Bytes answer = {kAck};
+      Bytes frame = EncodeFrame(ToBytes("CLO000"));
+      answer.insert(answer.end(), frame.begin(), frame.end());
+      for (uint8_t byte : ToBytes("AFTER THE CLOSE")) answer.push_back(byte);
+      answer.push_back(kEot);
+      p.Write(answer);
+    });
+    ASSERT_EQ(PP_Close(kMessage), PP_OK);
+  }
+  pollfd entry = {fd, POLLIN, 0};
+  ASSERT_EQ(poll(&entry, 1, 1000), 1) << "nothing left for the caller";
+  char rest[64];
+  ssize_t n = read(fd, rest, sizeof rest);
+  ASSERT_GT(n, 0);
+  EXPECT_EQ(std::string(rest, static_cast<size_t>(n)), "AFTER THE CLOSE\x04");
+  close(fd);
+}
+
+// A caller's tty left blocking with VMIN=1 (as cfmakeraw leaves it): a read there waits for
+// a byte. Every wait of the session keeps its deadline all the same: a poll returns at
+// once, and a command without an answer gives PP_ERR_TIMEOUT after its 10 s. (A read that
+// blocked would end only with the PIN pad's late answer at 12.5 s.)
+TEST_F(SessionTest, WaitsKeepTheirDeadlinesOnABlockingCallersHandle) {
+  int fd = open(pty_.slavePath().c_str(), O_RDWR | O_NOCTTY);
+  ASSERT_GE(fd, 0);
+  termios tio;
+  ASSERT_EQ(tcgetattr(fd, &tio), 0);
+  ASSERT_EQ(tio.c_cc[VMIN], 1);
+  ASSERT_EQ(tio.c_lflag & ICANON, 0u);
+  intptr_t handle = fd;
+  {
+    PeerThread device(pty_.master(), [](PeerLink& p) { p.ServeOpen(); });
+    ASSERT_EQ(PP_OpenHandle(&handle), PP_OK);
+  }
+  PeerThread device(pty_.master(), [](PeerLink& p) {
+    EXPECT_EQ(p.ReceiveCommand(), "GKY");
+    uint8_t byte;
+    EXPECT_FALSE(p.ReadByte(&byte, 1000));
+    p.SendResponse("GKY000");
+    EXPECT_EQ(p.ReceiveCommand(), std::string("DSP032") + kMessage);
+    EXPECT_FALSE(p.ReadByte(&byte, 12500)) << "the host sent more";
+    p.SendResponse("DSP000");
+  });
+  ASSERT_EQ(PP_StartGetKey(), PP_OK);
+  auto start = Clock::now();
+  EXPECT_EQ(PP_GetKey(), PP_PROCESSING);
+  EXPECT_LT(MillisecondsSince(start), 500) << "a poll waits for nothing";
+  int key;
+  while ((key = PP_GetKey()) == PP_PROCESSING) usleep(20000);
+  EXPECT_EQ(key, 0);
+
+  start = Clock::now();
+  EXPECT_EQ(PP_Display(kMessage), PP_ERR_TIMEOUT);
+  const int64_t elapsed = MillisecondsSince(start);
+  EXPECT_GE(elapsed, 10000);
+  EXPECT_LT(elapsed, 12000);
+  device.Join();
+  Close();
+  close(fd);
+}
+
 std::vector<uint8_t> strayBytes;
 void BRAVIK_CALL RecordStrayByte(uint32_t byte) {
   strayBytes.push_back(static_cast<uint8_t>(byte));

@@ -87,6 +87,26 @@ TEST(WineSession, OpenRetransmitsANakedFrameAndCloseEndsTheSession) {
   unlink(trace.c_str());
 }
 
+// A bravik.ini saved by a Windows editor, with a UTF-8 byte-order mark before its first
+// section: [Ports] there names the device of port 7, as it does on Linux.
+TEST(WineSession, TheFirstSectionAfterAByteOrderMarkNamesThePortsDevice) {
+  WinePrefix prefix;
+  PseudoTerminal pty;
+  prefix.MapComPort(9, pty.slavePath());
+  prefix.WriteSettings("\xEF\xBB\xBF[Ports]\r\nCOM7=COM9\r\n");
+  WineProgram driver(kDriver, {"open", "07", "close", kMessage});
+  PeerLink device(pty.master());
+  uint8_t byte = 0;
+  ASSERT_TRUE(device.ReadByte(&byte, 30000)) << "nothing on COM9";
+  EXPECT_EQ(byte, kCan);
+  device.Write(kEot);
+  device.ServeCommand("OPN", "OPN000");
+  device.ServeCommand(std::string("CLO032") + kMessage, "CLO000");
+  std::string output;
+  EXPECT_EQ(driver.Wait(&output), 0);
+  EXPECT_EQ(WithoutCarriageReturns(output), "PP_Open 0\nPP_Close 0\n");
+}
+
 // The caller's handle is taken only when it is a character device: a COM port opens the
 // session, a file handle is refused before anything is written to it.
 TEST(WineSession, OpenHandleTakesACommPortAndRefusesAFile) {

@@ -79,6 +79,13 @@ TEST(Settings, ACrLfFileReadsAsTheSameFileWithLfLineEnds) {
   EXPECT_EQ(SettingsReadInt("Config", "Baudrate", 19200), 9600);
 }
 
+// Windows editors begin a UTF-8 file with a byte-order mark: the first section is still
+// found.
+TEST(Settings, AByteOrderMarkAtTheStartIsSkipped) {
+  SettingsFile file("\xEF\xBB\xBF[Ports]\r\nCOM7=/dev/ttyACM0\r\n");
+  EXPECT_EQ(Read("Ports", "COM7"), "/dev/ttyACM0");
+}
+
 TEST(Settings, AMissingFileGivesTheDefaults) {
   SettingsFile file("");
   setenv("BRAVIK_INI", (file.folder() + "/absent.ini").c_str(), 1);
