@@ -14,11 +14,13 @@ function(bravik_gzip source output)
   endif()
 endfunction()
 
-# bravik_install_man_page(<name> <component>): packaging/<name>.1, compressed, into section 1
-# of the manual.
+# bravik_install_man_page(<name> <component>): packaging/<name>.1, with @PROJECT_VERSION@ in
+# its title line filled in, compressed, into section 1 of the manual.
 function(bravik_install_man_page name component)
   set(page ${PROJECT_BINARY_DIR}/man/${name}.1.gz)
-  bravik_gzip(${PROJECT_SOURCE_DIR}/packaging/${name}.1 ${page})
+  configure_file(${PROJECT_SOURCE_DIR}/packaging/${name}.1 ${PROJECT_BINARY_DIR}/man/${name}.1
+                 @ONLY)
+  bravik_gzip(${PROJECT_BINARY_DIR}/man/${name}.1 ${page})
   install(FILES ${page} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT ${component})
 endfunction()
 
