@@ -138,6 +138,8 @@ TEST_F(SilentPinPadTest, AKeyThatCannotBeAskedForIsACommunicationErrorNotAnAbsen
   ASSERT_TRUE(run.Expect("\u2551DUKPT \u25513DES\u2551PIN   \u255101\u2551CIELO")) << run.console();
   run.Send(kEsc);
   ASSERT_TRUE(run.Expect("\u255a", 20000)) << run.console();
+  ASSERT_TRUE(LogShows("OPERACAO CANCELADA" + std::string(19, ' ') + "|\r\n.------+", 20000))
+      << run.Log();
   const std::string log = run.Log();
   // The rows below the heading: failed ones, then the cancelled one, then the closing rule.
   const std::string table = kKeyTable;

@@ -125,6 +125,17 @@ class ToolTest : public ::testing::Test {
     return true;
   }
 
+  // True once the session log holds text, within timeoutMs: a line reaches the log when it
+  // ends, which may be well after the console showed its beginning.
+  bool LogShows(const std::string& text, int timeoutMs = 10000) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
+    while (run.Log().find(text) == std::string::npos) {
+      if (std::chrono::steady_clock::now() >= deadline) return false;
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return true;
+  }
+
   // Starts the tool with the simulators on these ports, the extra settings and arguments.
   void StartTool(const std::map<int, std::string>& ports, const std::string& extra = "",
                  const std::vector<std::string>& arguments = {}) {
