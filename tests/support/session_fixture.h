@@ -70,7 +70,8 @@ class PinpadSessionTest : public ::testing::Test {
   // Runs call() and checks that nothing at all reaches the PIN pad.
   int WithoutTraffic(const std::function<int()>& call) {
     int result = call();
-    EXPECT_TRUE(peer_.ReadUntilQuiet(50).empty()) << "something was sent";
+    const Bytes sent = peer_.ReadUntilQuiet(50);
+    EXPECT_TRUE(sent.empty()) << "something was sent: " << Hex(sent);
     return result;
   }
 
