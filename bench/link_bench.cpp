@@ -42,10 +42,11 @@ using bravik_bench::kOpnFrame;
 struct PtySession {
   PseudoTerminal pty;
   SettingsFile settings{SettingsForPort7(pty, "")};
+  bravik::Session session;
   PtySession() {
-    if (bravik::OpenPortFromSettings(7) != PP_OK) std::abort();
+    if (bravik::OpenPortFromSettings(session, "07") != PP_OK) std::abort();
   }
-  ~PtySession() { bravik::ClosePort(); }
+  ~PtySession() { bravik::ClosePort(session); }
 };
 
 void BM_CommandRoundTrip(benchmark::State& state) {
@@ -53,8 +54,9 @@ void BM_CommandRoundTrip(benchmark::State& state) {
   InstantPeer peer(session.pty.master());
   const long allocationsBefore = threadAllocations;
   for (auto _ : state) {
-    bravik::StartCommand(bravik::kOpn);
-    if (bravik::SendAndReceive(2000) != PP_OK) state.SkipWithError("exchange failed");
+    bravik::StartCommand(session.session, bravik::kOpn);
+    if (bravik::SendAndReceive(session.session, 2000) != PP_OK)
+      state.SkipWithError("exchange failed");
   }
   state.counters["allocations_per_command"] =
       static_cast<double>(threadAllocations - allocationsBefore) /
@@ -65,7 +67,7 @@ BENCHMARK(BM_CommandRoundTrip)->UseRealTime();
 void BM_RawPingPong(benchmark::State& state) {
   PtySession session;
   InstantPeer peer(session.pty.master());
-  const int fd = static_cast<int>(bravik::gSession.link.port.handle);
+  const int fd = static_cast<int>(session.session.link.port.handle);
   const size_t replySize = AckAndResponse().size();
   PeerLink host(fd);
   for (auto _ : state) {
@@ -78,7 +80,7 @@ BENCHMARK(BM_RawPingPong)->UseRealTime();
 // The CPU the process burns during a silent first-byte wait.
 void BM_SilentFirstByteWait(benchmark::State& state) {
   PtySession session;
-  bravik_bench::MeasureSilentFirstByteWait(state);
+  bravik_bench::MeasureSilentFirstByteWait(state, session.session);
 }
 BENCHMARK(BM_SilentFirstByteWait)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include "link.h"
+#include "session.h"
 
 namespace bravik_bench {
 
@@ -18,13 +19,13 @@ inline double ProcessCpuMs() {
 }
 
 // Measures silent first-byte waits on the port the session has open.
-inline void MeasureSilentFirstByteWait(benchmark::State& state) {
+inline void MeasureSilentFirstByteWait(benchmark::State& state, bravik::Session& session) {
   constexpr uint32_t kWaitMs = 2000;
   double cpuMs = 0;
   for (auto _ : state) {
     double before = ProcessCpuMs();
     int index;
-    if (bravik::ReceiveResponse(kWaitMs, &index) != PP_PROCESSING) state.SkipWithError("not silent");
+    if (bravik::ReceiveResponse(session, kWaitMs, &index) != PP_PROCESSING) state.SkipWithError("not silent");
     cpuMs += ProcessCpuMs() - before;
   }
   const double waits = static_cast<double>(state.iterations());

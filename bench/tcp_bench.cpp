@@ -32,8 +32,8 @@ using bravik_bench::InstantPeer;
 using bravik_bench::kOpnFrame;
 
 // Opens the library's connection on port "00" and accepts it: the peer's end.
-int OpenAndAccept(LoopbackListener& listener) {
-  if (bravik::OpenPortFromSettings(0) != PP_OK) std::abort();
+int OpenAndAccept(bravik::Session& session, LoopbackListener& listener) {
+  if (bravik::OpenPortFromSettings(session, "00") != PP_OK) std::abort();
   int fd = listener.Accept();
   if (fd < 0) std::abort();
   return fd;
@@ -43,16 +43,18 @@ int OpenAndAccept(LoopbackListener& listener) {
 struct TcpSession {
   LoopbackListener listener;
   SettingsFile settings{"[COM_ETH]\nIP=" + listener.address() + "\n"};
-  Connection peerEnd{OpenAndAccept(listener)};
-  ~TcpSession() { bravik::ClosePort(); }
+  bravik::Session session;
+  Connection peerEnd{OpenAndAccept(session, listener)};
+  ~TcpSession() { bravik::ClosePort(session); }
 };
 
 void BM_TcpCommandRoundTrip(benchmark::State& state) {
   TcpSession session;
   InstantPeer peer(session.peerEnd.fd());
   for (auto _ : state) {
-    bravik::StartCommand(bravik::kOpn);
-    if (bravik::SendAndReceive(2000) != PP_OK) state.SkipWithError("exchange failed");
+    bravik::StartCommand(session.session, bravik::kOpn);
+    if (bravik::SendAndReceive(session.session, 2000) != PP_OK)
+      state.SkipWithError("exchange failed");
   }
 }
 BENCHMARK(BM_TcpCommandRoundTrip)->Iterations(20)->Unit(benchmark::kMicrosecond)->UseRealTime();
@@ -61,14 +63,14 @@ BENCHMARK(BM_TcpCommandRoundTrip)->Iterations(20)->Unit(benchmark::kMicrosecond)
 void BM_TcpExchangeWithoutClear(benchmark::State& state) {
   TcpSession session;
   InstantPeer peer(session.peerEnd.fd());
-  bravik::Port* port = &bravik::gSession.link.port;
+  bravik::Port* port = &session.session.link.port;
   for (auto _ : state) {
     uint8_t answer = 0;
     int index = -1;
     if (bravik::PortWrite(port, kOpnFrame.data(), static_cast<int>(kOpnFrame.size())) !=
             bravik::PORT_OK ||
         bravik::PortReadByte(port, bravik::kByteWaitMs, &answer) != bravik::PORT_OK ||
-        answer != kAck || bravik::ReceiveResponse(2000, &index) != PP_OK)
+        answer != kAck || bravik::ReceiveResponse(session.session, 2000, &index) != PP_OK)
       state.SkipWithError("exchange failed");
   }
 }
@@ -108,7 +110,7 @@ BENCHMARK(BM_TcpRawPingPong)->Unit(benchmark::kMicrosecond)->UseRealTime();
 // The CPU the process burns during a silent first-byte wait.
 void BM_TcpSilentFirstByteWait(benchmark::State& state) {
   TcpSession session;
-  bravik_bench::MeasureSilentFirstByteWait(state);
+  bravik_bench::MeasureSilentFirstByteWait(state, session.session);
 }
 BENCHMARK(BM_TcpSilentFirstByteWait)->Iterations(3)->Unit(benchmark::kMillisecond)->UseRealTime();
 

@@ -90,17 +90,12 @@ void ScriptPeer(FuzzInput* input, bool secure, MemoryPort* memory) {
 
 MemorySession::MemorySession(bool secure) {
   using namespace bravik;
-  InstallMemoryPort(&gSession.link.port, &memory_);
-  gSession.state = SessionState::OpenByHandle;
-  gSession.link.secureMode = secure;
-  std::memcpy(gSession.link.sessionKey, kFuzzKey, sizeof kFuzzKey);
+  InstallMemoryPort(&session_.link.port, &memory_);
+  session_.state = SessionState::OpenByHandle;
+  session_.link.secureMode = secure;
+  std::memcpy(session_.link.sessionKey, kFuzzKey, sizeof kFuzzKey);
 }
 
-MemorySession::~MemorySession() {
-  using namespace bravik;
-  ClosePort();
-  gSession.state = SessionState::Closed;
-  ResetCommandState();
-}
+MemorySession::~MemorySession() { bravik::ClosePort(session_); }
 
 }  // namespace bravik_fuzz

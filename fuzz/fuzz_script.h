@@ -10,6 +10,7 @@
 
 #include "memory_port.h"
 #include "peer.h"
+#include "session.h"
 
 namespace bravik_fuzz {
 
@@ -54,8 +55,8 @@ Bytes ResponseFrame(const Bytes& payload, bool secure);
 // same cut short (then a byte: how many of its bytes are sent); 5 ACK; 6 NAK; 7 EOT.
 void ScriptPeer(FuzzInput* input, bool secure, MemoryPort* memory);
 
-// The session open (by handle) on an in-memory port, plain or secure under kFuzzKey, and
-// closed again, with nothing pending, when the run ends.
+// A session of the run's own, open (by handle) on an in-memory port, plain or secure under
+// kFuzzKey, and closed again when the run ends.
 class MemorySession {
  public:
   explicit MemorySession(bool secure);
@@ -63,9 +64,11 @@ class MemorySession {
   MemorySession(const MemorySession&) = delete;
   MemorySession& operator=(const MemorySession&) = delete;
   MemoryPort& memory() { return memory_; }
+  bravik::Session& session() { return session_; }
 
  private:
   MemoryPort memory_;
+  bravik::Session session_;
 };
 
 }  // namespace bravik_fuzz

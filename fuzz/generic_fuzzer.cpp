@@ -18,11 +18,13 @@
 #include "bravik.h"
 #include "decimal.h"
 #include "fuzz_script.h"
+#include "operations.h"
 #include "session.h"
 
 namespace {
 
 using namespace bravik_fuzz;
+using bravik::Session;
 
 struct Record {
   int identifier;
@@ -32,9 +34,9 @@ struct Record {
 
 // The response's records in order across its fields; *malformed when a field cut them
 // short, after the last one listed.
-std::vector<Record> ResponseRecords(bool* malformed) {
-  const uint8_t* response = bravik::gSession.link.response;
-  const int length = bravik::gSession.link.responseLength;
+std::vector<Record> ResponseRecords(const Session& session, bool* malformed) {
+  const uint8_t* response = session.link.response;
+  const int length = session.link.responseLength;
   std::vector<Record> records;
   *malformed = false;
   for (int offset = 6; length >= 9 && offset + 3 <= length;) {
@@ -64,9 +66,9 @@ std::vector<Record> ResponseRecords(bool* malformed) {
 // The answer a query should get: PP_OK or PP_ERR_OVERFLOW with *found, PP_ERR_RESPONSE or
 // PP_ERR_NOPARAM.
 template <typename Chooses>
-int ExpectedAnswer(int maxLength, Record* found, Chooses chooses) {
+int ExpectedAnswer(const Session& session, int maxLength, Record* found, Chooses chooses) {
   bool malformed = false;
-  const std::vector<Record> records = ResponseRecords(&malformed);
+  const std::vector<Record> records = ResponseRecords(session, &malformed);
   for (size_t i = 0; i < records.size(); ++i) {
     if (!chooses(records[i], i)) continue;
     *found = records[i];
@@ -75,7 +77,7 @@ int ExpectedAnswer(int maxLength, Record* found, Chooses chooses) {
   return malformed ? PP_ERR_RESPONSE : PP_ERR_NOPARAM;
 }
 
-void Query(FuzzInput* input, bool answered) {
+void Query(Session& session, FuzzInput* input, bool answered) {
   const uint8_t kind = input->Byte();
   const bool byPosition = kind & 1;
   int key = input->Word();
@@ -88,15 +90,15 @@ void Query(FuzzInput* input, bool answered) {
   std::memset(value.get(), 0xA5, valueSize);
   int identifier = -7, length = -7;
   const int result = byPosition
-                         ? PP_AbecsLookResp(key, maxLength, &identifier, &length, value.get())
-                         : PP_AbecsGetResp(key, maxLength, &length, value.get());
+                         ? bravik::AbecsLookResp(session, key, maxLength, &identifier, &length, value.get())
+                         : bravik::AbecsGetResp(session, key, maxLength, &length, value.get());
 
   Record expected = {-7, -7, nullptr};
   int expectedResult = PP_ERR_INVCALL;
   if (answered && byPosition && key < 0) {
     expectedResult = PP_ERR_NOPARAM;  // no record comes before the first
   } else if (answered) {
-    expectedResult = ExpectedAnswer(maxLength, &expected, [&](const Record& record, size_t i) {
+    expectedResult = ExpectedAnswer(session, maxLength, &expected, [&](const Record& record, size_t i) {
       return byPosition ? static_cast<long>(i) >= key : record.identifier == key;
     });
   }
@@ -124,32 +126,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const char codeText[4] = {static_cast<char>(code[0]), static_cast<char>(code[1]),
                             static_cast<char>(code[2]), '\0'};
 
-  MemorySession session(secure);
-  MemoryPort& memory = session.memory();
+  MemorySession memorySession(secure);
+  MemoryPort& memory = memorySession.memory();
+  Session& session = memorySession.session();
   memory.input.push_back(bravik_test::kAck);
   for (int count = input.Byte() % 4; count > 0; --count) {
     const Bytes frame = ResponseFrame(input.Take(input.Word()), secure);
     memory.input.insert(memory.input.end(), frame.begin(), frame.end());
   }
 
-  FUZZ_CHECK(PP_AbecsStartCmd(codeText) == PP_OK);
-  if (flags & 4) FUZZ_CHECK(PP_AbecsSetParam(0x0001, 2, "AB") == PP_OK);
+  FUZZ_CHECK(bravik::AbecsStartCmd(session, codeText) == PP_OK);
+  if (flags & 4) FUZZ_CHECK(bravik::AbecsSetParam(session, 0x0001, 2, "AB") == PP_OK);
   int result;
   if (flags & 2) {
-    result = PP_AbecsStartExec();
+    result = bravik::AbecsStartExec(session);
     if (result == PP_OK) {
       char message[32];
       int polls = 0;
       do {
-        result = PP_AbecsFinishExec(message);
+        result = bravik::AbecsFinishExec(session, message);
       } while ((result == PP_NOTIFY ||
                 (result == PP_PROCESSING && memory.readPosition < memory.input.size())) &&
                ++polls < 8);
-      if (result == PP_PROCESSING || result == PP_NOTIFY) PP_Abort();
+      if (result == PP_PROCESSING || result == PP_NOTIFY) bravik::Abort(session);
     }
   } else {
-    result = PP_AbecsExecNBlk();
+    result = bravik::AbecsExecNBlk(session);
   }
-  while (!input.Empty()) Query(&input, result == PP_OK);
+  while (!input.Empty()) Query(session, &input, result == PP_OK);
   return 0;
 }

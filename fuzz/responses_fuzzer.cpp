@@ -16,11 +16,13 @@
 
 #include "bravik.h"
 #include "fuzz_script.h"
+#include "operations.h"
 #include "session.h"
 
 namespace {
 
 using namespace bravik_fuzz;
+using bravik::Session;
 
 constexpr int kMessageSize = 32;
 constexpr int kLargestField = 999;  // three length digits
@@ -35,7 +37,7 @@ std::string CallerText(bool variant) {
   return text;
 }
 
-using Call = int (*)(const char* input, char* output, char* message);
+using Call = int (*)(Session& session, const char* input, char* output, char* message);
 
 struct Command {
   const char* name;
@@ -45,132 +47,132 @@ struct Command {
   bool terminated;    // the output ends with a NUL
 };
 
-int GetInfo(const char* input, char* output, char*) {
-  return PP_GetInfo(input[0] == '2' ? "01" : "00", output);
+int GetInfoOfVariant(Session& session, const char* input, char* output, char*) {
+  return bravik::GetInfo(session, input[0] == '2' ? "01" : "00", output);
 }
 
 const Command kCommands[] = {
-    {"GetInfo", GetInfo, nullptr, {100, 240}, false},
+    {"GetInfo", GetInfoOfVariant, nullptr, {100, 240}, false},
     {"DefineWKPAN",
-     [](const char* in, char* out, char*) { return PP_DefineWKPAN(in, out); },
+     [](Session& s, const char* in, char* out, char*) { return bravik::DefineWKPAN(s, in, out); },
      nullptr,
      {0, 256},
      false},
     {"Display",
-     [](const char* in, char*, char*) { return PP_Display(in); },
+     [](Session& s, const char* in, char*, char*) { return bravik::Display(s, in); },
      nullptr,
      {-1, -1},
      false},
     {"DisplayEx",
-     [](const char* in, char*, char*) { return PP_DisplayEx(in); },
+     [](Session& s, const char* in, char*, char*) { return bravik::DisplayEx(s, in); },
      nullptr,
      {-1, -1},
      false},
     {"EncryptBuffer",
-     [](const char* in, char* out, char*) { return PP_EncryptBuffer(in, out); },
+     [](Session& s, const char* in, char* out, char*) { return bravik::EncryptBuffer(s, in, out); },
      nullptr,
      {16, 16},
      false},
     {"GetDUKPT",
-     [](const char* in, char* out, char*) { return PP_GetDUKPT(in, out); },
+     [](Session& s, const char* in, char* out, char*) { return bravik::GetDUKPT(s, in, out); },
      nullptr,
      {20, 20},
      false},
     {"ChangeParameter",
-     [](const char* in, char*, char*) { return PP_ChangeParameter(in); },
+     [](Session& s, const char* in, char*, char*) { return bravik::ChangeParameter(s, in); },
      nullptr,
      {-1, -1},
      false},
     {"FinishChip",
-     [](const char* in, char* out, char*) { return PP_FinishChip(in, in, out); },
+     [](Session& s, const char* in, char* out, char*) { return bravik::FinishChip(s, in, in, out); },
      nullptr,
      {kLargestField, kLargestField},
      false},
     {"TableLoadInit",
-     [](const char* in, char*, char*) { return PP_TableLoadInit(in); },
+     [](Session& s, const char* in, char*, char*) { return bravik::TableLoadInit(s, in); },
      nullptr,
      {-1, -1},
      false},
     {"TableLoadRec",
-     [](const char* in, char*, char*) { return PP_TableLoadRec(in); },
+     [](Session& s, const char* in, char*, char*) { return bravik::TableLoadRec(s, in); },
      nullptr,
      {-1, -1},
      false},
     {"TableLoadEnd",
-     [](const char*, char*, char*) { return PP_TableLoadEnd(); },
+     [](Session& s, const char*, char*, char*) { return bravik::TableLoadEnd(s); },
      nullptr,
      {-1, -1},
      false},
     {"GetTimeStamp",
-     [](const char* in, char* out, char*) { return PP_GetTimeStamp(in, out); },
+     [](Session& s, const char* in, char* out, char*) { return bravik::GetTimeStamp(s, in, out); },
      nullptr,
      {10, 10},
      false},
     {"SendPropCmd",
-     [](const char* in, char* out, char*) {
-       return PP_SendPropCmd("XYZ", in[0] == '2' ? "" : "ab", out);
+     [](Session& s, const char* in, char* out, char*) {
+       return bravik::SendPropCmd(s, "XYZ", in[0] == '2' ? "" : "ab", out);
      },
      nullptr,
      {kLargestField + 1, kLargestField + 1},
      true},
     {"KeyLoad",
-     [](const char* in, char*, char*) { return PP_KeyLoad(in); },
+     [](Session& s, const char* in, char*, char*) { return bravik::KeyLoad(s, in); },
      nullptr,
      {-1, -1},
      false},
     {"Close",
-     [](const char*, char*, char*) { return PP_Close("                                "); },
+     [](Session& s, const char*, char*, char*) { return bravik::Close(s, "                                "); },
      nullptr,
      {-1, -1},
      false},
     {"GetKey",
-     [](const char*, char*, char*) { return PP_StartGetKey(); },
-     [](const char*, char*, char*) { return PP_GetKey(); },
+     [](Session& s, const char*, char*, char*) { return bravik::StartGetKey(s); },
+     [](Session& s, const char*, char*, char*) { return bravik::GetKey(s); },
      {-1, -1},
      false},
     {"GetPIN",
-     [](const char* in, char*, char*) { return PP_StartGetPIN(in); },
-     [](const char*, char* out, char* message) { return PP_GetPIN(out, message); },
+     [](Session& s, const char* in, char*, char*) { return bravik::StartGetPIN(s, in); },
+     [](Session& s, const char*, char* out, char* message) { return bravik::GetPIN(s, out, message); },
      {36, 36},
      false},
     {"CheckEvent",
-     [](const char* in, char*, char*) { return PP_StartCheckEvent(in); },
-     [](const char*, char* out, char*) { return PP_CheckEvent(out); },
+     [](Session& s, const char* in, char*, char*) { return bravik::StartCheckEvent(s, in); },
+     [](Session& s, const char*, char* out, char*) { return bravik::CheckEvent(s, out); },
      {kLargestField, kLargestField},
      false},
     {"CheckEventV108",
-     [](const char* in, char*, char*) { return PP_StartCheckEventV108(in); },
-     [](const char*, char* out, char*) { return PP_CheckEvent(out); },
+     [](Session& s, const char* in, char*, char*) { return bravik::StartCheckEventV108(s, in); },
+     [](Session& s, const char*, char* out, char*) { return bravik::CheckEvent(s, out); },
      {kLargestField, kLargestField},
      false},
     {"RemoveCard",
-     [](const char* in, char*, char*) { return PP_StartRemoveCard(in); },
-     [](const char*, char*, char* message) { return PP_RemoveCard(message); },
+     [](Session& s, const char* in, char*, char*) { return bravik::StartRemoveCard(s, in); },
+     [](Session& s, const char*, char*, char* message) { return bravik::RemoveCard(s, message); },
      {-1, -1},
      false},
     {"GetCard",
-     [](const char* in, char*, char*) { return PP_StartGetCard(in); },
-     [](const char*, char* out, char* message) { return PP_GetCard(out, message); },
+     [](Session& s, const char* in, char*, char*) { return bravik::StartGetCard(s, in); },
+     [](Session& s, const char*, char* out, char* message) { return bravik::GetCard(s, out, message); },
      {kLargestField, kLargestField},
      false},
     {"ResumeGetCard",
-     [](const char*, char*, char*) { return PP_ResumeGetCard(); },
-     [](const char*, char* out, char* message) { return PP_GetCard(out, message); },
+     [](Session& s, const char*, char*, char*) { return bravik::ResumeGetCard(s); },
+     [](Session& s, const char*, char* out, char* message) { return bravik::GetCard(s, out, message); },
      {kLargestField, kLargestField},
      false},
     {"GoOnChip",
-     [](const char* in, char*, char*) { return PP_StartGoOnChip(in, in, in); },
-     [](const char*, char* out, char* message) { return PP_GoOnChip(out, message); },
+     [](Session& s, const char* in, char*, char*) { return bravik::StartGoOnChip(s, in, in, in); },
+     [](Session& s, const char*, char* out, char* message) { return bravik::GoOnChip(s, out, message); },
      {kLargestField, kLargestField},
      false},
     {"GenericCmd",
-     [](const char* in, char*, char*) { return PP_StartGenericCmd(in); },
-     [](const char*, char* out, char* message) { return PP_GenericCmd(out, message); },
+     [](Session& s, const char* in, char*, char*) { return bravik::StartGenericCmd(s, in); },
+     [](Session& s, const char*, char* out, char* message) { return bravik::GenericCmd(s, out, message); },
      {kLargestField, kLargestField},
      false},
     {"ChipDirect",
-     [](const char* in, char*, char*) { return PP_StartChipDirect(in); },
-     [](const char*, char* out, char*) { return PP_ChipDirect(out); },
+     [](Session& s, const char* in, char*, char*) { return bravik::StartChipDirect(s, in); },
+     [](Session& s, const char*, char* out, char*) { return bravik::ChipDirect(s, out); },
      {kLargestField, kLargestField},
      false},
 };
@@ -209,8 +211,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::string text = CallerText(variant);
   const int outputSize = command.outputSize[variant];
 
-  MemorySession session(secure);
-  MemoryPort& memory = session.memory();
+  MemorySession memorySession(secure);
+  MemoryPort& memory = memorySession.memory();
+  Session& session = memorySession.session();
   memory.input.push_back(bravik_test::kAck);
   while (!input.Empty()) {
     const Bytes frame = ResponseFrame(input.Take(input.Word()), secure);
@@ -221,7 +224,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // A null pointer stands for an output the function does not have.
   char* out = outputSize >= 0 ? output.data() : nullptr;
 
-  int result = command.call(text.c_str(), out, message.data());
+  int result = command.call(session, text.c_str(), out, message.data());
   if (command.poll == nullptr) {
     if (result != PP_OK) FUZZ_CHECK(output.Untouched());
     if (result == PP_OK && command.terminated)
@@ -230,7 +233,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     for (int polls = 0; polls < 16; ++polls) {
       const std::vector<char> outputBefore = output.Contents();
       const std::vector<char> messageBefore = message.Contents();
-      result = command.poll(nullptr, out, message.data());
+      result = command.poll(session, nullptr, out, message.data());
       if (result != PP_OK) FUZZ_CHECK(output.Contents() == outputBefore);
       if (result != PP_NOTIFY) FUZZ_CHECK(message.Contents() == messageBefore);
       if (result != PP_PROCESSING && result != PP_NOTIFY) break;

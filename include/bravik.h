@@ -3,7 +3,9 @@
  * bravik.h - host interface of the BRAVIK library, which drives a payment PIN pad
  * speaking the ABECS shared-pinpad protocol over a serial port or a TCP connection.
  *
- * One session per process. Calls must not overlap. Every function returns an int code
+ * The PP_ functions drive the process's default session; the BV_ functions (see
+ * "Sessions") do the same on sessions of the caller's own, any number at once, from any
+ * threads. Every function returns an int code
  * (PP_OK or one of the codes below; any other value is the PIN pad's own status, and
  * PP_ERR_PINPAD_BASE + n means the PIN pad answered "ERR" with status n).
  * Text arguments are ASCII texts in the fixed layouts of the ABECS fields; outputs are
@@ -21,9 +23,9 @@
 /* Version of the library this header belongs to (libbravik.so.1 on Linux: the major
  * version is the SONAME's). */
 #define BRAVIK_VERSION_MAJOR 1
-#define BRAVIK_VERSION_MINOR 1
+#define BRAVIK_VERSION_MINOR 2
 #define BRAVIK_VERSION_PATCH 0
-#define BRAVIK_VERSION_STRING "1.1.0"
+#define BRAVIK_VERSION_STRING "1.2.0"
 
 #if defined(_WIN32)
 #define BRAVIK_CALL __stdcall
@@ -50,11 +52,14 @@ extern "C" {
 #define PP_ERR_ALREADYOPEN 14   /* the session is already open */
 #define PP_ERR_NOTOPEN 15       /* the session is not open */
 #define PP_ERR_OVERFLOW 16      /* the command or a value does not fit */
+#define PP_ERR_BUSY 17          /* another thread is in a call on this session; nothing was sent */
 #define PP_ERR_PORTOPEN 30      /* the port could not be opened */
 #define PP_ERR_COMM 31          /* communication failure */
 #define PP_ERR_RESPONSE 33      /* bad response from the PIN pad */
 #define PP_ERR_TIMEOUT 34       /* no response began within the wait */
 #define PP_ERR_NOPARAM 35       /* the generic response holds no such parameter */
+#define PP_ERR_SESSION 36       /* not a session: null, freed, or not made by BV_Create */
+#define PP_ERR_CLOSED 37        /* the call was cut short by a close from another thread */
 #define PP_ERR_PINPAD_BASE 1000 /* + status: the PIN pad answered "ERR" */
 
 /*
@@ -82,7 +87,11 @@ extern "C" {
  *   14   an open while the session is open         (not in the standard's list)
  *   15   the session is not open                   (not in the standard's list)
  *   16   a command or a value does not fit         (not in the standard's list)
- *   30   the port could not be opened              (not in the standard's list)
+ *   17   another thread is in a call on the        (not in the standard's list)
+ *        session: nothing was sent, nothing
+ *        changed (see Sessions)
+ *   30   the port could not be opened (also: it    (not in the standard's list)
+ *        is in use by another session or process)
  *   31   communication failure: port error (a      (not in the standard's list)
  *        device unplugged or hung up, a TCP peer
  *        that closed: at once; the session stays
@@ -96,6 +105,10 @@ extern "C" {
  *        length; nothing is copied then
  *   34   no response began within the wait         (not in the standard's list)
  *   35   a generic response has no such record     (not in the standard's list)
+ *   36   not a session (BV_ functions: a null,     (not in the standard's list)
+ *        freed or foreign handle)
+ *   37   a close from another thread ended the     (not in the standard's list)
+ *        call's wait (see Sessions)
  *   1000 + n   the PIN pad answered "ERR" with status n: it could not take the command
  *
  * The value alone does not tell the two apart. A status outside the standard's list is
@@ -277,11 +290,14 @@ extern "C" {
  *
  * ==== Threads =========================================================================
  *
- * One session per process, in static storage. One thread drives it and calls never
- * overlap (a host that calls from several threads serialises every call). PP_Abort is no
- * exception: it cannot interrupt a call that is running; call it from the thread that
- * polls, between polls. The debug callback runs on the calling thread inside the call
- * that is receiving, and must not call PP_ functions.
+ * The PP_ functions drive the default session, which lives in static storage. Each session,
+ * the default one and those of BV_Create, is driven by one call at a time: a call made
+ * while another thread is in a call on the same session returns PP_ERR_BUSY (17) at once,
+ * sends nothing and changes nothing. Calls on different sessions run at the same time (see
+ * Sessions). PP_Abort cannot interrupt a call that is running either: call it from the
+ * thread that polls, between polls; only a close from another thread cuts a wait short.
+ * The debug callback runs on the calling thread inside the call that is receiving; a call
+ * it makes on the same session returns PP_ERR_BUSY.
  *
  * ==== Timing ==========================================================================
  *
@@ -348,11 +364,13 @@ typedef void(BRAVIK_CALL *PP_DebugFunc)(uint32_t strayByte);
  *   (USB CDC-ACM PIN pads), above 48 /dev/ttyS<n-1>.
  *   [COM_ETH] IP is an IPv4 address in four decimal numbers and a TCP port, as
  *   "192.168.0.20:4000", at most 24 characters: no host name, no IPv6 address.
- *   The library takes no lock on a serial port (no lock file, no flock()). While it has
- *   the port open, Windows lets no one else open a COM port, and on POSIX the terminal is
- *   in exclusive mode (TIOCEXCL): another open() fails, except for root; but a process
- *   that opened the device before, or one of root, can still write to it and take the PIN
- *   pad's bytes. Keep other programs (and ModemManager) away from the PIN pad's device.
+ *   A serial port is used by one session at a time, in this process or any other: on
+ *   POSIX the library takes an advisory lock on the device (flock(), which holds for root
+ *   too, unlike the exclusive mode TIOCEXCL it also sets); on Windows a COM port opened by
+ *   one process cannot be opened again. An open of a port that another session has open
+ *   gives PP_ERR_PORTOPEN. A program that ignores advisory locks, or one that opened the
+ *   device before, can still write to it and take the PIN pad's bytes: keep other programs
+ *   (and ModemManager) away from the PIN pad's device.
  *   Returns PP_OK (open, plain); PP_ERR_ALREADYOPEN; PP_ERR_PORTOPEN (no such device, no
  *   access, a bad setting, no TCP connection); PP_ERR_COMM (no EOT after the CANs), or
  *   the codes of OPN's exchange. On failure the port is closed again and the session stays
@@ -415,8 +433,9 @@ BRAVIK_API int BRAVIK_CALL PP_Abort(void);
  *   secure session. */
 BRAVIK_API int BRAVIK_CALL PP_OpenSec(const char *port, const char *keyText,
                                       const char *privateExponent, char *output);
-/* A null callback removes it. Works in any state; returns PP_OK. The callback receives the
- * bytes that arrive before a response begins (line noise, a PIN pad's stray bytes). */
+/* A null callback removes it. Works in any state; returns PP_OK (PP_ERR_BUSY while another
+ * thread is in a call on the session). The callback receives the bytes that arrive before a
+ * response begins (line noise, a PIN pad's stray bytes). */
 BRAVIK_API int BRAVIK_CALL PP_SetDebugFunc(PP_DebugFunc callback);
 
 /* ==== Blocking commands ===============================================================
@@ -663,9 +682,167 @@ BRAVIK_API int BRAVIK_CALL PP_AbecsLookResp(int position, int maxLength, int *id
  *   0x804D      GCD, MNU   the digits typed; the option chosen (2 digits, from "01")
  */
 
+/* ==== Sessions ========================================================================
+ *
+ * A session is one PIN pad: its port, its settings, its trace file, its debug callback, its
+ * secure-session key and the command in progress. The PP_ functions drive the default
+ * session, which needs no creating. BV_Create makes more, as many as a process needs (a
+ * store server with a PIN pad per checkout, a bench with a rack of them, tests that run in
+ * parallel), each driven through the BV_ functions:
+ *
+ *     BV_Session *pinpad;
+ *     if (BV_Create(&pinpad, NULL) == PP_OK) {
+ *       if (BV_Open(pinpad, "/dev/ttyACM0") == PP_OK) {
+ *         BV_Display(pinpad, "     BRAVIK         SESSOES     ");
+ *         BV_Close(pinpad, "   ATE LOGO                     ");
+ *       }
+ *       BV_Free(pinpad);
+ *     }
+ *
+ * Every PP_ function has a BV_ form: the session comes first, and the other arguments,
+ * the codes, the timing and the bytes on the wire are those of the PP_ function (BV_Display
+ * (pinpad, text) is PP_Display(text) on that session; BV_SetDebugFunc also takes a pointer
+ * of the caller's for its callback). Each session has its own states (closed, open,
+ * pending), as the default session has.
+ *
+ * Making and freeing.
+ * - BV_Create(&session, settingsFile) takes the memory of a new, closed session and writes
+ *   its handle to *session (NULL on failure). settingsFile names a file in bravik.ini's
+ *   format whose [Config], [Debug], [COM_ETH] and [Ports] this session reads at each open;
+ *   NULL or "" reads the process's usual bravik.ini, as the default session does (on
+ *   Windows bravik.ini of the Windows folder, on POSIX the file named by BRAVIK_INI, else
+ *   /etc/bravik.ini). A file that is named must exist and be readable. Returns PP_OK;
+ *   PP_ERR_INVPARM for a null session pointer, a settings file name of 260 characters or
+ *   more, or a file that cannot be read; PP_ERR_OVERFLOW when there is no memory or 4096
+ *   sessions exist already.
+ * - BV_Free(session) ends an open session as the close of "Threads" below does (a pending
+ *   command aborted with CAN until EOT, then CLO with a blank message, then the port
+ *   closed, whatever the PIN pad answers) and returns the session's memory. Returns PP_OK,
+ *   or PP_ERR_SESSION. The handle then names no session.
+ * - Every BV_ function given a handle that names no session (NULL, freed, or not made by
+ *   BV_Create) returns PP_ERR_SESSION (36) and touches nothing. Handles are checked, not
+ *   trusted: a freed handle is recognised even after its memory went to a new session.
+ * - A session's memory (about 16 kB) is taken by BV_Create and returned by BV_Free;
+ *   nothing is allocated per command. From its first open until BV_Free a session also
+ *   holds a pipe (POSIX) or an event (Windows) by which a close from another thread ends
+ *   its waits.
+ *
+ * Where a session opens. BV_Open, BV_OpenFast and BV_OpenSec take the port as PP_Open does
+ * ("00".."99", two bytes, mapped by the session's settings), or a NUL-terminated text that
+ * names the PIN pad itself:
+ *   a device path, a text that begins with '/' or '\': "/dev/ttyACM0", "\\.\COM12";
+ *   a TCP address, a text holding ':': "host:port", as "192.168.0.20:4000" or
+ *   "caixa3.loja:4000" (IPv4; a host name is looked up first, by the system's resolver and
+ *   under its own time-outs, which a close from another thread does not cut short).
+ * BV_OpenHandle takes the caller's device as PP_OpenHandle does.
+ *
+ * Settings, trace and debug callback, each session its own.
+ * - Each open reads the session's settings file: [Config] Baudrate, [Debug] LogFile,
+ *   [COM_ETH] IP for port "00", [Ports] COM<n>.
+ * - BV_SetTraceFile(session, fileName): the session's trace file in place of its settings'
+ *   [Debug] LogFile, from the next command on and across opens; "" writes no trace; NULL
+ *   gives the choice back to the settings. At most 259 characters (else PP_ERR_INVPARM).
+ *   Works in any state. Sessions may share one trace file: each line is written whole.
+ * - BV_SetDebugFunc(session, callback, context): as PP_SetDebugFunc; the callback receives
+ *   context, the caller's pointer, before each stray byte.
+ *
+ * Threads.
+ * - Sessions are independent. Calls on different sessions run at the same time from
+ *   different threads; no lock is held while a session waits for its PIN pad; one
+ *   session's fault, abort, time-out or close never touches another. What the library
+ *   keeps for the whole process is read-only once set up.
+ * - One call at a time on a session: a call made while another thread is in a call on the
+ *   same session returns PP_ERR_BUSY (17) at once, sends nothing and changes nothing.
+ *   Any thread may drive a session, and a start function and its polls may come from
+ *   different threads.
+ * - A close from another thread: BV_Close, BV_Free (or PP_Close on the default session)
+ *   made while another thread is in a call on the session ends that call's wait at once,
+ *   and the call returns PP_ERR_CLOSED (37). The close waits for it to return, makes the PIN
+ *   pad drop what it was doing (CAN until EOT), then sends CLO and closes the port (BV_Free
+ *   then frees the session). A close made while no call runs keeps PP_Close's rules
+ *   (PP_ERR_INVCALL while a started command is pending: end it with PP_Abort first).
+ * - The debug callback runs inside the call that is receiving, on its thread; a call it
+ *   makes on the same session returns PP_ERR_BUSY.
+ * - A serial port is used by one session at a time: see PP_Open.
+ *
+ * Windows: the BV_ functions are exported from BRAVIK.DLL as the PP_ ones are (__stdcall,
+ * undecorated names): BV_Create at ordinal 91, BV_Free 92, BV_SetTraceFile 93, and the BV_
+ * form of a PP_ function at the PP_ function's ordinal plus 100. The library uses no
+ * thread-local storage, so it may be loaded with LoadLibrary on every Windows version.
+ */
+
+/* A session of the caller's; only pointers to it exist outside the library. */
+typedef struct BV_Session BV_Session;
+
+/* The debug callback of a session: context is the pointer given to BV_SetDebugFunc; the
+ * lowest byte of strayByte is the stray byte. */
+typedef void(BRAVIK_CALL *BV_DebugFunc)(void *context, uint32_t strayByte);
+
+/* @generated-session-functions-begin: written by bindings/generate from bravik_api.json */
+/* Making and freeing sessions. */
+BRAVIK_API int BRAVIK_CALL BV_Create(BV_Session **session, const char *settingsFile);
+BRAVIK_API int BRAVIK_CALL BV_Free(BV_Session *session);
+BRAVIK_API int BRAVIK_CALL BV_SetTraceFile(BV_Session *session, const char *fileName);
+/* The BV_ form of every PP_ function: the session first, then the PP_ function's arguments. */
+BRAVIK_API int BRAVIK_CALL BV_Open(BV_Session *session, const char *port);
+BRAVIK_API int BRAVIK_CALL BV_Close(BV_Session *session, const char *message);
+BRAVIK_API int BRAVIK_CALL BV_Abort(BV_Session *session);
+BRAVIK_API int BRAVIK_CALL BV_OpenFast(BV_Session *session, const char *port);
+BRAVIK_API int BRAVIK_CALL BV_OpenHandle(BV_Session *session, const void *handleVariable);
+BRAVIK_API int BRAVIK_CALL BV_OpenSec(BV_Session *session, const char *port, const char *keyText,
+                                      const char *privateExponent, char *output);
+BRAVIK_API int BRAVIK_CALL BV_GetInfo(BV_Session *session, const char *input, char *output);
+BRAVIK_API int BRAVIK_CALL BV_Display(BV_Session *session, const char *text);
+BRAVIK_API int BRAVIK_CALL BV_DisplayEx(BV_Session *session, const char *input);
+BRAVIK_API int BRAVIK_CALL BV_StartGetKey(BV_Session *session);
+BRAVIK_API int BRAVIK_CALL BV_GetKey(BV_Session *session);
+BRAVIK_API int BRAVIK_CALL BV_StartGetPIN(BV_Session *session, const char *input);
+BRAVIK_API int BRAVIK_CALL BV_GetPIN(BV_Session *session, char *output, char *message);
+BRAVIK_API int BRAVIK_CALL BV_StartCheckEvent(BV_Session *session, const char *input);
+BRAVIK_API int BRAVIK_CALL BV_CheckEvent(BV_Session *session, char *output);
+BRAVIK_API int BRAVIK_CALL BV_EncryptBuffer(BV_Session *session, const char *input, char *output);
+BRAVIK_API int BRAVIK_CALL BV_StartRemoveCard(BV_Session *session, const char *message);
+BRAVIK_API int BRAVIK_CALL BV_RemoveCard(BV_Session *session, char *message);
+BRAVIK_API int BRAVIK_CALL BV_GetDUKPT(BV_Session *session, const char *input, char *output);
+BRAVIK_API int BRAVIK_CALL BV_StartGenericCmd(BV_Session *session, const char *input);
+BRAVIK_API int BRAVIK_CALL BV_GenericCmd(BV_Session *session, char *output, char *message);
+BRAVIK_API int BRAVIK_CALL BV_DefineWKPAN(BV_Session *session, const char *input, char *output);
+BRAVIK_API int BRAVIK_CALL BV_StartChipDirect(BV_Session *session, const char *input);
+BRAVIK_API int BRAVIK_CALL BV_ChipDirect(BV_Session *session, char *output);
+BRAVIK_API int BRAVIK_CALL BV_StartCheckEventV108(BV_Session *session, const char *input);
+BRAVIK_API int BRAVIK_CALL BV_StartGetCard(BV_Session *session, const char *input);
+BRAVIK_API int BRAVIK_CALL BV_GetCard(BV_Session *session, char *output, char *message);
+BRAVIK_API int BRAVIK_CALL BV_ResumeGetCard(BV_Session *session);
+BRAVIK_API int BRAVIK_CALL BV_StartGoOnChip(BV_Session *session, const char *input1,
+                                            const char *input2, const char *input3);
+BRAVIK_API int BRAVIK_CALL BV_GoOnChip(BV_Session *session, char *output, char *message);
+BRAVIK_API int BRAVIK_CALL BV_FinishChip(BV_Session *session, const char *input1,
+                                         const char *input2, char *output);
+BRAVIK_API int BRAVIK_CALL BV_ChangeParameter(BV_Session *session, const char *input);
+BRAVIK_API int BRAVIK_CALL BV_TableLoadInit(BV_Session *session, const char *input);
+BRAVIK_API int BRAVIK_CALL BV_TableLoadRec(BV_Session *session, const char *input);
+BRAVIK_API int BRAVIK_CALL BV_TableLoadEnd(BV_Session *session);
+BRAVIK_API int BRAVIK_CALL BV_GetTimeStamp(BV_Session *session, const char *input, char *output);
+BRAVIK_API int BRAVIK_CALL BV_SetDebugFunc(BV_Session *session, BV_DebugFunc callback,
+                                           void *context);
+BRAVIK_API int BRAVIK_CALL BV_SendPropCmd(BV_Session *session, const char *code, const char *data,
+                                          char *output);
+BRAVIK_API int BRAVIK_CALL BV_KeyLoad(BV_Session *session, const char *input);
+BRAVIK_API int BRAVIK_CALL BV_AbecsStartCmd(BV_Session *session, const char *code);
+BRAVIK_API int BRAVIK_CALL BV_AbecsSetParam(BV_Session *session, int identifier,
+                                            unsigned int length, const void *value);
+BRAVIK_API int BRAVIK_CALL BV_AbecsExecNBlk(BV_Session *session);
+BRAVIK_API int BRAVIK_CALL BV_AbecsStartExec(BV_Session *session);
+BRAVIK_API int BRAVIK_CALL BV_AbecsFinishExec(BV_Session *session, char *message);
+BRAVIK_API int BRAVIK_CALL BV_AbecsLookResp(BV_Session *session, int position, int maxLength,
+                                            int *identifier, int *length, void *value);
+BRAVIK_API int BRAVIK_CALL BV_AbecsGetResp(BV_Session *session, int identifier, int maxLength,
+                                           int *length, void *value);
+/* @generated-session-functions-end */
+
 /* ==== Version =========================================================================
  *
- * BV_GetVersion: the version of the library loaded at run time, "1.1.0" for this one.
+ * BV_GetVersion: the version of the library loaded at run time, "1.2.0" for this one.
  * BRAVIK_VERSION_STRING is the version of the header a program was built with; the library
  * it runs with may be a later 1.x. A static NUL-terminated text, never null; works in any
  * state and sends nothing. Exported from BRAVIK.DLL at ordinal 90. Libraries before 1.1.0

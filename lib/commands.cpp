@@ -6,17 +6,17 @@
 
 namespace bravik {
 
-int CheckReadyForCommand() {
-  if (gSession.state == SessionState::Closed) return PP_ERR_NOTOPEN;
-  if (gSession.pendingCommand != kNoCommand) return PP_ERR_INVCALL;
-  gSession.abecsCmdState = 0;
+int CheckReadyForCommand(Session& session) {
+  if (session.state == SessionState::Closed) return PP_ERR_NOTOPEN;
+  if (session.pendingCommand != kNoCommand) return PP_ERR_INVCALL;
+  session.abecsCmdState = 0;
   return PP_OK;
 }
 
-int BuildCommand(int index, std::initializer_list<Field> fields) {
-  StartCommand(index);
+int BuildCommand(Session& session, int index, std::initializer_list<Field> fields) {
+  StartCommand(session, index);
   for (const Field& field : fields) {
-    int result = AddField(field.data, field.length);
+    int result = AddField(session, field.data, field.length);
     if (result != PP_OK) return result;
   }
   return PP_OK;
@@ -28,28 +28,28 @@ bool Present(std::initializer_list<const void*> pointers) {
   return true;
 }
 
-ResponseData FirstResponseField() {
+ResponseData FirstResponseField(const Session& session) {
   ResponseData response = {nullptr, 0};
-  response.length = GetResponseField(0, &response.data);
+  response.length = GetResponseField(session, 0, &response.data);
   return response;
 }
 
-int StartPending(int row) {
-  int result = SendCommand();
-  if (result == PP_OK) gSession.pendingCommand = row;
+int StartPending(Session& session, int row) {
+  int result = SendCommand(session);
+  if (result == PP_OK) session.pendingCommand = row;
   return result;
 }
 
-int BeginPoll(int row) {
-  if (gSession.state == SessionState::Closed) return PP_ERR_NOTOPEN;
-  if (gSession.pendingCommand != row) return PP_ERR_INVCALL;
-  gSession.pendingCommand = kNoCommand;
+int BeginPoll(Session& session, int row) {
+  if (session.state == SessionState::Closed) return PP_ERR_NOTOPEN;
+  if (session.pendingCommand != row) return PP_ERR_INVCALL;
+  session.pendingCommand = kNoCommand;
   return PP_OK;
 }
 
-int CopyNotifyMessage(char* message) {
+int CopyNotifyMessage(const Session& session, char* message) {
   constexpr int kMessageSize = 32;
-  ResponseData notification = FirstResponseField();
+  ResponseData notification = FirstResponseField(session);
   if (notification.length < 0) return PP_ERR_RESPONSE;
   if (notification.length < kMessageSize) std::memset(message, ' ', kMessageSize);
   CopyOut(message, notification,

@@ -9,11 +9,11 @@ namespace {
 // The common sequence: state checks, `build` (validation of the caller's arguments and the
 // command), the exchange, and `onResponse` for a response with status 0.
 template <typename Build, typename OnResponse>
-int RunBlocking(uint32_t waitMs, Build build, OnResponse onResponse) {
-  int result = CheckReadyForCommand();
+int RunBlocking(Session& session, uint32_t waitMs, Build build, OnResponse onResponse) {
+  int result = CheckReadyForCommand(session);
   if (result == PP_OK) result = build();
-  if (result == PP_OK) result = SendAndReceive(waitMs);
-  if (result == PP_OK) result = onResponse(FirstResponseField());
+  if (result == PP_OK) result = SendAndReceive(session, waitMs);
+  if (result == PP_OK) result = onResponse(FirstResponseField(session));
   return result;
 }
 
@@ -60,17 +60,12 @@ bool IsFinishChipResponse(const ResponseData& response) {
 }
 
 }  // namespace
-}  // namespace bravik
 
-using namespace bravik;
-
-extern "C" {
-
-BRAVIK_API int BRAVIK_CALL PP_GetInfo(const char* input, char* output) {
+int GetInfo(Session& session, const char* input, char* output) {
   return RunBlocking(
-      kBlockingWaitMs,
+      session, kBlockingWaitMs,
       [&] {
-        return Present({input, output}) ? BuildCommand(kGin, {{input, 2}}) : PP_ERR_INVPARM;
+        return Present({input, output}) ? BuildCommand(session, kGin, {{input, 2}}) : PP_ERR_INVPARM;
       },
       [&](const ResponseData& response) {
         const int length = response.length;
@@ -83,72 +78,72 @@ BRAVIK_API int BRAVIK_CALL PP_GetInfo(const char* input, char* output) {
       });
 }
 
-BRAVIK_API int BRAVIK_CALL PP_DefineWKPAN(const char* input, char* output) {
+int DefineWKPAN(Session& session, const char* input, char* output) {
   return RunBlocking(
-      kBlockingWaitMs,
+      session, kBlockingWaitMs,
       [&] {
         if (!Present({input, output}) || (input[0] != '1' && input[0] != '2'))
           return PP_ERR_INVPARM;
-        return BuildCommand(kDwk, {{input, input[0] == '1' ? 36 : 263}});
+        return BuildCommand(session, kDwk, {{input, input[0] == '1' ? 36 : 263}});
       },
       [&](const ResponseData& response) {
         return input[0] == '1' ? PP_OK : ExactLength(output, 256)(response);
       });
 }
 
-BRAVIK_API int BRAVIK_CALL PP_Display(const char* text) {
+int Display(Session& session, const char* text) {
   return RunBlocking(
-      kBlockingWaitMs,
+      session, kBlockingWaitMs,
       [&] {
-        return Present({text}) ? BuildCommand(kDsp, {{text, 32}}) : PP_ERR_INVPARM;
+        return Present({text}) ? BuildCommand(session, kDsp, {{text, 32}}) : PP_ERR_INVPARM;
       },
       NotExamined);
 }
 
-BRAVIK_API int BRAVIK_CALL PP_DisplayEx(const char* input) {
+int DisplayEx(Session& session, const char* input) {
   return RunBlocking(
-      kBlockingWaitMs,
+      session, kBlockingWaitMs,
       [&] {
-        return Present({input}) ? BuildCommand(kDex, {{input, ParseDecimal(input, 3) + 3}})
+        return Present({input}) ? BuildCommand(session, kDex, {{input, ParseDecimal(input, 3) + 3}})
                                 : PP_ERR_INVPARM;
       },
       NotExamined);
 }
 
-BRAVIK_API int BRAVIK_CALL PP_EncryptBuffer(const char* input, char* output) {
+int EncryptBuffer(Session& session, const char* input, char* output) {
   return RunBlocking(
-      kBlockingWaitMs,
+      session, kBlockingWaitMs,
       [&] {
-        return Present({input, output}) ? BuildCommand(kEnb, {{input, 51}}) : PP_ERR_INVPARM;
+        return Present({input, output}) ? BuildCommand(session, kEnb, {{input, 51}}) : PP_ERR_INVPARM;
       },
       ExactLength(output, 16));
 }
 
-BRAVIK_API int BRAVIK_CALL PP_GetDUKPT(const char* input, char* output) {
+int GetDUKPT(Session& session, const char* input, char* output) {
   return RunBlocking(
-      kBlockingWaitMs,
+      session, kBlockingWaitMs,
       [&] {
-        return Present({input, output}) ? BuildCommand(kGdu, {{input, 3}}) : PP_ERR_INVPARM;
+        return Present({input, output}) ? BuildCommand(session, kGdu, {{input, 3}}) : PP_ERR_INVPARM;
       },
       ExactLength(output, 20));
 }
 
-BRAVIK_API int BRAVIK_CALL PP_ChangeParameter(const char* input) {
+int ChangeParameter(Session& session, const char* input) {
   return RunBlocking(
-      kBlockingWaitMs,
+      session, kBlockingWaitMs,
       [&] {
-        return Present({input}) ? BuildCommand(kCng, {{input, 2 + 2 * ParseDecimal(input, 2)}})
+        return Present({input}) ? BuildCommand(session, kCng, {{input, 2 + 2 * ParseDecimal(input, 2)}})
                                 : PP_ERR_INVPARM;
       },
       NotExamined);
 }
 
-BRAVIK_API int BRAVIK_CALL PP_FinishChip(const char* input1, const char* input2, char* output) {
+int FinishChip(Session& session, const char* input1, const char* input2, char* output) {
   return RunBlocking(
-      kFinishChipWaitMs,
+      session, kFinishChipWaitMs,
       [&] {
         if (!Present({input1, input2, output})) return PP_ERR_INVPARM;
-        return BuildCommand(kFnc, {{input1, FinishChipInputLength(input1)},
+        return BuildCommand(session, kFnc, {{input1, FinishChipInputLength(input1)},
                                    {input2, 3 + 2 * ParseDecimal(input2, 3)}});
       },
       [&](const ResponseData& response) {
@@ -158,46 +153,46 @@ BRAVIK_API int BRAVIK_CALL PP_FinishChip(const char* input1, const char* input2,
       });
 }
 
-BRAVIK_API int BRAVIK_CALL PP_TableLoadInit(const char* input) {
+int TableLoadInit(Session& session, const char* input) {
   return RunBlocking(
-      kBlockingWaitMs,
+      session, kBlockingWaitMs,
       [&] {
-        return Present({input}) ? BuildCommand(kTli, {{input, 12}}) : PP_ERR_INVPARM;
+        return Present({input}) ? BuildCommand(session, kTli, {{input, 12}}) : PP_ERR_INVPARM;
       },
       NotExamined);
 }
 
-BRAVIK_API int BRAVIK_CALL PP_TableLoadRec(const char* input) {
+int TableLoadRec(Session& session, const char* input) {
   return RunBlocking(
-      kBlockingWaitMs,
+      session, kBlockingWaitMs,
       [&] {
-        return Present({input}) ? BuildCommand(kTlr, {{input, TableRecordsLength(input)}})
+        return Present({input}) ? BuildCommand(session, kTlr, {{input, TableRecordsLength(input)}})
                                 : PP_ERR_INVPARM;
       },
       NotExamined);
 }
 
-BRAVIK_API int BRAVIK_CALL PP_TableLoadEnd(void) {
+int TableLoadEnd(Session& session) {
   return RunBlocking(
-      kBlockingWaitMs, [] { return BuildCommand(kTle, {}); }, NotExamined);
+      session, kBlockingWaitMs, [&] { return BuildCommand(session, kTle, {}); }, NotExamined);
 }
 
-BRAVIK_API int BRAVIK_CALL PP_GetTimeStamp(const char* input, char* output) {
+int GetTimeStamp(Session& session, const char* input, char* output) {
   return RunBlocking(
-      kBlockingWaitMs,
+      session, kBlockingWaitMs,
       [&] {
-        return Present({input, output}) ? BuildCommand(kGts, {{input, 2}}) : PP_ERR_INVPARM;
+        return Present({input, output}) ? BuildCommand(session, kGts, {{input, 2}}) : PP_ERR_INVPARM;
       },
       ExactLength(output, 10));
 }
 
-BRAVIK_API int BRAVIK_CALL PP_SendPropCmd(const char* code, const char* data, char* output) {
+int SendPropCmd(Session& session, const char* code, const char* data, char* output) {
   return RunBlocking(
-      kBlockingWaitMs,
+      session, kBlockingWaitMs,
       [&] {
         if (!Present({code, output})) return PP_ERR_INVPARM;
-        StartRawCommand(code);
-        return (data && data[0]) ? AddField(data, -1) : PP_OK;
+        StartRawCommand(session, code);
+        return (data && data[0]) ? AddField(session, data, -1) : PP_OK;
       },
       [&](const ResponseData& response) {
         const int length = response.length < 0 ? 0 : response.length;
@@ -207,13 +202,13 @@ BRAVIK_API int BRAVIK_CALL PP_SendPropCmd(const char* code, const char* data, ch
       });
 }
 
-BRAVIK_API int BRAVIK_CALL PP_KeyLoad(const char* input) {
+int KeyLoad(Session& session, const char* input) {
   return RunBlocking(
-      kBlockingWaitMs,
+      session, kBlockingWaitMs,
       [&] {
-        return Present({input}) ? BuildCommand(kKld, {{input, 56}}) : PP_ERR_INVPARM;
+        return Present({input}) ? BuildCommand(session, kKld, {{input, 56}}) : PP_ERR_INVPARM;
       },
       NotExamined);
 }
 
-}  // extern "C"
+}  // namespace bravik

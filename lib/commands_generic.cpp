@@ -9,29 +9,25 @@
 namespace bravik {
 namespace {
 
-constexpr int kAbecsParamBufferSize = 1000;
 constexpr int kRecordHeaderSize = 4;
 constexpr int kMaxIdentifier = 0xFFFF;
-
-// Records collected for the next field of the command.
-uint8_t abecsParamBuffer[kAbecsParamBufferSize];
 
 enum GenericState { kNoGeneric = 0, kGenericStarted = 1, kGenericAnswered = 2 };
 
 // PP_ERR_NOTOPEN, or PP_ERR_INVCALL while a command is pending or the generic sequence is
 // not in `wanted`.
-int CheckGenericState(int wanted) {
-  if (gSession.state == SessionState::Closed) return PP_ERR_NOTOPEN;
-  if (gSession.pendingCommand != kNoCommand || gSession.abecsCmdState != wanted)
+int CheckGenericState(const Session& session, int wanted) {
+  if (session.state == SessionState::Closed) return PP_ERR_NOTOPEN;
+  if (session.pendingCommand != kNoCommand || session.abecsCmdState != wanted)
     return PP_ERR_INVCALL;
   return PP_OK;
 }
 
 // Adds the collected records to the command as one field.
-int FlushParams() {
-  if (gSession.abecsParamLength == 0) return PP_OK;
-  int result = AddField(abecsParamBuffer, gSession.abecsParamLength);
-  if (result == PP_OK) gSession.abecsParamLength = 0;
+int FlushParams(Session& session) {
+  if (session.abecsParamLength == 0) return PP_OK;
+  int result = AddField(session, session.abecsParamBuffer, session.abecsParamLength);
+  if (result == PP_OK) session.abecsParamLength = 0;
   return result;
 }
 
@@ -63,10 +59,10 @@ Walk WalkRecords(const uint8_t* data, int size, Visit visit) {
 // Walks the records of every response field in order: PP_OK with *found when visit()
 // chose one, PP_ERR_RESPONSE when a malformed field comes first, PP_ERR_NOPARAM otherwise.
 template <typename Visit>
-int FindRecord(Record* found, Visit visit) {
+int FindRecord(const Session& session, Record* found, Visit visit) {
   for (int field = 0;; ++field) {
     const uint8_t* data = nullptr;
-    int size = GetResponseField(field, &data);
+    int size = GetResponseField(session, field, &data);
     if (size < 0) return PP_ERR_NOPARAM;
     Walk walk = WalkRecords(data, size, [&](const Record& record) {
       if (!visit(record)) return false;
@@ -86,25 +82,20 @@ int CopyValue(const Record& record, int maxLength, void* value) {
 }
 
 }  // namespace
-}  // namespace bravik
 
-using namespace bravik;
-
-extern "C" {
-
-BRAVIK_API int BRAVIK_CALL PP_AbecsStartCmd(const char* code) {
-  if (gSession.state == SessionState::Closed) return PP_ERR_NOTOPEN;
-  if (gSession.pendingCommand != kNoCommand) return PP_ERR_INVCALL;
+int AbecsStartCmd(Session& session, const char* code) {
+  if (session.state == SessionState::Closed) return PP_ERR_NOTOPEN;
+  if (session.pendingCommand != kNoCommand) return PP_ERR_INVCALL;
   if (!code) return PP_ERR_INVPARM;
-  gSession.abecsParamLength = 0;
-  gSession.abecsCmdState = kGenericStarted;
-  StartRawCommand(code);
+  session.abecsParamLength = 0;
+  session.abecsCmdState = kGenericStarted;
+  StartRawCommand(session, code);
   return PP_OK;
 }
 
-BRAVIK_API int BRAVIK_CALL PP_AbecsSetParam(int identifier, unsigned int length,
+int AbecsSetParam(Session& session, int identifier, unsigned int length,
                                             const void* value) {
-  int result = CheckGenericState(kGenericStarted);
+  int result = CheckGenericState(session, kGenericStarted);
   if (result != PP_OK) return result;
   // Two bytes carry the identifier: another value would be sent as some other parameter.
   if (identifier < 0 || identifier > kMaxIdentifier) return PP_ERR_INVPARM;
@@ -112,58 +103,58 @@ BRAVIK_API int BRAVIK_CALL PP_AbecsSetParam(int identifier, unsigned int length,
   if (length > static_cast<unsigned>(kMaxFieldLength - kRecordHeaderSize)) return PP_ERR_INVPARM;
   if (length > 0 && !value) return PP_ERR_INVPARM;
   const int recordSize = kRecordHeaderSize + static_cast<int>(length);
-  if (gSession.abecsParamLength + recordSize > kMaxFieldLength) {
-    result = FlushParams();
+  if (session.abecsParamLength + recordSize > kMaxFieldLength) {
+    result = FlushParams(session);
     if (result != PP_OK) return result;
   }
-  uint8_t* record = abecsParamBuffer + gSession.abecsParamLength;
+  uint8_t* record = session.abecsParamBuffer + session.abecsParamLength;
   record[0] = static_cast<uint8_t>(identifier >> 8);
   record[1] = static_cast<uint8_t>(identifier);
   record[2] = static_cast<uint8_t>(length >> 8);
   record[3] = static_cast<uint8_t>(length);
   if (length > 0) std::memcpy(record + kRecordHeaderSize, value, length);
-  gSession.abecsParamLength += recordSize;
+  session.abecsParamLength += recordSize;
   return PP_OK;
 }
 
-BRAVIK_API int BRAVIK_CALL PP_AbecsExecNBlk(void) {
-  int result = CheckGenericState(kGenericStarted);
-  if (result == PP_OK) result = FlushParams();
-  if (result == PP_OK) result = SendAndReceive(kBlockingWaitMs);
-  if (result == PP_OK) gSession.abecsCmdState = kGenericAnswered;
+int AbecsExecNBlk(Session& session) {
+  int result = CheckGenericState(session, kGenericStarted);
+  if (result == PP_OK) result = FlushParams(session);
+  if (result == PP_OK) result = SendAndReceive(session, kBlockingWaitMs);
+  if (result == PP_OK) session.abecsCmdState = kGenericAnswered;
   return result;
 }
 
-BRAVIK_API int BRAVIK_CALL PP_AbecsStartExec(void) {
-  int result = CheckGenericState(kGenericStarted);
-  if (result == PP_OK) result = FlushParams();
-  if (result == PP_OK) result = StartPending(kRawCode);
+int AbecsStartExec(Session& session) {
+  int result = CheckGenericState(session, kGenericStarted);
+  if (result == PP_OK) result = FlushParams(session);
+  if (result == PP_OK) result = StartPending(session, kRawCode);
   return result;
 }
 
-BRAVIK_API int BRAVIK_CALL PP_AbecsFinishExec(char* message) {
+int AbecsFinishExec(Session& session, char* message) {
   if (!message) return PP_ERR_INVPARM;
-  return PollNotifying(kRawCode, message, [](const ResponseData&) {
-    gSession.abecsCmdState = kGenericAnswered;
+  return PollNotifying(session, kRawCode, message, [&](const ResponseData&) {
+    session.abecsCmdState = kGenericAnswered;
     return PP_OK;
   });
 }
 
-BRAVIK_API int BRAVIK_CALL PP_AbecsGetResp(int identifier, int maxLength, int* length,
+int AbecsGetResp(Session& session, int identifier, int maxLength, int* length,
                                            void* value) {
-  int result = CheckGenericState(kGenericAnswered);
+  int result = CheckGenericState(session, kGenericAnswered);
   if (result != PP_OK) return result;
   if (!length || !value) return PP_ERR_INVPARM;
   Record record;
-  result = FindRecord(&record, [&](const Record& r) { return r.identifier == identifier; });
+  result = FindRecord(session, &record, [&](const Record& r) { return r.identifier == identifier; });
   if (result != PP_OK) return result;
   *length = record.length;
   return CopyValue(record, maxLength, value);
 }
 
-BRAVIK_API int BRAVIK_CALL PP_AbecsLookResp(int position, int maxLength, int* identifier,
+int AbecsLookResp(Session& session, int position, int maxLength, int* identifier,
                                             int* length, void* value) {
-  int result = CheckGenericState(kGenericAnswered);
+  int result = CheckGenericState(session, kGenericAnswered);
   if (result != PP_OK) return result;
   if (!identifier || !length || !value) return PP_ERR_INVPARM;
   // Positions count from 0: a loop that walks down ends on the first record, as one that
@@ -171,7 +162,7 @@ BRAVIK_API int BRAVIK_CALL PP_AbecsLookResp(int position, int maxLength, int* id
   if (position < 0) return PP_ERR_NOPARAM;
   Record record;
   int toSkip = position;
-  result = FindRecord(&record, [&](const Record&) {
+  result = FindRecord(session, &record, [&](const Record&) {
     if (toSkip == 0) return true;
     --toSkip;
     return false;
@@ -182,4 +173,4 @@ BRAVIK_API int BRAVIK_CALL PP_AbecsLookResp(int position, int maxLength, int* id
   return CopyValue(record, maxLength, value);
 }
 
-}  // extern "C"
+}  // namespace bravik

@@ -141,6 +141,7 @@ int AwaitFrameStart(Link* link, uint32_t deadline) {
     if (result != PORT_OK) return result;
     if (byte == kSyn) return PORT_OK;
     if (link->debugCallback) link->debugCallback(byte);
+    if (link->contextDebugCallback) link->contextDebugCallback(link->debugContext, byte);
   }
 }
 

@@ -34,13 +34,16 @@ constexpr int kReceiveAttempts = 3;
 constexpr int kLongestFrameBytes = 1 + 2 * kReceiveBufferSize + 3;
 
 // The state the link works on: the open port, the session's packet settings and the
-// buffers of one exchange. One lives in the session; tests and fuzzers make their own.
+// buffers of one exchange. One lives in the session; tests and fuzzers make their own
+// (`Link link = {};` is closed, plain, with no callback).
 struct Link {
   Port port;
   uint32_t bitRate;  // of the line, for the time a whole frame may take
   bool secureMode;   // packets are enciphered under sessionKey
   uint8_t sessionKey[kSessionKeySize];
-  PP_DebugFunc debugCallback;  // gets each byte that arrives outside a frame
+  PP_DebugFunc debugCallback;  // gets each byte that arrives outside a frame,
+  BV_DebugFunc contextDebugCallback;  // or this one does, after debugContext
+  void* debugContext;
   uint8_t frame[kFrameBufferSize];
   int frameLength;
   uint8_t enciphered[kEncipheredPayloadMaxSize];  // the command's payload in a secure session

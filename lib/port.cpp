@@ -3,6 +3,8 @@
 // serial from 1), and hands each operation to the open port's transport.
 #include "port.h"
 
+#include <cstring>
+
 #include "platform/serial.h"
 #include "tcp.h"
 
@@ -30,6 +32,15 @@ bool DecodeLineFlags(uint16_t flags, LineSettings* line) {
 
 void DiscardReadAhead(Port* port) { port->readStart = port->readEnd = 0; }
 
+constexpr size_t kLongestTarget = kDevicePathSize;
+
+// Characters before the NUL, at most kLongestTarget: a caller's text is read no further.
+size_t TargetLength(const char* text) {
+  size_t length = 0;
+  while (length < kLongestTarget && text[length] != '\0') ++length;
+  return length;
+}
+
 void MarkClosed(Port* port) { PortInstall(port, nullptr, 0); }
 
 }  // namespace
@@ -45,11 +56,26 @@ bool PortIsOpen(const Port* port) { return port->operations != nullptr; }
 
 int PortOpen(Port* port, int portNumber, const PortSettings& settings) {
   MarkClosed(port);
-  if (portNumber == 0) return TcpOpen(port, settings.tcpAddress);
+  if (portNumber == 0) return TcpOpen(port, settings.tcpAddress, false);
   if (portNumber < 1) return PORT_BADCONFIG;
   LineSettings line;
   if (!DecodeLineFlags(settings.lineFlags, &line)) return PORT_BADCONFIG;
   return SerialOpen(port, portNumber, settings.devicePath, settings.bitRate, line);
+}
+
+bool IsPortTarget(const char* text) {
+  if (text[0] == '/' || text[0] == '\\') return true;
+  const size_t length = TargetLength(text);
+  return std::memchr(text, ':', length) != nullptr;
+}
+
+int PortOpenTarget(Port* port, const char* target, const PortSettings& settings) {
+  MarkClosed(port);
+  if (TargetLength(target) == kLongestTarget) return PORT_BADCONFIG;
+  if (target[0] != '/' && target[0] != '\\') return TcpOpen(port, target, true);
+  LineSettings line;
+  if (!DecodeLineFlags(settings.lineFlags, &line)) return PORT_BADCONFIG;
+  return SerialOpen(port, 1, target, settings.bitRate, line);
 }
 
 int PortAttach(Port* port, PortHandle handle) {

@@ -7,7 +7,11 @@
 
 #include <cstdint>
 
+#include "platform/socket.h"
+
 namespace bravik {
+
+struct Waker;
 
 // A serial device (Win32 HANDLE or POSIX file descriptor) or a socket; 0 is none.
 using PortHandle = intptr_t;
@@ -19,6 +23,7 @@ constexpr int PORT_IOERR = -80;     // device cannot be opened, set up or read; 
 constexpr int PORT_BADCONFIG = -8;  // bad port number, line flags or line settings
 constexpr int PORT_WRITEERR = -83;  // write failed or incomplete
 constexpr int PORT_CLOSEERR = -2;   // close or purge failed
+constexpr int PORT_INTERRUPTED = -84;  // the port's waker ended the wait
 
 // Line flags: bits 0-1 data bits (0 = 8 .. 3 = 5), bit 2 two stop bits,
 // bits 3-4 parity (0 none, 0x08 even, 0x18 odd; 0x10 invalid).
@@ -35,6 +40,20 @@ struct PortSettings {
   char devicePath[kDevicePathSize];         // [Ports] COM<n>; empty: the port's default device
 };
 
+enum class TcpState { Idle = 0, Connecting = 7, Connected = 8, Failed = -13 };
+
+constexpr int kTcpAddressTextSize = 24;  // "255.255.255.255:65535" and its terminator
+
+// The TCP transport's connection: its socket and the attempt that makes it.
+struct TcpConnection {
+  bool hasSocket;
+  SocketHandle socket;
+  TcpState state;
+  uint32_t deadline;  // tick at which the connection attempt gives up
+  bool attemptEnded;  // the attempt has ended in an error, and only its deadline is due
+  char address[kTcpAddressTextSize];  // normalised, for the diagnostics
+};
+
 struct Port;
 
 struct PortOperations {
@@ -47,10 +66,15 @@ struct PortOperations {
 
 constexpr int kReadAheadSize = 512;
 
+// A port that is all zeros is closed, with no waker: `Port port = {};`.
 struct Port {
   const PortOperations* operations;  // null once closed
   PortHandle handle;
   void* context;  // state of a transport that keeps it outside the port (the test port)
+  // Ends the port's waits when signalled (a close from another thread); owned by the
+  // session, kept across opens; null: nothing ends them early.
+  Waker* waker;
+  TcpConnection tcp;
   // Bytes already read from the device but not yet handed out; one response usually
   // arrives in a single read. A caller's own device is never read ahead: what follows the
   // frames a session needs stays the caller's.
@@ -63,6 +87,15 @@ struct Port {
 // is closed on entry and stays closed on failure: PORT_BADCONFIG for a negative number, bad
 // line flags or settings; the transport's error otherwise.
 int PortOpen(Port* port, int portNumber, const PortSettings& settings);
+
+// Opens the PIN pad a text names: a device path (beginning with '/' or '\\') with the
+// settings' bit rate, or a TCP address "host:port" (any other text holding ':'). Results
+// as PortOpen's.
+int PortOpenTarget(Port* port, const char* target, const PortSettings& settings);
+
+// True when `text` (NUL-terminated) names a device or an address for PortOpenTarget rather
+// than being a port number's text.
+bool IsPortTarget(const char* text);
 
 // Takes the caller's own serial device: PORT_IOERR, leaving the port closed, when the
 // handle is not an open serial device of this process.

@@ -9,6 +9,7 @@
 #include "crypto/rsa.h"
 #include "crypto/wipe.h"
 #include "link.h"
+#include "operations.h"
 #include "session.h"
 
 namespace bravik {
@@ -34,10 +35,10 @@ struct SecretWork {
   ~SecretWork() { WipeSecret(this, sizeof *this); }
 };
 
-// Recovers the session key from the OPN response's field into gSession.link.sessionKey.
+// Recovers the session key from the OPN response's field into the link's session key.
 // L is the modulus length the caller's key text announced.
-int InstallSessionKey(const char* keyText, const char* privateExponent, int L, const uint8_t* field,
-                      int fieldLength) {
+int InstallSessionKey(Link* link, const char* keyText, const char* privateExponent, int L,
+                      const uint8_t* field, int fieldLength) {
   if (fieldLength - kKeyLengthDigits < 2 * L || ParseDecimal(field, kKeyLengthDigits) != L)
     return PP_ERR_RESPONSE;
   if (L > kRsaMaxBytes) return PP_ERR_RESPONSE;  // beyond what the RSA step takes
@@ -51,8 +52,8 @@ int InstallSessionKey(const char* keyText, const char* privateExponent, int L, c
   const int separator = L - kSessionKeySize - 1;
   if (work.block[0] != 0x00 || work.block[1] != 0x02 || work.block[separator] != 0x00)
     return PP_ERR_RESPONSE;
-  std::memcpy(gSession.link.sessionKey, work.block + separator + 1, kSessionKeySize);
-  gSession.link.secureMode = true;
+  std::memcpy(link->sessionKey, work.block + separator + 1, kSessionKeySize);
+  link->secureMode = true;
   return PP_OK;
 }
 
@@ -63,19 +64,13 @@ void HexToBytes(uint8_t* out, const char* text, int n) {
     out[i] = static_cast<uint8_t>(Nibble(text[2 * i]) * 16 + Nibble(text[2 * i + 1]));
 }
 
-}  // namespace bravik
-
-using namespace bravik;
-
-extern "C" {
-
-BRAVIK_API int BRAVIK_CALL PP_OpenSec(const char* port, const char* keyText,
-                                      const char* privateExponent, char* output) {
-  if (gSession.state != SessionState::Closed) return PP_ERR_ALREADYOPEN;
-  ResetCommandState();
+int OpenSec(Session& session, const char* port, const char* keyText, const char* privateExponent,
+            char* output) {
+  if (session.state != SessionState::Closed) return PP_ERR_ALREADYOPEN;
+  ResetCommandState(session);
   if (!port) return PP_ERR_PORTOPEN;
   if (!keyText || !privateExponent || !output) return PP_ERR_INVPARM;
-  int result = OpenPortFromSettings(ParseDecimal(port, 2));
+  int result = OpenPortFromSettings(session, port);
   if (result != PP_OK) return result;
 
   // The key text: mode, L (3 digits), 2L hex digits of modulus, E (1 digit), 2E hex digits.
@@ -85,24 +80,24 @@ BRAVIK_API int BRAVIK_CALL PP_OpenSec(const char* port, const char* keyText,
   const int E = L >= kMinimumModulusBytes ? ParseDecimal(keyText + 4 + 2 * L, 1) : 0;
   const int keyTextLength = 2 * (L + E) + 5;
   if (E < 1 || E > kMaximumExponentBytes) result = PP_ERR_INVPARM;
-  if (result == PP_OK) result = AbortHandshake(&gSession.link, kAbortTries, kAbortWaitMs);
+  if (result == PP_OK) result = AbortHandshake(&session.link, kAbortTries, kAbortWaitMs);
   if (result == PP_OK) {
-    StartCommand(kOpn);
-    result = AddField(keyText, keyTextLength);
+    StartCommand(session, kOpn);
+    result = AddField(session, keyText, keyTextLength);
   }
-  if (result == PP_OK) result = SendAndReceive(kBlockingWaitMs);
+  if (result == PP_OK) result = SendAndReceive(session, kBlockingWaitMs);
   const uint8_t* field = nullptr;
-  const int fieldLength = result == PP_OK ? GetResponseField(0, &field) : -1;
+  const int fieldLength = result == PP_OK ? GetResponseField(session, 0, &field) : -1;
   if (result == PP_OK && fieldLength >= 0)
-    result = InstallSessionKey(keyText, privateExponent, L, field, fieldLength);
+    result = InstallSessionKey(&session.link, keyText, privateExponent, L, field, fieldLength);
   if (result != PP_OK) {
-    ClosePort();
+    ClosePort(session);
     return result;
   }
   // Without a key field the PIN pad keeps the session plain.
-  *output = gSession.link.secureMode ? '1' : '0';
-  gSession.state = SessionState::OpenByName;
+  *output = session.link.secureMode ? '1' : '0';
+  session.state = SessionState::OpenByName;
   return PP_OK;
 }
 
-}  // extern "C"
+}  // namespace bravik

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
-// The session: library-wide state, the command buffer, settings and trace log, the
-// exchange of one command, and the exported open, close and abort functions.
+// The session: the command buffer, settings and trace log, the exchange of one command,
+// and the open, close and abort of a session.
 #include "session.h"
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 
 #include "crypto/wipe.h"
 #include "link.h"
+#include "operations.h"
 #include "platform/clock.h"
 #include "platform/settings.h"
 #include "platform/trace_file.h"
@@ -19,38 +20,36 @@ const char kCommandCodeTable[kCodeTableRows][4] = {
     "GIN", "RMC", "GCR", "GOC", "FNC", "GTS", "GDU", "GEN", "CHP", "CNG", "DWK", "KLD",
 };
 
-Session gSession = {};
-
-void StartCommand(int index) {
-  std::memcpy(gSession.commandBuffer, kCommandCodeTable[index], 3);
-  gSession.commandLength = 3;
-  gSession.expectedIndex = index;
+void StartCommand(Session& session, int index) {
+  std::memcpy(session.commandBuffer, kCommandCodeTable[index], 3);
+  session.commandLength = 3;
+  session.expectedIndex = index;
 }
 
-void StartRawCommand(const char* code) {
-  std::memcpy(gSession.commandBuffer, code, 3);
-  std::memcpy(gSession.rawCommandCode, code, 3);
-  gSession.commandLength = 3;
-  gSession.expectedIndex = kRawCode;
+void StartRawCommand(Session& session, const char* code) {
+  std::memcpy(session.commandBuffer, code, 3);
+  std::memcpy(session.rawCommandCode, code, 3);
+  session.commandLength = 3;
+  session.expectedIndex = kRawCode;
 }
 
-int AddField(const void* data, int length) {
+int AddField(Session& session, const void* data, int length) {
   if (length < 0) length = static_cast<int>(std::strlen(static_cast<const char*>(data)));
   if (length > kMaxFieldLength) return PP_ERR_OVERFLOW;
-  if (gSession.commandLength + 3 > kCommandBufferSize) return PP_ERR_OVERFLOW;
+  if (session.commandLength + 3 > kCommandBufferSize) return PP_ERR_OVERFLOW;
   FormatDecimal(static_cast<unsigned>(length), 3,
-                reinterpret_cast<char*>(gSession.commandBuffer + gSession.commandLength));
-  gSession.commandLength += 3;
-  int room = kCommandBufferSize - gSession.commandLength;
+                reinterpret_cast<char*>(session.commandBuffer + session.commandLength));
+  session.commandLength += 3;
+  int room = kCommandBufferSize - session.commandLength;
   int copied = length < room ? length : room;
-  std::memcpy(gSession.commandBuffer + gSession.commandLength, data, copied);
-  gSession.commandLength += copied;
+  std::memcpy(session.commandBuffer + session.commandLength, data, copied);
+  session.commandLength += copied;
   return copied == length ? PP_OK : PP_ERR_OVERFLOW;
 }
 
-int GetResponseField(int n, const uint8_t** data) {
-  const uint8_t* response = gSession.link.response;
-  const int length = gSession.link.responseLength;
+int GetResponseField(const Session& session, int n, const uint8_t** data) {
+  const uint8_t* response = session.link.response;
+  const int length = session.link.responseLength;
   if (length < 9) return -1;
   int offset = 6;
   for (;;) {
@@ -84,177 +83,200 @@ bool HasDecimalHeaders(const uint8_t* response, int length) {
   return true;
 }
 
-int ResolveCode(const uint8_t* response) {
+int ResolveCode(const Session& session, const uint8_t* response) {
   for (int row = 0; row < kCodeTableRows; ++row)
     if (std::memcmp(response, kCommandCodeTable[row], 3) == 0) return row;
-  if (std::memcmp(response, gSession.rawCommandCode, 3) == 0) return kRawCode;
+  if (std::memcmp(response, session.rawCommandCode, 3) == 0) return kRawCode;
   return -1;
 }
 
 }  // namespace
 
-int SendCommand() {
-  WriteTrace("TX", gSession.commandBuffer, gSession.commandLength);
-  return SendPacket(&gSession.link, gSession.commandBuffer, gSession.commandLength);
+int SendCommand(Session& session) {
+  WriteTrace(session, "TX", session.commandBuffer, session.commandLength);
+  return SendPacket(&session.link, session.commandBuffer, session.commandLength);
 }
 
-int ReceiveResponse(uint32_t firstByteWaitMs, int* resolvedIndex) {
+int ReceiveResponse(Session& session, uint32_t firstByteWaitMs, int* resolvedIndex) {
   *resolvedIndex = -1;
-  int result = ReceivePacket(&gSession.link, firstByteWaitMs);
+  int result = ReceivePacket(&session.link, firstByteWaitMs);
   if (result != PP_OK) return result;
-  const uint8_t* response = gSession.link.response;
-  const int length = gSession.link.responseLength;
+  const uint8_t* response = session.link.response;
+  const int length = session.link.responseLength;
   if (length < 6) return PP_ERR_RESPONSE;
-  int index = ResolveCode(response);
+  int index = ResolveCode(session, response);
   if (index < 0) return PP_ERR_RESPONSE;
   *resolvedIndex = index;
-  WriteTrace("RX", response, length);
+  WriteTrace(session, "RX", response, length);
   if (!HasDecimalHeaders(response, length)) return PP_ERR_RESPONSE;
   int status = ParseDecimal(response + 3, 3);
   return index == kErr ? PP_ERR_PINPAD_BASE + status : status;
 }
 
-int SendAndReceive(uint32_t firstByteWaitMs) {
-  int result = SendCommand();
+int SendAndReceive(Session& session, uint32_t firstByteWaitMs) {
+  int result = SendCommand(session);
   if (result != PP_OK) return result;
   int index = -1;
-  result = ReceiveResponse(firstByteWaitMs, &index);
-  if (result == PP_OK) return index == gSession.expectedIndex ? PP_OK : PP_ERR_RESPONSE;
+  result = ReceiveResponse(session, firstByteWaitMs, &index);
+  if (result == PP_OK) return index == session.expectedIndex ? PP_OK : PP_ERR_RESPONSE;
   if (result == PP_PROCESSING) return PP_ERR_TIMEOUT;
   return result;
 }
 
-void ResetCommandState() {
-  gSession.pendingCommand = kNoCommand;
-  gSession.abecsParamLength = 0;
-  gSession.abecsCmdState = 0;
+void ResetCommandState(Session& session) {
+  session.pendingCommand = kNoCommand;
+  session.abecsParamLength = 0;
+  session.abecsCmdState = 0;
 }
 
 namespace {
 
 // Forgets what the last session built and received.
-void ResetExchange() {
-  LinkReset(&gSession.link);
-  gSession.commandLength = 0;
-  gSession.expectedIndex = kNoCommand;
-  std::memset(gSession.rawCommandCode, 0, sizeof gSession.rawCommandCode);
+void ResetExchange(Session& session) {
+  LinkReset(&session.link);
+  session.commandLength = 0;
+  session.expectedIndex = kNoCommand;
+  std::memset(session.rawCommandCode, 0, sizeof session.rawCommandCode);
 }
 
 // Every setting an open uses, read in this one place.
-void ReadOpenSettings(int portNumber, PortSettings* port) {
-  SettingsReadString("Debug", "LogFile", "", gSession.traceFileName, kTraceFileNameSize);
-  port->bitRate = static_cast<uint32_t>(SettingsReadInt("Config", "Baudrate", 19200));
+void ReadOpenSettings(Session& session, int portNumber, PortSettings* port) {
+  const char* file = session.settingsFile;
+  if (session.traceFromSettings)
+    SettingsReadString("Debug", "LogFile", "", session.traceFileName, kTraceFileNameSize, file);
+  port->bitRate = static_cast<uint32_t>(SettingsReadInt("Config", "Baudrate", 19200, file));
   port->lineFlags = kLineFlags8N1;
-  SettingsReadString("COM_ETH", "IP", "", port->tcpAddress, sizeof port->tcpAddress);
+  SettingsReadString("COM_ETH", "IP", "", port->tcpAddress, sizeof port->tcpAddress, file);
   char key[16];
   std::snprintf(key, sizeof key, "COM%d", portNumber);
-  SettingsReadString("Ports", key, "", port->devicePath, sizeof port->devicePath);
+  SettingsReadString("Ports", key, "", port->devicePath, sizeof port->devicePath, file);
 }
 
 }  // namespace
 
-int OpenPortFromSettings(int portNumber) {
-  ResetExchange();
+void PrepareWaker(Session& session) {
+  // A close from another thread can only end the waits of a session that has a waker, and
+  // one that came before the waker was ready has only set cutShort: it is signalled here.
+  if (WakerOpen(&session.waker) && session.cutShort.load()) WakerSignal(&session.waker);
+}
+
+int OpenPortFromSettings(Session& session, const char* port) {
+  ResetExchange(session);
+  PrepareWaker(session);
+  const bool target = session.takesTargets && IsPortTarget(port);
+  const int portNumber = target ? 0 : ParseDecimal(port, 2);
   PortSettings settings;
-  ReadOpenSettings(portNumber, &settings);
-  gSession.link.bitRate = settings.bitRate;
-  if (PortOpen(&gSession.link.port, portNumber, settings) != PORT_OK) return PP_ERR_PORTOPEN;
-  return PP_OK;
+  ReadOpenSettings(session, portNumber, &settings);
+  session.link.bitRate = settings.bitRate;
+  const int result = target ? PortOpenTarget(&session.link.port, port, settings)
+                            : PortOpen(&session.link.port, portNumber, settings);
+  return result == PORT_OK ? PP_OK : PP_ERR_PORTOPEN;
 }
 
-void ClosePort() {
-  gSession.link.secureMode = false;
-  WipeSecret(gSession.link.sessionKey, sizeof gSession.link.sessionKey);
-  PortClose(&gSession.link.port);
+void ClosePort(Session& session) {
+  session.link.secureMode = false;
+  WipeSecret(session.link.sessionKey, sizeof session.link.sessionKey);
+  PortClose(&session.link.port);
 }
 
-void WriteTrace(const char* tag, const uint8_t* bytes, int length) {
-  if (gSession.traceFileName[0] == '\0') return;
-  FILE* file = OpenTraceFile(gSession.traceFileName);
-  if (!file) return;
+void WriteTrace(Session& session, const char* tag, const uint8_t* bytes, int length) {
+  if (session.traceFileName[0] == '\0') return;
+  constexpr int kStampSize = 32;
+  char line[kStampSize + kReceiveBufferSize + 1];
   LocalTime now;
   LocalTimeNow(&now);
-  std::fprintf(file, "%02u/%02u-%02u:%02u:%02u:%03u[%s]", now.day, now.month, now.hour, now.minute,
-               now.second, now.millisecond, tag);
-  char line[kReceiveBufferSize + 1];
+  int n = std::snprintf(line, kStampSize, "%02u/%02u-%02u:%02u:%02u:%03u[%.2s]", now.day,
+                        now.month, now.hour, now.minute, now.second, now.millisecond, tag);
+  if (n < 0 || n >= kStampSize) n = 0;
   if (length > kReceiveBufferSize) length = kReceiveBufferSize;
-  for (int i = 0; i < length; ++i) line[i] = (bytes[i] < 0x20 || bytes[i] > 0x7F) ? '~' : bytes[i];
-  line[length] = '\n';
-  std::fwrite(line, 1, length + 1, file);
+  for (int i = 0; i < length; ++i)
+    line[n++] = (bytes[i] < 0x20 || bytes[i] > 0x7F) ? '~' : static_cast<char>(bytes[i]);
+  line[n++] = '\n';
+  FILE* file = OpenTraceFile(session.traceFileName);
+  if (!file) return;
+  std::fwrite(line, 1, static_cast<size_t>(n), file);
   std::fclose(file);
 }
 
 namespace {
 
 // Open by port text (handleVariable null) or by the caller's handle.
-int Open(const char* portText, const void* handleVariable, int tries, int waitMs) {
-  if (gSession.state != SessionState::Closed) return PP_ERR_ALREADYOPEN;
-  ResetCommandState();
+int OpenSession(Session& session, const char* portText, const void* handleVariable, int tries,
+                int waitMs) {
+  if (session.state != SessionState::Closed) return PP_ERR_ALREADYOPEN;
+  ResetCommandState(session);
   const bool byName = portText != nullptr;
   if (byName) {
-    int result = OpenPortFromSettings(ParseDecimal(portText, 2));
+    int result = OpenPortFromSettings(session, portText);
     if (result != PP_OK) return result;
   } else {
-    ResetExchange();
+    ResetExchange(session);
     PortHandle handle = 0;
     if (handleVariable) std::memcpy(&handle, handleVariable, sizeof handle);
-    gSession.link.bitRate = 0;
-    if (PortAttach(&gSession.link.port, handle) != PORT_OK) return PP_ERR_PORTOPEN;
+    session.link.bitRate = 0;
+    if (PortAttach(&session.link.port, handle) != PORT_OK) return PP_ERR_PORTOPEN;
+    // Only now: the waker's own descriptors must not take the number of a closed handle
+    // before it is checked.
+    PrepareWaker(session);
   }
-  int result = AbortHandshake(&gSession.link, tries, waitMs);
+  int result = AbortHandshake(&session.link, tries, waitMs);
   if (result == PP_OK) {
-    StartCommand(kOpn);
-    result = SendAndReceive(kBlockingWaitMs);
+    StartCommand(session, kOpn);
+    result = SendAndReceive(session, kBlockingWaitMs);
   }
   if (result != PP_OK) {
-    ClosePort();
+    ClosePort(session);
     return result;
   }
-  gSession.state = byName ? SessionState::OpenByName : SessionState::OpenByHandle;
+  session.state = byName ? SessionState::OpenByName : SessionState::OpenByHandle;
   return PP_OK;
 }
 
 }  // namespace
-}  // namespace bravik
 
-using namespace bravik;
-
-extern "C" {
-
-BRAVIK_API int BRAVIK_CALL PP_Open(const char* port) {
-  return Open(port, nullptr, kAbortTries, kAbortWaitMs);
+int Open(Session& session, const char* port) {
+  return OpenSession(session, port, nullptr, kAbortTries, kAbortWaitMs);
 }
 
-BRAVIK_API int BRAVIK_CALL PP_OpenFast(const char* port) {
-  return Open(port, nullptr, kFastAbortTries, kFastAbortWaitMs);
+int OpenFast(Session& session, const char* port) {
+  return OpenSession(session, port, nullptr, kFastAbortTries, kFastAbortWaitMs);
 }
 
-BRAVIK_API int BRAVIK_CALL PP_OpenHandle(const void* handleVariable) {
-  return Open(nullptr, handleVariable, kAbortTries, kAbortWaitMs);
+int OpenHandle(Session& session, const void* handleVariable) {
+  return OpenSession(session, nullptr, handleVariable, kAbortTries, kAbortWaitMs);
 }
 
-BRAVIK_API int BRAVIK_CALL PP_Close(const char* message) {
-  if (gSession.state == SessionState::Closed) return PP_ERR_NOTOPEN;
-  if (gSession.pendingCommand != kNoCommand) return PP_ERR_INVCALL;
+int Close(Session& session, const char* message) {
+  if (session.state == SessionState::Closed) return PP_ERR_NOTOPEN;
+  if (session.pendingCommand != kNoCommand) return PP_ERR_INVCALL;
   if (!message) return PP_ERR_INVPARM;
-  StartCommand(kClo);
-  AddField(message, 32);
-  int result = SendAndReceive(kBlockingWaitMs);
-  ClosePort();
-  gSession.state = SessionState::Closed;
+  StartCommand(session, kClo);
+  AddField(session, message, 32);
+  int result = SendAndReceive(session, kBlockingWaitMs);
+  ClosePort(session);
+  session.state = SessionState::Closed;
   return result;
 }
 
-BRAVIK_API int BRAVIK_CALL PP_Abort(void) {
-  if (gSession.state == SessionState::Closed) return PP_ERR_NOTOPEN;
-  gSession.pendingCommand = kNoCommand;
-  gSession.abecsCmdState = 0;
-  return AbortHandshake(&gSession.link, kAbortTries, kAbortWaitMs);
+int Abort(Session& session) {
+  if (session.state == SessionState::Closed) return PP_ERR_NOTOPEN;
+  session.pendingCommand = kNoCommand;
+  session.abecsCmdState = 0;
+  return AbortHandshake(&session.link, kAbortTries, kAbortWaitMs);
 }
 
-BRAVIK_API int BRAVIK_CALL PP_SetDebugFunc(PP_DebugFunc callback) {
-  gSession.link.debugCallback = callback;
+int SetDebugFunc(Session& session, PP_DebugFunc callback) {
+  session.link.debugCallback = callback;
+  session.link.contextDebugCallback = nullptr;
+  session.link.debugContext = nullptr;
   return PP_OK;
 }
 
-}  // extern "C"
+int SetDebugFunc(Session& session, BV_DebugFunc callback, void* context) {
+  session.link.debugCallback = nullptr;
+  session.link.contextDebugCallback = callback;
+  session.link.debugContext = context;
+  return PP_OK;
+}
+
+}  // namespace bravik

@@ -1,16 +1,17 @@
 // SPDX-License-Identifier: MIT
-// TCP transport over the socket layer of the platform: the address setting, the connection
-// with its 5-second deadline, and reads, writes, clear and close for the port layer.
-// Every wait blocks in the OS until its deadline; nothing here spins.
+// TCP transport over the socket layer of the platform: the address, the connection with
+// its 5-second deadline, and reads, writes, clear and close for the port layer. Every wait
+// blocks in the OS until its deadline or the port's waker; nothing here spins.
 #include "tcp.h"
 
+#include <atomic>
 #include <cstdarg>
 #include <cstdio>
 #include <cstring>
 
 #include "platform/clock.h"
-#include "platform/settings.h"
 #include "platform/socket.h"
+#include "platform/sync.h"
 
 namespace bravik {
 namespace {
@@ -24,29 +25,26 @@ constexpr TcpDiagHook kDefaultDiagHook = PrintDiag;
 constexpr TcpDiagHook kDefaultDiagHook = nullptr;
 #endif
 
-struct Tcp {
-  bool started;         // the socket library has been started; it is never stopped
-  SocketHandle socket;  // the connection, or kNoSocket
-  TcpState state;
-  uint32_t deadline;  // tick at which the connection attempt gives up
-  bool attemptEnded;  // the attempt has ended in an error, and only its deadline is due
-  char address[kTcpAddressTextSize];  // normalised, for the diagnostics
-  TcpDiagHook diagHook;
-};
+constexpr int kHostNameSize = 256;
 
-Tcp tcp = {false, kNoSocket, TcpState::Idle, 0, false, "", kDefaultDiagHook};
+std::atomic<TcpDiagHook> diagHook{kDefaultDiagHook};
+
+// The socket library is started once for the process and never stopped; a failed start is
+// not reported here: creating the socket fails then.
+std::atomic<bool> socketsStarted{false};
 
 #ifdef __GNUC__
 __attribute__((format(printf, 1, 2)))
 #endif
 void TcpDiag(const char* format, ...) {
-  if (!tcp.diagHook) return;
+  const TcpDiagHook hook = diagHook.load(std::memory_order_acquire);
+  if (!hook) return;
   char message[kDiagMessageSize];
   va_list args;
   va_start(args, format);
   std::vsnprintf(message, sizeof message, format, args);
   va_end(args);
-  tcp.diagHook(message);
+  hook(message);
 }
 
 // Takes one number of "a.b.c.d:port" as a plain decimal conversion (atoi) reads it, since
@@ -76,31 +74,32 @@ bool TakeNumber(const char** text, char end, unsigned max, unsigned* value) {
   return true;
 }
 
-TcpState FailConnection(bool timedOut, int error) {
+TcpState FailConnection(TcpConnection* tcp, bool timedOut, int error) {
   if (timedOut)
     TcpDiag("Connection time-out!");
   else
     TcpDiag("Connection error: %d", error);
-  tcp.state = TcpState::Failed;
-  return tcp.state;
+  tcp->state = TcpState::Failed;
+  return tcp->state;
 }
 
 int ToPortResult(int result) {
   if (result == 0) return PORT_OK;
+  if (result == TCP_INTERRUPTED) return PORT_INTERRUPTED;
   return result == TCP_WOULDBLOCK ? PORT_TIMEOUT : PORT_TCPERR;
 }
 
-int ClosePort(Port*) { return ToPortResult(TcpClose()); }
-int ClearPort(Port*) { return ToPortResult(TcpClear()); }
-int WritePort(Port*, const uint8_t* bytes, int length) {
-  return ToPortResult(TcpWrite(bytes, length));
+int ClosePort(Port* port) { return ToPortResult(TcpClose(port)); }
+int ClearPort(Port* port) { return ToPortResult(TcpClear(port)); }
+int WritePort(Port* port, const uint8_t* bytes, int length) {
+  return ToPortResult(TcpWrite(port, bytes, length));
 }
 
 // Takes what has arrived, up to the read-ahead's size, and hands it out a byte at a time.
 int ReadPortByte(Port* port, uint32_t waitMs, uint8_t* byte) {
   if (port->readStart == port->readEnd) {
     int count = 0;
-    int result = TcpRead(waitMs, port->readAhead, kReadAheadSize, &count);
+    int result = TcpRead(port, waitMs, port->readAhead, kReadAheadSize, &count);
     if (result != 0) return ToPortResult(result);
     port->readStart = 0;
     port->readEnd = count;
@@ -110,6 +109,34 @@ int ReadPortByte(Port* port, uint32_t waitMs, uint8_t* byte) {
 }
 
 const PortOperations kTcpPort = {ClosePort, ClearPort, WritePort, ReadPortByte};
+
+bool HasLetter(const char* text, const char* end) {
+  for (; text < end; ++text)
+    if ((*text >= 'A' && *text <= 'Z') || (*text >= 'a' && *text <= 'z')) return true;
+  return false;
+}
+
+// "a.b.c.d:port" as the [COM_ETH] IP setting reads it, else, when host names are allowed,
+// "host:port" with a host that has a letter in it, looked up: false when the text names no
+// address.
+bool ResolveAddress(const char* text, bool hostNames, uint8_t address[4], uint16_t* port) {
+  if (TcpParseAddress(text, address, port)) return true;
+  if (!hostNames) return false;
+  const char* colon = std::strrchr(text, ':');
+  if (!colon || colon - text >= kHostNameSize || !HasLetter(text, colon)) return false;
+  char host[kHostNameSize];
+  std::memcpy(host, text, static_cast<size_t>(colon - text));
+  host[colon - text] = '\0';
+  uint8_t unused[4];
+  uint16_t portNumber;
+  // The port after the colon, read by the same rule as a numeric address's.
+  char numeric[kTcpAddressTextSize + 8];
+  std::snprintf(numeric, sizeof numeric, "0.0.0.0%s", colon);
+  if (!TcpParseAddress(numeric, unused, &portNumber)) return false;
+  if (!SocketResolve(host, address)) return false;
+  *port = portNumber;
+  return true;
+}
 
 }  // namespace
 
@@ -126,18 +153,20 @@ bool TcpParseAddress(const char* text, uint8_t address[4], uint16_t* port) {
   return true;
 }
 
-void TcpSetDiagHook(TcpDiagHook hook) { tcp.diagHook = hook; }
+void TcpSetDiagHook(TcpDiagHook hook) { diagHook.store(hook, std::memory_order_release); }
 
-TcpState TcpCurrentState() { return tcp.state; }
+TcpState TcpCurrentState(const Port* port) { return port->tcp.state; }
 
-int TcpStartConnection(const char* addressText, int timeoutSeconds) {
-  TcpClose();
+int TcpStartConnection(Port* port, const char* addressText, int timeoutSeconds, bool hostNames) {
+  TcpConnection* tcp = &port->tcp;
+  TcpClose(port);
   uint8_t address[4];
-  uint16_t port;
-  if (!TcpParseAddress(addressText, address, &port) || timeoutSeconds < 1) return TCP_BADADDRESS;
-  std::snprintf(tcp.address, sizeof tcp.address, "%d.%d.%d.%d:%d", address[0], address[1],
-                address[2], address[3], port);
-  TcpDiag("Connecting to [%s]", tcp.address);
+  uint16_t peerPort;
+  if (timeoutSeconds < 1 || !ResolveAddress(addressText, hostNames, address, &peerPort))
+    return TCP_BADADDRESS;
+  std::snprintf(tcp->address, sizeof tcp->address, "%d.%d.%d.%d:%d", address[0], address[1],
+                address[2], address[3], peerPort);
+  TcpDiag("Connecting to [%s]", tcp->address);
 
   SocketHandle socket = SocketCreate();
   if (socket == kNoSocket) {
@@ -150,64 +179,80 @@ int TcpStartConnection(const char* addressText, int timeoutSeconds) {
     TcpDiag("ERROR! ioctlsocket() -> %d", error);
     return TCP_SOCKERR;
   }
-  if (SocketConnect(socket, address, port) == kSocketFailed) {
+  if (SocketConnect(socket, address, peerPort) == kSocketFailed) {
     TcpDiag("ERROR! connect() -> %d", SocketLastError());
     SocketClose(socket);
     return TCP_SOCKERR;
   }
-  tcp.socket = socket;
-  tcp.state = TcpState::Connecting;
-  tcp.attemptEnded = false;
-  tcp.deadline = DeadlineAfter(TickMs(), static_cast<uint32_t>(timeoutSeconds) * 1000u);
+  tcp->socket = socket;
+  tcp->hasSocket = true;
+  tcp->state = TcpState::Connecting;
+  tcp->attemptEnded = false;
+  tcp->deadline = DeadlineAfter(TickMs(), static_cast<uint32_t>(timeoutSeconds) * 1000u);
   return 0;
 }
 
-TcpState TcpPollConnection() {
-  if (tcp.state != TcpState::Connecting) return tcp.state;
-  if (!tcp.attemptEnded) {
-    int ready = SocketWaitConnect(tcp.socket, TickRemaining(TickMs(), tcp.deadline));
-    if (ready == kSocketFailed) return FailConnection(false, SocketLastError());
+TcpState TcpPollConnection(Port* port) {
+  TcpConnection* tcp = &port->tcp;
+  if (tcp->state != TcpState::Connecting) return tcp->state;
+  if (!tcp->attemptEnded) {
+    int ready =
+        SocketWaitConnect(tcp->socket, TickRemaining(TickMs(), tcp->deadline), port->waker);
+    if (ready == kSocketWoken) return TcpState::Connecting;
+    if (ready == kSocketFailed) return FailConnection(tcp, false, SocketLastError());
     if (ready > 0) {
       int error = 0;
-      if (!SocketPendingError(tcp.socket, &error)) return FailConnection(false, SocketLastError());
+      if (!SocketPendingError(tcp->socket, &error))
+        return FailConnection(tcp, false, SocketLastError());
       if (error == 0) {
         TcpDiag("Connected!");
-        tcp.state = TcpState::Connected;
-        return tcp.state;
+        tcp->state = TcpState::Connected;
+        return tcp->state;
       }
       // Refused or reset: this attempt cannot succeed any more, yet it is reported only at
       // its deadline, like one that went unanswered. The socket stays ready, and reading
       // the error has cleared it, so it is not looked at again: the rest of the time is
       // slept out.
-      tcp.attemptEnded = true;
+      tcp->attemptEnded = true;
     }
   }
-  if (tcp.attemptEnded) SocketPause(TickRemaining(TickMs(), tcp.deadline));
-  if (!TickReached(TickMs(), tcp.deadline)) return TcpState::Connecting;
-  return FailConnection(true, 0);
+  if (tcp->attemptEnded &&
+      SocketPause(TickRemaining(TickMs(), tcp->deadline), port->waker) == kSocketWoken)
+    return TcpState::Connecting;
+  if (!TickReached(TickMs(), tcp->deadline)) return TcpState::Connecting;
+  return FailConnection(tcp, true, 0);
 }
 
-int TcpOpen(Port* port, const char* address) {
-  // Whatever the setting holds, the connection of an earlier open goes first (also the
+bool WakerSignalled(const Port* port) { return port->waker && WakerIsSignalled(port->waker); }
+
+int TcpOpen(Port* port, const char* address, bool hostNames) {
+  // Whatever the text holds, the connection of an earlier open goes first (also the
   // socket that a failed attempt left).
-  TcpClose();
+  TcpClose(port);
   if (address[0] == '\0') return PORT_TCPERR;
-  // A failed start-up is not reported here: creating the socket fails then.
-  if (!tcp.started) tcp.started = SocketStartup();
-  if (TcpStartConnection(address, kTcpConnectTimeoutSeconds) != 0) return PORT_TCPERR;
+  if (!socketsStarted.load(std::memory_order_acquire) && SocketStartup())
+    socketsStarted.store(true, std::memory_order_release);
+  if (TcpStartConnection(port, address, kTcpConnectTimeoutSeconds, hostNames) != 0)
+    return PORT_TCPERR;
   TcpState state;
-  while ((state = TcpPollConnection()) == TcpState::Connecting) {
+  while ((state = TcpPollConnection(port)) == TcpState::Connecting) {
+    if (WakerSignalled(port)) {
+      TcpClose(port);
+      return PORT_INTERRUPTED;
+    }
   }
   if (state != TcpState::Connected) return PORT_TCPERR;
-  PortInstall(port, &kTcpPort, tcp.socket);
+  const SocketHandle socket = port->tcp.socket;
+  PortInstall(port, &kTcpPort, socket);
   return PORT_OK;
 }
 
-int TcpRead(uint32_t waitMs, uint8_t* buffer, int size, int* count) {
-  if (tcp.socket == kNoSocket) return TCP_LINKERR;
+int TcpRead(Port* port, uint32_t waitMs, uint8_t* buffer, int size, int* count) {
+  TcpConnection* tcp = &port->tcp;
+  if (!tcp->hasSocket) return TCP_LINKERR;
   const uint32_t deadline = DeadlineAfter(TickMs(), waitMs);
   for (;;) {
-    int n = SocketReceive(tcp.socket, buffer, size);
+    int n = SocketReceive(tcp->socket, buffer, size);
     if (n > 0) {
       *count = n;
       return 0;
@@ -225,13 +270,15 @@ int TcpRead(uint32_t waitMs, uint8_t* buffer, int size, int* count) {
       TcpDiag("Reception time-out!");
       return TCP_WOULDBLOCK;
     }
-    SocketWaitReadable(tcp.socket, remaining);
+    if (SocketWaitReadable(tcp->socket, remaining, port->waker) == kSocketWoken)
+      return TCP_INTERRUPTED;
   }
 }
 
-int TcpWrite(const uint8_t* bytes, int length) {
-  if (tcp.socket == kNoSocket) return TCP_LINKERR;
-  int sent = SocketSend(tcp.socket, bytes, length);
+int TcpWrite(Port* port, const uint8_t* bytes, int length) {
+  TcpConnection* tcp = &port->tcp;
+  if (!tcp->hasSocket) return TCP_LINKERR;
+  int sent = SocketSend(tcp->socket, bytes, length);
   if (sent != length) {
     TcpDiag("ERROR! send() -> %d", sent < 0 ? SocketLastError() : 0);
     return TCP_LINKERR;
@@ -239,23 +286,25 @@ int TcpWrite(const uint8_t* bytes, int length) {
   return 0;
 }
 
-int TcpClear() {
+int TcpClear(Port* port) {
   const uint32_t limit = DeadlineAfter(TickMs(), kTcpClearLimitMs);
   uint8_t discarded[64];
   int count;
-  while (TcpRead(kTcpClearWaitMs, discarded, sizeof discarded, &count) == 0 &&
+  int result;
+  while ((result = TcpRead(port, kTcpClearWaitMs, discarded, sizeof discarded, &count)) == 0 &&
          !TickReached(TickMs(), limit)) {
   }
-  return 0;
+  return result == TCP_INTERRUPTED ? result : 0;
 }
 
-int TcpClose() {
-  if (tcp.socket != kNoSocket) {
-    SocketCloseReset(tcp.socket);
-    tcp.socket = kNoSocket;
+int TcpClose(Port* port) {
+  TcpConnection* tcp = &port->tcp;
+  if (tcp->hasSocket) {
+    SocketCloseReset(tcp->socket);
+    tcp->hasSocket = false;
     TcpDiag("Disconected.");
   }
-  tcp.state = TcpState::Idle;
+  tcp->state = TcpState::Idle;
   return 0;
 }
 

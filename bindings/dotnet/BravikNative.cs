@@ -23,7 +23,7 @@ namespace Bravik
         /// <summary>The library elsewhere (its SONAME).</summary>
         public const string LinuxLibrary = "libbravik.so.1";
         /// <summary>The library version this interface describes.</summary>
-        public const string InterfaceVersion = "1.1.0";
+        public const string InterfaceVersion = "1.2.0";
         /// <summary>How long a host rests between two polls of a pending command.</summary>
         public const int PollPauseMilliseconds = 20;
         /// <summary>
@@ -48,6 +48,8 @@ namespace Bravik
         public const int PP_ERR_NOTOPEN = 15;
         /// <summary>the command or a value does not fit</summary>
         public const int PP_ERR_OVERFLOW = 16;
+        /// <summary>another thread is in a call on this session; nothing was sent</summary>
+        public const int PP_ERR_BUSY = 17;
         /// <summary>the port could not be opened</summary>
         public const int PP_ERR_PORTOPEN = 30;
         /// <summary>communication failure</summary>
@@ -58,6 +60,10 @@ namespace Bravik
         public const int PP_ERR_TIMEOUT = 34;
         /// <summary>the generic response holds no such parameter</summary>
         public const int PP_ERR_NOPARAM = 35;
+        /// <summary>not a session: null, freed, or not made by BV_Create</summary>
+        public const int PP_ERR_SESSION = 36;
+        /// <summary>the call was cut short by a close from another thread</summary>
+        public const int PP_ERR_CLOSED = 37;
         /// <summary>+ status: the PIN pad answered "ERR"</summary>
         public const int PP_ERR_PINPAD_BASE = 1000;
 
@@ -579,7 +585,7 @@ namespace Bravik
         }
 
         /// <summary>
-        /// BV_GetVersion: the library's version, such as "1.1.0"; any state, never fails.
+        /// BV_GetVersion: the library's version, such as "1.2.0"; any state, never fails.
         /// </summary>
         public static string BV_GetVersion()
         {
@@ -874,11 +880,17 @@ namespace Bravik
             new CodeInfo(14, "PP_ERR_ALREADYOPEN", "the session is already open"),
             new CodeInfo(15, "PP_ERR_NOTOPEN", "the session is not open"),
             new CodeInfo(16, "PP_ERR_OVERFLOW", "the command or a value does not fit"),
+            new CodeInfo(17, "PP_ERR_BUSY",
+                         "another thread is in a call on this session; nothing was sent"),
             new CodeInfo(30, "PP_ERR_PORTOPEN", "the port could not be opened"),
             new CodeInfo(31, "PP_ERR_COMM", "communication failure"),
             new CodeInfo(33, "PP_ERR_RESPONSE", "bad response from the PIN pad"),
             new CodeInfo(34, "PP_ERR_TIMEOUT", "no response began within the wait"),
             new CodeInfo(35, "PP_ERR_NOPARAM", "the generic response holds no such parameter"),
+            new CodeInfo(36, "PP_ERR_SESSION",
+                         "not a session: null, freed, or not made by BV_Create"),
+            new CodeInfo(37, "PP_ERR_CLOSED",
+                         "the call was cut short by a close from another thread"),
             new CodeInfo(1000, "PP_ERR_PINPAD_BASE", "+ status: the PIN pad answered \"ERR\""),
         };
         /// <summary>The PIN pad's statuses.</summary>

@@ -23,6 +23,22 @@ Parameter types ("type" of a param) and the C type each stands for:
     int_out    int *          an int the library writes
     handle     const void *   the address of a pointer-sized variable holding a device
     callback   PP_DebugFunc   void (BRAVIK_CALL *)(uint32_t)
+    session    BV_Session *   a session made by BV_Create
+    session_out BV_Session ** where BV_Create writes the new session's handle
+    session_callback BV_DebugFunc   void (BRAVIK_CALL *)(void *, uint32_t)
+    pointer    void *         a pointer of the caller's, handed back to its callback
+
+A function's "since" names the library version that brought it (1.0.0 when absent).
+
+Sessions: api["sessions"] gives the version that brought them ("since"), the prefix and ordinal offset of the session forms, and the
+functions that exist only for sessions (BV_Create, BV_Free, BV_SetTraceFile). Every function
+of api["functions"] named PP_X has a session form, BV_X at its ordinal plus the offset, whose
+params are the session, then the PP_ function's own (or its "session_params" when they
+differ). all_functions(api) lists every exported function, session forms included; a
+language generator that wraps sessions takes session_form(api, entry) of each entry.
+"from_another_thread": "interrupts" marks the functions that, called while another thread
+is in a call on the session, end that call's wait and then run (the closes); every other
+function returns PP_ERR_BUSY then.
 
 Layout parts (a layout is a list of them, in order):
     {"name", "size": n}                 n bytes; "size": null for a rest its "note" explains
@@ -54,9 +70,14 @@ C_TYPES = {
     "int_out": "int *",
     "handle": "const void *",
     "callback": "PP_DebugFunc",
+    "session": "BV_Session *",
+    "session_out": "BV_Session **",
+    "session_callback": "BV_DebugFunc",
+    "pointer": "void *",
 }
 C_RETURN_TYPES = {"int": "int", "text": "const char *"}
-KINDS = ("session", "blocking", "start", "poll", "generic", "other")
+KINDS = ("session", "blocking", "start", "poll", "generic", "other", "lifetime")
+SESSION_PARAM = {"name": "session", "type": "session", "dir": "in"}
 IDENTIFIER = re.compile(r"^[A-Za-z_][A-Za-z0-9_]*$")
 UPPER_IDENTIFIER = re.compile(r"^[A-Z][A-Z0-9_]*$")
 
@@ -77,6 +98,37 @@ def function(api, name):
         if entry["name"] == name:
             return entry
     raise KeyError(name)
+
+
+def session_form(api, entry):
+    """The BV_ form of a PP_ function of api["functions"], or None for one without (the
+    functions that are not PP_ ones, such as BV_GetVersion)."""
+    sessions = api["sessions"]
+    if not entry["name"].startswith("PP_"):
+        return None
+    form = dict(entry)
+    form["name"] = sessions["prefix"] + entry["name"][len("PP_"):]
+    form["ordinal"] = entry["ordinal"] + sessions["ordinal_offset"]
+    form["params"] = [SESSION_PARAM] + list(entry.get("session_params", entry["params"]))
+    form.pop("session_params", None)
+    form["pp_name"] = entry["name"]
+    return form
+
+
+def since(api, entry):
+    """The library version that brought the function: "since" of its entry, the sessions'
+    for their functions and forms, else 1.0.0."""
+    if entry in api["sessions"]["functions"] or "pp_name" in entry:
+        return api["sessions"]["since"]
+    return entry.get("since", "1.0.0")
+
+
+def all_functions(api):
+    """Every function the library exports: those of api["functions"], the functions of
+    sessions, and the session form of every PP_ function."""
+    forms = [session_form(api, entry) for entry in api["functions"]]
+    return (list(api["functions"]) + list(api["sessions"]["functions"])
+            + [form for form in forms if form])
 
 
 def code(api, name):
@@ -156,7 +208,7 @@ def _validate_param(param, where, entry, layouts):
     _require(kind in C_TYPES, where, "unknown type %r" % kind)
     _require(IDENTIFIER.match(param.get("name", "")), where, "a param needs a name")
     _require(param.get("dir") in ("in", "out"), where, "dir is in or out")
-    expected_dir = "out" if kind in ("buffer", "out_bytes", "int_out") else "in"
+    expected_dir = "out" if kind in ("buffer", "out_bytes", "int_out", "session_out") else "in"
     _require(param["dir"] == expected_dir, where, "a %s param is %s" % (kind, expected_dir))
     names = [p["name"] for p in entry["params"]]
     if kind == "text":
@@ -195,11 +247,21 @@ def validate(api):
         _require(IDENTIFIER.match(name), "layouts", "bad layout name %r" % name)
         _validate_parts(parts, "layouts." + name, layouts, set())
 
+    _require("sessions" in api, "description", "no 'sessions'")
+    sessions = api["sessions"]
+    _require(IDENTIFIER.match(sessions.get("prefix", "")), "sessions", "bad prefix")
+    _require(isinstance(sessions.get("ordinal_offset"), int), "sessions", "no ordinal_offset")
     functions = api["functions"]
-    _unique(functions, "name", "functions")
-    _unique(functions, "ordinal", "functions")
-    names = {entry["name"] for entry in functions}
     for entry in functions:
+        if "session_params" in entry:
+            for param in entry["session_params"]:
+                _validate_param(param, "%s.session_params.%s" % (entry["name"], param.get("name")),
+                                {"params": entry["session_params"]}, layouts)
+    exported = all_functions(api)
+    _unique(exported, "name", "functions")
+    _unique(exported, "ordinal", "functions")
+    names = {entry["name"] for entry in functions}
+    for entry in exported:
         where = "functions." + entry.get("name", "?")
         _require(IDENTIFIER.match(entry.get("name", "")), where, "bad name")
         _require(isinstance(entry.get("ordinal"), int) and 0 < entry["ordinal"] < 65536, where,
@@ -211,6 +273,8 @@ def validate(api):
         _unique(entry["params"], "name", where)
         for param in entry["params"]:
             _validate_param(param, "%s.%s" % (where, param.get("name")), entry, layouts)
+        _require(entry.get("from_another_thread", "interrupts") == "interrupts", where,
+                 "from_another_thread is \"interrupts\" or absent")
         if entry["kind"] == "start":
             _require(entry.get("poll") in names, where, "a start names its poll")
             _require(function(api, entry["poll"])["kind"] == "poll", where,

@@ -64,7 +64,7 @@ def against_header(api, path):
     problems = []
 
     declared = header_functions(text)
-    described = {entry["name"]: entry for entry in api["functions"]}
+    described = {entry["name"]: entry for entry in bravik_api.all_functions(api)}
     for name in sorted(set(declared) - set(described)):
         problems.append("%s: declared in bravik.h, not in the description" % name)
     for name in sorted(set(described) - set(declared)):
@@ -115,7 +115,7 @@ def against_version(api, version):
 def _compare_exports(api, exported, where):
     """exported: {name: ordinal or None}."""
     problems = []
-    described = {entry["name"]: entry["ordinal"] for entry in api["functions"]}
+    described = {entry["name"]: entry["ordinal"] for entry in bravik_api.all_functions(api)}
     for name in sorted(set(described) - set(exported)):
         problems.append("%s: not exported by %s" % (name, where))
     for name in sorted(set(exported) - set(described)):

@@ -2,11 +2,13 @@
 // Serial device on POSIX: termios in raw mode (no echo, no translation, no flow control,
 // every byte value passed unchanged), reads that wait in poll() up to their deadline.
 // A device that fails (unplugged, hung up, at end of file) is a port error at once.
-// A device of the library's own is read ahead; a caller's device is read byte by byte.
+// A device of the library's own is read ahead and locked against other opens (flock, which
+// binds root too, unlike TIOCEXCL); a caller's device is read byte by byte.
 #include <errno.h>
 #include <fcntl.h>
 #include <limits.h>
 #include <poll.h>
+#include <sys/file.h>
 #include <sys/ioctl.h>
 #include <termios.h>
 #include <unistd.h>
@@ -16,6 +18,7 @@
 
 #include "clock.h"
 #include "serial.h"
+#include "sync.h"
 
 namespace bravik {
 namespace {
@@ -62,21 +65,29 @@ void ConfigureRaw(termios* tio, speed_t speed, const LineSettings& line) {
 
 int Descriptor(const Port* port) { return static_cast<int>(port->handle); }
 
-enum class Wait { Ready, TimedOut, Failed };
+enum class Wait { Ready, TimedOut, Failed, Woken };
 
-// Waits in poll() for `events` until the deadline; it looks at least once, so that a wait
-// of 0 still sees a device that is gone. A hang-up or an error without the awaited event
-// is a failure: waiting longer cannot help.
-Wait WaitFor(int fd, short events, uint32_t deadline) {
+// Waits in poll() for `events` until the deadline, or until the port's waker is signalled;
+// it looks at least once, so that a wait of 0 still sees a device that is gone. A hang-up
+// or an error without the awaited event is a failure: waiting longer cannot help.
+Wait WaitFor(const Port* port, short events, uint32_t deadline) {
+  pollfd entries[2] = {{Descriptor(port), events, 0}, {-1, POLLIN, 0}};
+  if (port->waker && port->waker->ready.load(std::memory_order_acquire))
+    entries[1].fd = static_cast<int>(port->waker->watched);
   for (;;) {
     uint32_t remaining = TickRemaining(TickMs(), deadline);
-    pollfd entry = {fd, events, 0};
-    int ready = poll(&entry, 1, static_cast<int>(remaining));
+    int ready = poll(entries, 2, static_cast<int>(remaining));
     if (ready < 0 && errno == EINTR) continue;
     if (ready < 0) return Wait::Failed;
-    if (ready > 0) return (entry.revents & events) ? Wait::Ready : Wait::Failed;
+    if (ready > 0 && entries[1].revents != 0) return Wait::Woken;
+    if (ready > 0) return (entries[0].revents & events) ? Wait::Ready : Wait::Failed;
     if (remaining == 0) return Wait::TimedOut;
   }
+}
+
+int WaitResult(Wait wait) {
+  if (wait == Wait::TimedOut) return PORT_TIMEOUT;
+  return wait == Wait::Woken ? PORT_INTERRUPTED : PORT_IOERR;
 }
 
 int Clear(Port* port) {
@@ -93,8 +104,10 @@ int Write(Port* port, const uint8_t* bytes, int length) {
       written += static_cast<int>(n);
     } else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) {
       return PORT_WRITEERR;
-    } else if (WaitFor(fd, POLLOUT, deadline) != Wait::Ready) {
-      return PORT_WRITEERR;
+    } else {
+      Wait wait = WaitFor(port, POLLOUT, deadline);
+      if (wait == Wait::Woken) return PORT_INTERRUPTED;
+      if (wait != Wait::Ready) return PORT_WRITEERR;
     }
   }
   return PORT_OK;
@@ -116,9 +129,8 @@ int ReadByteAhead(Port* port, uint32_t waitMs, uint8_t* byte) {
     // Nothing read although poll() reported input: end of file, the device is gone.
     if (n == 0 && reportedReadable) return PORT_IOERR;
     if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR) return PORT_IOERR;
-    Wait wait = WaitFor(fd, POLLIN, deadline);
-    if (wait == Wait::TimedOut) return PORT_TIMEOUT;
-    if (wait == Wait::Failed) return PORT_IOERR;
+    Wait wait = WaitFor(port, POLLIN, deadline);
+    if (wait != Wait::Ready) return WaitResult(wait);
     reportedReadable = true;
   }
   *byte = port->readAhead[port->readStart++];
@@ -132,9 +144,8 @@ int ReadOneByte(Port* port, uint32_t waitMs, uint8_t* byte) {
   const int fd = Descriptor(port);
   const uint32_t deadline = DeadlineAfter(TickMs(), waitMs);
   for (;;) {
-    Wait wait = WaitFor(fd, POLLIN, deadline);
-    if (wait == Wait::TimedOut) return PORT_TIMEOUT;
-    if (wait == Wait::Failed) return PORT_IOERR;
+    Wait wait = WaitFor(port, POLLIN, deadline);
+    if (wait != Wait::Ready) return WaitResult(wait);
     ssize_t n = read(fd, byte, 1);
     if (n == 1) return PORT_OK;
     // Nothing read although poll() reported input: end of file, the device is gone.
@@ -187,6 +198,12 @@ int SerialOpen(Port* port, int portNumber, const char* configured, uint32_t bitR
 
   int fd = open(path, O_RDWR | O_NOCTTY | O_NONBLOCK | O_CLOEXEC);
   if (fd < 0) return PORT_IOERR;
+  // Another session, of this process or another, has the device: its settings and its
+  // bytes are left alone.
+  if (flock(fd, LOCK_EX | LOCK_NB) != 0) {
+    close(fd);
+    return PORT_IOERR;
+  }
   termios tio;
   if (ioctl(fd, TIOCEXCL) != 0 || tcgetattr(fd, &tio) != 0) {
     close(fd);
@@ -208,7 +225,9 @@ int SerialOpen(Port* port, int portNumber, const char* configured, uint32_t bitR
 int SerialAttach(Port* port, PortHandle handle) {
   // A descriptor is an int: a wider value must not be cut down to some other descriptor.
   if (handle <= 0 || handle > INT_MAX) return PORT_IOERR;
-  if (fcntl(static_cast<int>(handle), F_GETFD) == -1) return PORT_IOERR;
+  // A descriptor that cannot be read (a pipe's writing end) would only ever time out.
+  const int flags = fcntl(static_cast<int>(handle), F_GETFL);
+  if (flags == -1 || (flags & O_ACCMODE) == O_WRONLY) return PORT_IOERR;
   PortInstall(port, &kCallersDevice, handle);
   return PORT_OK;
 }

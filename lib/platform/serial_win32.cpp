@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Serial COM port on Windows: \\.\COM<n>, configured from a line definition such as
-// "19200,n,8,1", reads that return at once, and a wait that sleeps between tries. A read,
+// "19200,n,8,1", reads that return at once, and a wait that sleeps between tries (on the
+// port's waker, when it has one, so that a close from another thread ends it). A read,
 // write or error check that fails (the device was removed) is a port error at once.
 #include <windows.h>
 
@@ -8,6 +9,7 @@
 
 #include "clock.h"
 #include "serial.h"
+#include "sync.h"
 
 namespace bravik {
 namespace {
@@ -19,6 +21,16 @@ constexpr uint32_t kLongPauseMs = 25;
 constexpr uint32_t kShortPauseMs = 1;  // shorter waits still sleep rather than spin
 
 HANDLE ToHandle(const Port* port) { return reinterpret_cast<HANDLE>(port->handle); }
+
+// Sleeps for `pause`, or less when the port's waker is signalled: false then.
+bool Pause(const Port* port, uint32_t pause) {
+  const Waker* waker = port->waker;
+  if (!waker || !waker->ready.load(std::memory_order_acquire)) {
+    Sleep(pause);
+    return true;
+  }
+  return WaitForSingleObject(reinterpret_cast<HANDLE>(waker->watched), pause) != WAIT_OBJECT_0;
+}
 
 int Clear(Port* port) {
   const DWORD purge = PURGE_TXABORT | PURGE_RXABORT | PURGE_TXCLEAR | PURGE_RXCLEAR;
@@ -45,7 +57,7 @@ int ReadByte(Port* port, uint32_t waitMs, uint8_t* byte) {
     if (!ClearCommError(device, &errors, nullptr)) return PORT_IOERR;
     uint32_t remaining = TickRemaining(TickMs(), deadline);
     if (remaining == 0) return PORT_TIMEOUT;
-    Sleep(remaining < pause ? remaining : pause);
+    if (!Pause(port, remaining < pause ? remaining : pause)) return PORT_INTERRUPTED;
   }
 }
 

@@ -4,6 +4,8 @@
 // compared without regard to case, blanks around names and values ignored, one pair of
 // enclosing quotes removed from a value, the first occurrence winning, and a UTF-8
 // byte-order mark at the start of the file (which Windows editors write) skipped.
+#include <limits.h>
+#include <stdlib.h>
 #include <strings.h>
 
 #include <cstdio>
@@ -19,7 +21,8 @@ const char kDefaultSettingsPath[] = "/etc/bravik.ini";
 const char kUtf8ByteOrderMark[] = "\xEF\xBB\xBF";
 constexpr int kLineSize = 1024;
 
-const char* SettingsPath() {
+const char* SettingsPath(const char* file) {
+  if (file && file[0]) return file;
   const char* path = std::getenv("BRAVIK_INI");
   return (path && path[0]) ? path : kDefaultSettingsPath;
 }
@@ -45,8 +48,8 @@ bool ReadLine(FILE* file, char* line) {
 }
 
 // Copies the value of section/key into value (kLineSize bytes); false when it is absent.
-bool FindValue(const char* section, const char* key, char* value) {
-  FILE* file = std::fopen(SettingsPath(), "r");
+bool FindValue(const char* path, const char* section, const char* key, char* value) {
+  FILE* file = std::fopen(SettingsPath(path), "r");
   if (!file) return false;
   char line[kLineSize];
   bool inSection = false;
@@ -81,16 +84,25 @@ bool FindValue(const char* section, const char* key, char* value) {
 }  // namespace
 
 void SettingsReadString(const char* section, const char* key, const char* defaultValue, char* out,
-                        int size) {
+                        int size, const char* file) {
   if (size <= 0) return;
   char value[kLineSize];
-  const char* source = FindValue(section, key, value) ? value : defaultValue;
+  const char* source = FindValue(file, section, key, value) ? value : defaultValue;
   std::snprintf(out, static_cast<size_t>(size), "%s", source);
 }
 
-int SettingsReadInt(const char* section, const char* key, int defaultValue) {
+bool SettingsLocate(const char* file, char* path, int size) {
+  char full[PATH_MAX];
+  if (!realpath(file, full)) return false;
+  FILE* readable = std::fopen(full, "r");
+  if (!readable) return false;
+  std::fclose(readable);
+  return std::snprintf(path, static_cast<size_t>(size), "%s", full) < size;
+}
+
+int SettingsReadInt(const char* section, const char* key, int defaultValue, const char* file) {
   char value[kLineSize];
-  if (!FindValue(section, key, value)) return defaultValue;
+  if (!FindValue(file, section, key, value)) return defaultValue;
   return static_cast<int>(std::strtol(value, nullptr, 10));
 }
 

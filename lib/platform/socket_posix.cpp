@@ -4,6 +4,7 @@
 // killing the host process with SIGPIPE.
 #include <arpa/inet.h>
 #include <errno.h>
+#include <netdb.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/ioctl.h>
@@ -13,6 +14,7 @@
 #include <cstring>
 
 #include "socket.h"
+#include "sync.h"
 
 #ifndef MSG_NOSIGNAL
 #define MSG_NOSIGNAL 0  // platforms without it get SO_NOSIGPIPE on the socket instead
@@ -27,9 +29,33 @@ int PollTimeout(uint32_t waitMs) {
   return waitMs > 0x7FFFFFFFu ? 0x7FFFFFFF : static_cast<int>(waitMs);
 }
 
+// poll() on the socket for `events` and on the waker: the count of ready entries, 0 after
+// the wait, -1 when poll failed, kSocketWoken.
+int PollWithWaker(SocketHandle socket, short events, uint32_t waitMs, const Waker* waker) {
+  pollfd entries[2] = {{ToFd(socket), events, 0}, {-1, POLLIN, 0}};
+  if (waker && waker->ready.load(std::memory_order_acquire))
+    entries[1].fd = static_cast<int>(waker->watched);
+  int ready = poll(entries, 2, PollTimeout(waitMs));
+  if (ready > 0 && entries[1].revents != 0) return kSocketWoken;
+  return ready;
+}
+
 }  // namespace
 
 bool SocketStartup() { return true; }
+
+bool SocketResolve(const char* host, uint8_t address[4]) {
+  addrinfo hints;
+  std::memset(&hints, 0, sizeof hints);
+  hints.ai_family = AF_INET;
+  hints.ai_socktype = SOCK_STREAM;
+  addrinfo* found = nullptr;
+  if (getaddrinfo(host, nullptr, &hints, &found) != 0 || !found) return false;
+  const sockaddr_in* peer = reinterpret_cast<const sockaddr_in*>(found->ai_addr);
+  std::memcpy(address, &peer->sin_addr, 4);
+  freeaddrinfo(found);
+  return true;
+}
 
 int SocketLastError() { return errno; }
 
@@ -59,9 +85,9 @@ int SocketConnect(SocketHandle socket, const uint8_t address[4], uint16_t port) 
   return (errno == EINPROGRESS || errno == EINTR) ? kSocketWouldBlock : kSocketFailed;
 }
 
-int SocketWaitConnect(SocketHandle socket, uint32_t waitMs) {
-  pollfd entry = {ToFd(socket), POLLOUT, 0};
-  int ready = poll(&entry, 1, PollTimeout(waitMs));
+int SocketWaitConnect(SocketHandle socket, uint32_t waitMs, const Waker* waker) {
+  int ready = PollWithWaker(socket, POLLOUT, waitMs, waker);
+  if (ready == kSocketWoken) return ready;
   if (ready < 0) return errno == EINTR ? 0 : kSocketFailed;
   return ready > 0 ? 1 : 0;
 }
@@ -71,9 +97,11 @@ bool SocketPendingError(SocketHandle socket, int* error) {
   return getsockopt(ToFd(socket), SOL_SOCKET, SO_ERROR, error, &size) == 0;
 }
 
-void SocketWaitReadable(SocketHandle socket, uint32_t waitMs) {
-  pollfd entry = {ToFd(socket), POLLIN, 0};
-  if (poll(&entry, 1, PollTimeout(waitMs)) < 0 && errno != EINTR) SocketPause(waitMs);
+int SocketWaitReadable(SocketHandle socket, uint32_t waitMs, const Waker* waker) {
+  int ready = PollWithWaker(socket, POLLIN, waitMs, waker);
+  if (ready == kSocketWoken) return ready;
+  if (ready < 0 && errno != EINTR) return SocketPause(waitMs, waker);
+  return 0;
 }
 
 int SocketReceive(SocketHandle socket, uint8_t* buffer, int size) {
@@ -101,6 +129,11 @@ void SocketCloseReset(SocketHandle socket) {
   close(ToFd(socket));
 }
 
-void SocketPause(uint32_t waitMs) { poll(nullptr, 0, PollTimeout(waitMs)); }
+int SocketPause(uint32_t waitMs, const Waker* waker) {
+  pollfd entry = {-1, POLLIN, 0};
+  if (waker && waker->ready.load(std::memory_order_acquire))
+    entry.fd = static_cast<int>(waker->watched);
+  return poll(&entry, 1, PollTimeout(waitMs)) > 0 ? kSocketWoken : 0;
+}
 
 }  // namespace bravik

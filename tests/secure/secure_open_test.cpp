@@ -12,6 +12,7 @@
 #include "bravik.h"
 #include "secure_peer.h"
 #include "session.h"
+#include "sessions.h"
 
 namespace bravik {
 namespace {
@@ -67,7 +68,7 @@ TEST_F(SecureOpenTest, ASecureSessionEnciphersEveryPacketUntilItCloses) {
   char output = '?';
   ASSERT_EQ(OpenSec("OPN000" + Field(keys_->KeyField(key)), &output), PP_OK);
   EXPECT_EQ(output, '1');
-  EXPECT_EQ(std::memcmp(gSession.link.sessionKey, key.data(), 16), 0);
+  EXPECT_EQ(std::memcmp(DefaultSession().link.sessionKey, key.data(), 16), 0);
 
   Bytes firstWire;
   for (int i = 0; i < 2; ++i) {
@@ -95,8 +96,8 @@ TEST_F(SecureOpenTest, ASecureSessionEnciphersEveryPacketUntilItCloses) {
   });
   EXPECT_EQ(PP_Close(kMessage), PP_OK);
   closing.Join();
-  EXPECT_FALSE(gSession.link.secureMode);
-  EXPECT_EQ(Bytes(gSession.link.sessionKey, gSession.link.sessionKey + 16), Bytes(16, 0)) << "key wiped";
+  EXPECT_FALSE(DefaultSession().link.secureMode);
+  EXPECT_EQ(Bytes(DefaultSession().link.sessionKey, DefaultSession().link.sessionKey + 16), Bytes(16, 0)) << "key wiped";
   ExpectPlainOpenAndClose();
 }
 
@@ -119,7 +120,7 @@ TEST_F(SecureOpenTest, LowerCaseHexadecimalIsReadEverywhere) {
                     Lower(keys_->privateExponent())),
             PP_OK);
   EXPECT_EQ(output, '1');
-  EXPECT_EQ(std::memcmp(gSession.link.sessionKey, key.data(), 16), 0);
+  EXPECT_EQ(std::memcmp(DefaultSession().link.sessionKey, key.data(), 16), 0);
 }
 
 // A type-2 block of L bytes with its zero separator at `separator` and random padding.
@@ -157,7 +158,7 @@ TEST_F(SecureOpenTest, RefusedKeyExchangesCloseThePortAgain) {
     char output = '?';
     EXPECT_EQ(OpenSec(c.response, &output), c.result) << c.name;
     EXPECT_EQ(output, '?') << c.name;
-    EXPECT_FALSE(gSession.link.secureMode) << c.name;
+    EXPECT_FALSE(DefaultSession().link.secureMode) << c.name;
     ExpectPlainOpenAndClose();
   }
 }
@@ -188,7 +189,7 @@ TEST_F(SecureOpenTest, PublicExponentsOfOneToThreeBytesAreSentAsTheyAre) {
                       pair.privateExponent()),
               PP_OK);
     EXPECT_EQ(output, '1');
-    EXPECT_EQ(std::memcmp(gSession.link.sessionKey, key.data(), 16), 0);
+    EXPECT_EQ(std::memcmp(DefaultSession().link.sessionKey, key.data(), 16), 0);
     PeerThread closing(pty_.master(), [&](PeerLink& p) {
       EXPECT_EQ(ReceiveSecureCommand(p, key), std::string("CLO032") + kMessage);
       p.SendResponse("CLO000");
@@ -219,7 +220,7 @@ TEST_F(SecureOpenTest, AnOpenSessionIsLeftAlone) {
   ASSERT_EQ(OpenSec("OPN000" + Field(keys_->KeyField(key)), &output), PP_OK);
   EXPECT_EQ(PP_OpenSec("07", keys_->keyText().c_str(), keys_->privateExponent().c_str(), &output),
             PP_ERR_ALREADYOPEN);
-  EXPECT_TRUE(gSession.link.secureMode);
+  EXPECT_TRUE(DefaultSession().link.secureMode);
   EXPECT_TRUE(peer_.ReadUntilQuiet(100).empty());
 }
 

@@ -41,74 +41,77 @@ TEST(FormatDecimal, WritesTheNLowestDigitsZeroFilled) {
   EXPECT_EQ(untouched[0], '#');
 }
 
+// A session of the test's own: the functions under test take the session they work on.
+Session session;
+
 void SetResponse(const std::string& payload) {
-  std::memcpy(gSession.link.response, payload.data(), payload.size());
-  gSession.link.responseLength = static_cast<int>(payload.size());
+  std::memcpy(session.link.response, payload.data(), payload.size());
+  session.link.responseLength = static_cast<int>(payload.size());
 }
 
 TEST(GetResponseField, FindsFieldsAndRefusesWhatTheResponseDoesNotHold) {
   const uint8_t* data = nullptr;
   SetResponse("GIN00000");  // two bytes after the status: no field
-  EXPECT_EQ(GetResponseField(0, &data), -1);
+  EXPECT_EQ(GetResponseField(session, 0, &data), -1);
 
   SetResponse("GIN000005ABCDE");
-  EXPECT_EQ(GetResponseField(0, &data), 5);
+  EXPECT_EQ(GetResponseField(session, 0, &data), 5);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), 5), "ABCDE");
-  EXPECT_EQ(GetResponseField(1, &data), -1);
+  EXPECT_EQ(GetResponseField(session, 1, &data), -1);
 
   SetResponse("GIN000002AB003XYZ");
-  EXPECT_EQ(GetResponseField(1, &data), 3);
+  EXPECT_EQ(GetResponseField(session, 1, &data), 3);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(data), 3), "XYZ");
-  EXPECT_EQ(GetResponseField(-4, &data), 2);  // 0 or less is the first field
+  EXPECT_EQ(GetResponseField(session, -4, &data), 2);  // 0 or less is the first field
 
   SetResponse("GIN000006ABCDE");  // announces one byte more than it holds
-  EXPECT_EQ(GetResponseField(0, &data), -1);
+  EXPECT_EQ(GetResponseField(session, 0, &data), -1);
 
   SetResponse("GIN000000");
-  EXPECT_EQ(GetResponseField(0, &data), 0);
+  EXPECT_EQ(GetResponseField(session, 0, &data), 0);
 }
 
 TEST(AddField, FillsTheBufferExactlyAndRefusesOneByteMore) {
   static uint8_t data[999];
   std::memset(data, 'x', sizeof data);
   // 3 code bytes + two fields of 3 + 999 + a field of 3 + 34 = 2044 bytes.
-  StartRawCommand("ZZZ");
-  ASSERT_EQ(AddField(data, 999), PP_OK);
-  ASSERT_EQ(AddField(data, 999), PP_OK);
-  ASSERT_EQ(AddField(data, 34), PP_OK);
-  EXPECT_EQ(gSession.commandLength, kCommandBufferSize);
+  StartRawCommand(session, "ZZZ");
+  ASSERT_EQ(AddField(session, data, 999), PP_OK);
+  ASSERT_EQ(AddField(session, data, 999), PP_OK);
+  ASSERT_EQ(AddField(session, data, 34), PP_OK);
+  EXPECT_EQ(session.commandLength, kCommandBufferSize);
 
-  StartRawCommand("ZZZ");
-  ASSERT_EQ(AddField(data, 999), PP_OK);
-  ASSERT_EQ(AddField(data, 999), PP_OK);
-  EXPECT_EQ(AddField(data, 35), PP_ERR_OVERFLOW);
-  EXPECT_EQ(gSession.commandLength, kCommandBufferSize) << "never past the buffer";
-  EXPECT_EQ(AddField(data, 0), PP_ERR_OVERFLOW) << "not even the length digits fit";
+  StartRawCommand(session, "ZZZ");
+  ASSERT_EQ(AddField(session, data, 999), PP_OK);
+  ASSERT_EQ(AddField(session, data, 999), PP_OK);
+  EXPECT_EQ(AddField(session, data, 35), PP_ERR_OVERFLOW);
+  EXPECT_EQ(session.commandLength, kCommandBufferSize) << "never past the buffer";
+  EXPECT_EQ(AddField(session, data, 0), PP_ERR_OVERFLOW) << "not even the length digits fit";
 }
 
 TEST(AddField, RefusesLengthsThatThreeDigitsCannotAnnounce) {
   static uint8_t data[1002] = {};
-  StartCommand(kDex);
-  EXPECT_EQ(AddField(data, 1000), PP_ERR_OVERFLOW);
-  EXPECT_EQ(AddField(data, 1002), PP_ERR_OVERFLOW);
-  EXPECT_EQ(gSession.commandLength, 3) << "a refused field must leave nothing behind";
-  EXPECT_EQ(AddField(data, 999), PP_OK);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(gSession.commandBuffer), 6), "DEX999");
+  StartCommand(session, kDex);
+  EXPECT_EQ(AddField(session, data, 1000), PP_ERR_OVERFLOW);
+  EXPECT_EQ(AddField(session, data, 1002), PP_ERR_OVERFLOW);
+  EXPECT_EQ(session.commandLength, 3) << "a refused field must leave nothing behind";
+  EXPECT_EQ(AddField(session, data, 999), PP_OK);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(session.commandBuffer), 6), "DEX999");
 }
 
 TEST(AddField, NegativeLengthTakesTheTextUpToItsTerminator) {
-  StartCommand(kClo);
-  ASSERT_EQ(AddField("HELLO", -1), PP_OK);
-  EXPECT_EQ(std::string(reinterpret_cast<char*>(gSession.commandBuffer), gSession.commandLength),
+  StartCommand(session, kClo);
+  ASSERT_EQ(AddField(session, "HELLO", -1), PP_OK);
+  EXPECT_EQ(std::string(reinterpret_cast<char*>(session.commandBuffer), session.commandLength),
             "CLO005HELLO");
-  EXPECT_EQ(gSession.expectedIndex, kClo);
+  EXPECT_EQ(session.expectedIndex, kClo);
 }
 
 TEST(StartRawCommand, RecordsTheCallersCode) {
-  StartRawCommand("GIXtrailing");
-  EXPECT_EQ(gSession.commandLength, 3);
-  EXPECT_EQ(gSession.expectedIndex, kRawCode);
-  EXPECT_EQ(std::memcmp(gSession.rawCommandCode, "GIX", 3), 0);
+  StartRawCommand(session, "GIXtrailing");
+  EXPECT_EQ(session.commandLength, 3);
+  EXPECT_EQ(session.expectedIndex, kRawCode);
+  EXPECT_EQ(std::memcmp(session.rawCommandCode, "GIX", 3), 0);
 }
 
 TEST(Crc16, MatchesTheKnownFrameOfOpn) {

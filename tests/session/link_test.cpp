@@ -20,29 +20,32 @@ namespace {
 using namespace bravik_test;
 using Clock = std::chrono::steady_clock;
 
+// The session the link works for: one of the test's own.
+Session session;
+
 class LinkTest : public ::testing::Test {
  protected:
   void SetUp() override {
     settings_ = std::make_unique<SettingsFile>(SettingsForPort7(pty_, ""));
-    ASSERT_EQ(OpenPortFromSettings(7), PP_OK);
+    ASSERT_EQ(OpenPortFromSettings(session, "07"), PP_OK);
   }
   void TearDown() override {
-    ClosePort();
-    gSession.link.debugCallback = nullptr;
+    ClosePort(session);
+    session.link.debugCallback = nullptr;
   }
 
   // Begins a command with the caller's code and one field.
   static void BuildCommand(const char* code, const Bytes& field) {
-    StartRawCommand(code);
-    ASSERT_EQ(AddField(field.data(), static_cast<int>(field.size())), PP_OK);
+    StartRawCommand(session, code);
+    ASSERT_EQ(AddField(session, field.data(), static_cast<int>(field.size())), PP_OK);
   }
 
   static Bytes CommandBytes() {
-    return Bytes(gSession.commandBuffer, gSession.commandBuffer + gSession.commandLength);
+    return Bytes(session.commandBuffer, session.commandBuffer + session.commandLength);
   }
 
   static Bytes ResponseBytes() {
-    return Bytes(gSession.link.response, gSession.link.response + gSession.link.responseLength);
+    return Bytes(session.link.response, session.link.response + session.link.responseLength);
   }
 
   PseudoTerminal pty_;
@@ -57,12 +60,12 @@ Bytes AllByteValues() {
 }
 
 TEST_F(LinkTest, OpnTravelsAsSevenBytes) {
-  StartCommand(kOpn);
+  StartCommand(session, kOpn);
   PeerThread device(pty_.master(), [](PeerLink& p) {
     EXPECT_EQ(Hex(p.Read(7)), "16 4F 50 4E 17 A8 A9");
     p.Write(kAck);
   });
-  EXPECT_EQ(SendCommand(), PP_OK);
+  EXPECT_EQ(SendCommand(session), PP_OK);
 }
 
 TEST_F(LinkTest, EveryByteValuePassesUnchangedInBothDirections) {
@@ -76,14 +79,14 @@ TEST_F(LinkTest, EveryByteValuePassesUnchangedInBothDirections) {
     EXPECT_EQ(frame.wire, EncodeFrame(command, true)) << "only 0x13, 0x16 and 0x17 are escaped";
     p.Write(kAck);
   });
-  ASSERT_EQ(SendCommand(), PP_OK);
+  ASSERT_EQ(SendCommand(session), PP_OK);
   device.Join();
 
   Bytes response = ToBytes("ZZZ000256");
   response.insert(response.end(), all.begin(), all.end());
   peer_.SendResponse(response);
   int index = -1;
-  ASSERT_EQ(ReceiveResponse(1000, &index), PP_OK);
+  ASSERT_EQ(ReceiveResponse(session, 1000, &index), PP_OK);
   EXPECT_EQ(index, kRawCode);
   EXPECT_EQ(ResponseBytes(), response);
 }
@@ -96,7 +99,7 @@ TEST_F(LinkTest, EscapedBytesAreSentAsDc3AndTheBytePlusHex20) {
     EXPECT_EQ(Hex(body), "13 33 13 36 13 37 06 15 18 04 12");
     p.Write(kAck);
   });
-  EXPECT_EQ(SendCommand(), PP_OK);
+  EXPECT_EQ(SendCommand(session), PP_OK);
 }
 
 TEST_F(LinkTest, FramesOfAWholeMultipleOf64BytesGetOnePaddingByte) {
@@ -115,7 +118,7 @@ TEST_F(LinkTest, FramesOfAWholeMultipleOf64BytesGetOnePaddingByte) {
       }
       p.Write(kAck);
     });
-    EXPECT_EQ(SendCommand(), PP_OK);
+    EXPECT_EQ(SendCommand(session), PP_OK);
   }
 }
 
@@ -128,11 +131,11 @@ TEST_F(LinkTest, NakedFrameIsRetransmittedUnchanged) {
     EXPECT_EQ(second.wire, first.wire);
     p.Write(kAck);
   });
-  EXPECT_EQ(SendCommand(), PP_OK);
+  EXPECT_EQ(SendCommand(session), PP_OK);
 }
 
 TEST_F(LinkTest, ThirdNakEndsTheTransmissionWithAFailure) {
-  StartCommand(kOpn);
+  StartCommand(session, kOpn);
   int transmissions = 0;
   PeerThread device(pty_.master(), [&](PeerLink& p) {
     while (!p.ReadFrame(500).wire.empty()) {
@@ -140,26 +143,26 @@ TEST_F(LinkTest, ThirdNakEndsTheTransmissionWithAFailure) {
       p.Write(kNak);
     }
   });
-  EXPECT_EQ(SendCommand(), PP_ERR_COMM);
+  EXPECT_EQ(SendCommand(session), PP_ERR_COMM);
   device.Join();
   EXPECT_EQ(transmissions, 3);
 }
 
 TEST_F(LinkTest, AnAnswerOtherThanAckOrNakFails) {
-  StartCommand(kOpn);
+  StartCommand(session, kOpn);
   PeerThread device(pty_.master(), [](PeerLink& p) {
     p.ReadFrame();
     p.Write('x');
     EXPECT_TRUE(p.ReadFrame(500).wire.empty()) << "no retransmission after a wrong answer";
   });
-  EXPECT_EQ(SendCommand(), PP_ERR_COMM);
+  EXPECT_EQ(SendCommand(session), PP_ERR_COMM);
 }
 
 TEST_F(LinkTest, NoAnswerWithin2000MsFails) {
-  StartCommand(kOpn);
+  StartCommand(session, kOpn);
   PeerThread device(pty_.master(), [](PeerLink& p) { p.ReadFrame(); });
   auto start = Clock::now();
-  EXPECT_EQ(SendCommand(), PP_ERR_COMM);
+  EXPECT_EQ(SendCommand(session), PP_ERR_COMM);
   EXPECT_GE(MillisecondsSince(start), 2000);
   EXPECT_LT(MillisecondsSince(start), 4000);
 }
@@ -178,7 +181,7 @@ TEST_F(LinkTest, BadCrcIsAnsweredWithNakAfterTheLineIsQuiet) {
     p.SendResponse("OPN000");
   });
   int index = -1;
-  EXPECT_EQ(ReceiveResponse(1000, &index), PP_OK);
+  EXPECT_EQ(ReceiveResponse(session, 1000, &index), PP_OK);
   EXPECT_EQ(index, kOpn);
 }
 
@@ -196,7 +199,7 @@ TEST_F(LinkTest, ThreeBadFramesDrawTwoNaksAndFail) {
     }
   });
   int index = -1;
-  EXPECT_EQ(ReceiveResponse(1000, &index), PP_ERR_COMM);
+  EXPECT_EQ(ReceiveResponse(session, 1000, &index), PP_ERR_COMM);
   device.Join();
   EXPECT_EQ(naks, 2);
   EXPECT_EQ(index, -1);
@@ -211,7 +214,7 @@ TEST_F(LinkTest, SilenceInsideAFrameFailsTheAttempt) {
     p.SendResponse("OPN000");
   });
   int index = -1;
-  EXPECT_EQ(ReceiveResponse(1000, &index), PP_OK);
+  EXPECT_EQ(ReceiveResponse(session, 1000, &index), PP_OK);
 }
 
 std::vector<uint8_t> strayBytes;
@@ -219,11 +222,11 @@ void RecordStrayByte(uint32_t byte) { strayBytes.push_back(static_cast<uint8_t>(
 
 TEST_F(LinkTest, StrayBytesReachTheCallbackInOrder) {
   strayBytes.clear();
-  gSession.link.debugCallback = RecordStrayByte;
+  session.link.debugCallback = RecordStrayByte;
   peer_.Write(Bytes{'A', 0x00, kAck, 0xFF, kEtb});
   peer_.SendResponse("OPN000");
   int index = -1;
-  EXPECT_EQ(ReceiveResponse(1000, &index), PP_OK);
+  EXPECT_EQ(ReceiveResponse(session, 1000, &index), PP_OK);
   EXPECT_EQ(Hex(strayBytes), "41 00 06 FF 17");
 }
 
@@ -231,7 +234,7 @@ TEST_F(LinkTest, StrayBytesWithoutCallbackAreDropped) {
   peer_.Write(ToBytes("garbage"));
   peer_.SendResponse("OPN000");
   int index = -1;
-  EXPECT_EQ(ReceiveResponse(1000, &index), PP_OK);
+  EXPECT_EQ(ReceiveResponse(session, 1000, &index), PP_OK);
   EXPECT_EQ(ToText(ResponseBytes()), "OPN000");
 }
 
@@ -253,10 +256,10 @@ TEST_F(LinkTest, ResponsesResolveToTheirCodeAndStatus) {
       {"ZZZ", "", PP_ERR_RESPONSE, -1},
   };
   for (const Case& c : cases) {
-    StartRawCommand(c.rawCode);
+    StartRawCommand(session, c.rawCode);
     peer_.SendResponse(c.response);
     int index = -1;
-    EXPECT_EQ(ReceiveResponse(1000, &index), c.result) << c.response;
+    EXPECT_EQ(ReceiveResponse(session, 1000, &index), c.result) << c.response;
     EXPECT_EQ(index, c.index) << c.response;
     EXPECT_TRUE(peer_.ReadUntilQuiet(50).empty()) << "a good frame is never NAKed";
   }
@@ -275,26 +278,26 @@ TEST_F(LinkTest, SendAndReceiveWantsTheCodeOfTheCommandSent) {
   };
   for (const Case& c : cases) {
     if (c.command == "OPN")
-      StartCommand(kOpn);
+      StartCommand(session, kOpn);
     else
-      StartRawCommand(c.command.c_str());
+      StartRawCommand(session, c.command.c_str());
     PeerThread device(pty_.master(), [&](PeerLink& p) { p.ServeCommand(c.command, c.response); });
-    EXPECT_EQ(SendAndReceive(2000), c.result) << c.command << " / " << c.response;
+    EXPECT_EQ(SendAndReceive(session, 2000), c.result) << c.command << " / " << c.response;
   }
 }
 
 TEST_F(LinkTest, NothingWithinTheFirstByteWaitIsATimeOut) {
-  StartCommand(kOpn);
+  StartCommand(session, kOpn);
   PeerThread device(pty_.master(), [](PeerLink& p) { p.ReceiveCommand(); });
   auto start = Clock::now();
-  EXPECT_EQ(SendAndReceive(300), PP_ERR_TIMEOUT);
+  EXPECT_EQ(SendAndReceive(session, 300), PP_ERR_TIMEOUT);
   EXPECT_GE(MillisecondsSince(start), 300);
 }
 
 TEST_F(LinkTest, APollWithNothingOnTheLineReturnsAtOnceAndSendsNothing) {
   int index = -1;
   auto start = Clock::now();
-  EXPECT_EQ(ReceiveResponse(0, &index), PP_PROCESSING);
+  EXPECT_EQ(ReceiveResponse(session, 0, &index), PP_PROCESSING);
   EXPECT_LT(MillisecondsSince(start), 100);
   EXPECT_TRUE(peer_.ReadUntilQuiet(100).empty());
 }
@@ -304,11 +307,11 @@ TEST_F(LinkTest, APollThatMeetsABadFrameNaksItAndReportsNothingYet) {
   bad.back() ^= 0x55;
   peer_.Write(bad);
   int index = -1;
-  EXPECT_EQ(ReceiveResponse(0, &index), PP_PROCESSING);
+  EXPECT_EQ(ReceiveResponse(session, 0, &index), PP_PROCESSING);
   EXPECT_EQ(Hex(peer_.ReadUntilQuiet(100)), "15");
-  StartCommand(kGky);
+  StartCommand(session, kGky);
   peer_.SendResponse("GKY000");
-  EXPECT_EQ(ReceiveResponse(0, &index), PP_OK);
+  EXPECT_EQ(ReceiveResponse(session, 0, &index), PP_OK);
   EXPECT_EQ(index, kGky);
 }
 
@@ -318,8 +321,8 @@ TEST_F(LinkTest, PlainResponsesLongerThanTheCommandBufferAreRefused) {
     response.resize(length, '0');  // fields of length 0
     peer_.SendResponse(response);
     int index = -1;
-    EXPECT_EQ(ReceiveResponse(1000, &index), length <= 2044 ? PP_OK : PP_ERR_RESPONSE) << length;
-    EXPECT_LE(gSession.link.responseLength, kResponseBufferSize);
+    EXPECT_EQ(ReceiveResponse(session, 1000, &index), length <= 2044 ? PP_OK : PP_ERR_RESPONSE) << length;
+    EXPECT_LE(session.link.responseLength, kResponseBufferSize);
     EXPECT_TRUE(peer_.ReadUntilQuiet(50).empty()) << "the frame itself was good";
   }
 }
@@ -335,7 +338,7 @@ TEST_F(LinkTest, AFrameLongerThanTheReceiveBufferIsNaked) {
     p.SendResponse("OPN000");
   });
   int index = -1;
-  EXPECT_EQ(ReceiveResponse(1000, &index), PP_OK);
+  EXPECT_EQ(ReceiveResponse(session, 1000, &index), PP_OK);
 }
 
 TEST_F(LinkTest, AbortHandshakeSendsCanUntilEot) {
@@ -345,7 +348,7 @@ TEST_F(LinkTest, AbortHandshakeSendsCanUntilEot) {
     EXPECT_EQ(Hex(p.Read(1, 3000)), "18");
     p.Write(kEot);
   });
-  EXPECT_EQ(AbortHandshake(&gSession.link, 3, 2000), PP_OK);
+  EXPECT_EQ(AbortHandshake(&session.link, 3, 2000), PP_OK);
 }
 
 TEST_F(LinkTest, AbortHandshakeGivesUpAfterItsTries) {
@@ -358,7 +361,7 @@ TEST_F(LinkTest, AbortHandshakeGivesUpAfterItsTries) {
     }
   });
   auto start = Clock::now();
-  EXPECT_EQ(AbortHandshake(&gSession.link, 3, 200), PP_ERR_COMM);
+  EXPECT_EQ(AbortHandshake(&session.link, 3, 200), PP_ERR_COMM);
   EXPECT_GE(MillisecondsSince(start), 600);
   device.Join();
   EXPECT_EQ(cans, 3);

@@ -12,6 +12,7 @@
 #include "memory_port.h"
 #include "peer.h"
 #include "session.h"
+#include "sessions.h"
 
 namespace bravik {
 namespace {
@@ -141,15 +142,15 @@ TEST(MemoryLink, AClosedPortEndsEveryExchangeAtOnce) {
 class GenericRetryTest : public ::testing::TestWithParam<bool> {
  protected:
   void SetUp() override {
-    InstallMemoryPort(&gSession.link.port, &memory_);
-    gSession.state = SessionState::OpenByHandle;
-    gSession.link.secureMode = GetParam();
-    std::memcpy(gSession.link.sessionKey, kKey, sizeof kKey);
+    InstallMemoryPort(&DefaultSession().link.port, &memory_);
+    DefaultSession().state = SessionState::OpenByHandle;
+    DefaultSession().link.secureMode = GetParam();
+    std::memcpy(DefaultSession().link.sessionKey, kKey, sizeof kKey);
   }
   void TearDown() override {
-    ClosePort();
-    gSession.state = SessionState::Closed;
-    ResetCommandState();
+    ClosePort(DefaultSession());
+    DefaultSession().state = SessionState::Closed;
+    ResetCommandState(DefaultSession());
   }
 
   // The frame the PIN pad sends for `payload`, enciphered in a secure session.

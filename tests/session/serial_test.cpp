@@ -161,21 +161,22 @@ TEST_F(SerialTest, ADeviceThatIsGoneFailsAtOnce) {
   }
 }
 
-TEST_F(SerialTest, OnlyAnOpenDescriptorOfThisProcessIsTaken) {
+TEST_F(SerialTest, OnlyAReadableOpenDescriptorOfThisProcessIsTaken) {
   int pipeFds[2];
   ASSERT_EQ(pipe(pipeFds), 0);
   int closedFd = open("/dev/null", O_RDONLY);
   close(closedFd);
   const PortHandle kWide = static_cast<PortHandle>(1) << 32;
-  const PortHandle refused[] = {0, -1, static_cast<PortHandle>(1) << 31, kWide + 1,
-                                kWide + pipeFds[1], closedFd};
+  // A pipe's writing end is open, but nothing could ever be read from it.
+  const PortHandle refused[] = {0,          -1, static_cast<PortHandle>(1) << 31, kWide + 1,
+                                kWide + pipeFds[0], closedFd, pipeFds[1]};
   for (PortHandle handle : refused) {
     EXPECT_EQ(PortAttach(&port_, handle), PORT_IOERR) << handle;
     EXPECT_FALSE(PortIsOpen(&port_));
   }
-  EXPECT_EQ(PortAttach(&port_, pipeFds[1]), PORT_OK);
+  EXPECT_EQ(PortAttach(&port_, pipeFds[0]), PORT_OK);
   EXPECT_EQ(PortClose(&port_), PORT_OK);
-  EXPECT_NE(fcntl(pipeFds[1], F_GETFD), -1) << "the caller's descriptor stays open";
+  EXPECT_NE(fcntl(pipeFds[0], F_GETFD), -1) << "the caller's descriptor stays open";
   close(pipeFds[0]);
   close(pipeFds[1]);
 }

@@ -99,6 +99,23 @@ void PseudoTerminal::CloseMaster() {
   master_ = -1;
 }
 
+TempFolder::TempFolder() {
+  char pattern[] = "/tmp/bravik-test-XXXXXX";
+  if (!mkdtemp(pattern)) throw std::runtime_error("cannot create a temporary folder");
+  path_ = pattern;
+}
+
+TempFolder::~TempFolder() {
+  std::string command = "rm -rf '" + path_ + "'";
+  if (std::system(command.c_str()) != 0) std::fprintf(stderr, "cannot remove %s\n", path_.c_str());
+}
+
+std::string TempFolder::Write(const std::string& name, const std::string& contents) const {
+  const std::string path = File(name);
+  std::ofstream(path) << contents;
+  return path;
+}
+
 SettingsFile::SettingsFile(const std::string& contents) {
   char pattern[] = "/tmp/bravik-test-XXXXXX";
   if (!mkdtemp(pattern)) throw std::runtime_error("cannot create a temporary folder");

@@ -68,6 +68,23 @@ class SettingsFile {
   std::string path_;
 };
 
+// A private temporary folder, removed with everything in it when it goes.
+class TempFolder {
+ public:
+  TempFolder();
+  ~TempFolder();
+  TempFolder(const TempFolder&) = delete;
+  TempFolder& operator=(const TempFolder&) = delete;
+  const std::string& path() const { return path_; }
+  // The path of `name` in the folder.
+  std::string File(const std::string& name) const { return path_ + "/" + name; }
+  // Writes the file `name` with `contents`; returns its path.
+  std::string Write(const std::string& name, const std::string& contents) const;
+
+ private:
+  std::string path_;
+};
+
 std::string ReadFile(const std::string& path);
 
 // Raw byte access to the PIN-pad end of a descriptor, with time-outs.

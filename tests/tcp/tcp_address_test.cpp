@@ -28,9 +28,10 @@ std::string CaseName(const ::testing::TestParamInfo<AddressCase>& info) { return
 
 class TcpAddressTest : public ::testing::TestWithParam<AddressCase> {
  protected:
-  void TearDown() override { TcpClose(); }
+  void TearDown() override { TcpClose(&port_); }
   std::string Text() const { return WithPort(GetParam().text, listener_.port()); }
   LoopbackListener listener_;
+  Port port_ = {};
 };
 
 class TcpAddressTakenTest : public TcpAddressTest {};
@@ -39,7 +40,7 @@ class TcpAddressRefusedTest : public TcpAddressTest {};
 TEST_P(TcpAddressTakenTest, StartsAConnectionToTheNumbersRead) {
   DiagRecorder diags;
   // Only the parse is looked at: the connection itself may start or fail.
-  EXPECT_NE(TcpStartConnection(Text().c_str(), 1), TCP_BADADDRESS);
+  EXPECT_NE(TcpStartConnection(&port_, Text().c_str(), 1), TCP_BADADDRESS);
   const Messages messages = diags.Take();
   ASSERT_FALSE(messages.empty());
   EXPECT_EQ(messages[0], "Connecting to [" + WithPort(GetParam().parsed, listener_.port()) + "]");
@@ -66,9 +67,9 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_P(TcpAddressRefusedTest, IsABadAddressAndNoConnectionIsTried) {
   DiagRecorder diags;
-  EXPECT_EQ(TcpStartConnection(Text().c_str(), 1), TCP_BADADDRESS);
+  EXPECT_EQ(TcpStartConnection(&port_, Text().c_str(), 1), TCP_BADADDRESS);
   EXPECT_TRUE(diags.Take().empty());
-  EXPECT_EQ(TcpCurrentState(), TcpState::Idle);
+  EXPECT_EQ(TcpCurrentState(&port_), TcpState::Idle);
 }
 
 INSTANTIATE_TEST_SUITE_P(

@@ -63,12 +63,12 @@ class TcpPortTest : public ::testing::Test {
 TEST_F(TcpPortTest, OpenConnectsAndCloseResetsTheConnection) {
   DiagRecorder diags;
   Open();
-  EXPECT_EQ(TcpCurrentState(), TcpState::Connected);
+  EXPECT_EQ(TcpCurrentState(&port_), TcpState::Connected);
   EXPECT_EQ(diags.Take(), (Messages{"Connecting to [" + listener_.address() + "]", "Connected!"}));
 
   EXPECT_EQ(PortClose(&port_), PORT_OK);
   EXPECT_FALSE(PortIsOpen(&port_));
-  EXPECT_EQ(TcpCurrentState(), TcpState::Idle);
+  EXPECT_EQ(TcpCurrentState(&port_), TcpState::Idle);
   EXPECT_EQ(diags.Take(), Messages{"Disconected."});
   uint8_t byte;
   errno = 0;
@@ -247,27 +247,27 @@ TEST_P(TcpFailedAttemptTest, IsReportedAtItsDeadlineWithoutSpinningAndClosedByTh
   const int socketsBefore = OpenSocketCount();
   DiagRecorder diags;
 
-  EXPECT_EQ(TcpStartConnection(address.c_str(), 0), TCP_BADADDRESS) << "a time-out below 1 s";
+  EXPECT_EQ(TcpStartConnection(&port_, address.c_str(), 0), TCP_BADADDRESS) << "a time-out below 1 s";
   EXPECT_EQ(OpenSocketCount(), socketsBefore);
-  ASSERT_EQ(TcpStartConnection(address.c_str(), 1), 0);
-  EXPECT_EQ(TcpCurrentState(), TcpState::Connecting);
+  ASSERT_EQ(TcpStartConnection(&port_, address.c_str(), 1), 0);
+  EXPECT_EQ(TcpCurrentState(&port_), TcpState::Connecting);
   auto start = Clock::now();
   double cpuBefore = ProcessCpuMs();
   TcpState state;
-  while ((state = TcpPollConnection()) == TcpState::Connecting) {
+  while ((state = TcpPollConnection(&port_)) == TcpState::Connecting) {
   }
   EXPECT_EQ(state, TcpState::Failed) << "never reported as connected";
   EXPECT_GE(MillisecondsSince(start), 950);
   EXPECT_LT(MillisecondsSince(start), 2000);
   EXPECT_LT(ProcessCpuMs() - cpuBefore, 150) << "the wait spins";
-  EXPECT_EQ(TcpPollConnection(), TcpState::Failed) << "the state stays";
+  EXPECT_EQ(TcpPollConnection(&port_), TcpState::Failed) << "the state stays";
   EXPECT_EQ(diags.Take(), (Messages{"Connecting to [" + address + "]", "Connection time-out!"}));
 
   // The next open closes the attempt's socket first, even one that fails on its setting.
   EXPECT_EQ(PortOpen(&port_, 0, TcpSettings("")), PORT_TCPERR);
   EXPECT_EQ(diags.Take(), Messages{"Disconected."});
   EXPECT_EQ(OpenSocketCount(), socketsBefore);
-  EXPECT_EQ(TcpCurrentState(), TcpState::Idle);
+  EXPECT_EQ(TcpCurrentState(&port_), TcpState::Idle);
 }
 
 INSTANTIATE_TEST_SUITE_P(Attempt, TcpFailedAttemptTest,

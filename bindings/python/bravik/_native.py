@@ -8,7 +8,7 @@ import ctypes
 import enum
 import sys
 
-VERSION = '1.1.0'
+VERSION = '1.2.0'
 LIBRARY_NAMES = {'linux': 'libbravik.so.1', 'windows': 'BRAVIK.DLL'}
 POLL_PAUSE_MS = 20
 DISPLAY = {'lines': 2, 'columns': 16, 'first_char': 32, 'last_char': 126, 'line_break': 13}
@@ -35,11 +35,14 @@ class Code(enum.IntEnum):
     PP_ERR_ALREADYOPEN = 14  # the session is already open
     PP_ERR_NOTOPEN = 15  # the session is not open
     PP_ERR_OVERFLOW = 16  # the command or a value does not fit
+    PP_ERR_BUSY = 17  # another thread is in a call on this session; nothing was sent
     PP_ERR_PORTOPEN = 30  # the port could not be opened
     PP_ERR_COMM = 31  # communication failure
     PP_ERR_RESPONSE = 33  # bad response from the PIN pad
     PP_ERR_TIMEOUT = 34  # no response began within the wait
     PP_ERR_NOPARAM = 35  # the generic response holds no such parameter
+    PP_ERR_SESSION = 36  # not a session: null, freed, or not made by BV_Create
+    PP_ERR_CLOSED = 37  # the call was cut short by a close from another thread
     PP_ERR_PINPAD_BASE = 1000  # + status: the PIN pad answered "ERR"
 
 
@@ -114,11 +117,14 @@ CODE_MEANINGS = {0: 'success',
                  14: 'the session is already open',
                  15: 'the session is not open',
                  16: 'the command or a value does not fit',
+                 17: 'another thread is in a call on this session; nothing was sent',
                  30: 'the port could not be opened',
                  31: 'communication failure',
                  33: 'bad response from the PIN pad',
                  34: 'no response began within the wait',
                  35: 'the generic response holds no such parameter',
+                 36: 'not a session: null, freed, or not made by BV_Create',
+                 37: 'the call was cut short by a close from another thread',
                  1000: '+ status: the PIN pad answered "ERR"'}
 
 # What each PIN pad status means.
