@@ -1,11 +1,25 @@
 // SPDX-License-Identifier: MIT
 // AES with four 32-bit round tables per direction: each column of a full round is four
-// lookups and four XORs. The tables are derived from GF(2^8) arithmetic at run time, once
-// per process, and shared read-only by every context.
+// lookups and four XORs. The tables are derived from GF(2^8) arithmetic by the compiler, so
+// they are read-only data that every context and thread shares without any set-up.
 #include "crypto/aes.h"
 
 namespace bravik {
 namespace {
+
+constexpr uint8_t XTime(uint8_t x) {
+  return static_cast<uint8_t>((x << 1) ^ ((x & 0x80) ? 0x1B : 0x00));
+}
+
+constexpr uint8_t RotateByteLeft(uint8_t x, int s) {
+  return static_cast<uint8_t>((x << s) | (x >> (8 - s)));
+}
+
+constexpr uint32_t RotateRight(uint32_t x, int s) { return (x >> s) | (x << (32 - s)); }
+
+constexpr uint32_t PackBytes(uint32_t b3, uint32_t b2, uint32_t b1, uint32_t b0) {
+  return (b3 << 24) | (b2 << 16) | (b1 << 8) | b0;
+}
 
 struct AesTables {
   uint8_t sbox[256];
@@ -14,26 +28,13 @@ struct AesTables {
   uint32_t reverse[4][256];  // (0E, 09, 0D, 0B) times the inverse S-box, then rotated
   uint32_t roundConstant[10];
 
-  AesTables();
+  constexpr AesTables();
 };
 
-inline uint8_t XTime(uint8_t x) {
-  return static_cast<uint8_t>((x << 1) ^ ((x & 0x80) ? 0x1B : 0x00));
-}
-
-inline uint8_t RotateByteLeft(uint8_t x, int s) {
-  return static_cast<uint8_t>((x << s) | (x >> (8 - s)));
-}
-
-inline uint32_t RotateRight(uint32_t x, int s) { return (x >> s) | (x << (32 - s)); }
-
-inline uint32_t PackBytes(uint32_t b3, uint32_t b2, uint32_t b1, uint32_t b0) {
-  return (b3 << 24) | (b2 << 16) | (b1 << 8) | b0;
-}
-
-AesTables::AesTables() {
+constexpr AesTables::AesTables()
+    : sbox(), inverseSbox(), forward(), reverse(), roundConstant() {
   // Powers and logarithms of the generator 3 make multiplication and inversion lookups.
-  uint8_t power[256];
+  uint8_t power[256] = {};
   uint8_t logarithm[256] = {};
   uint8_t x = 1;
   for (int i = 0; i < 256; ++i) {
@@ -77,10 +78,9 @@ AesTables::AesTables() {
   }
 }
 
-const AesTables& Tables() {
-  static const AesTables tables;
-  return tables;
-}
+constexpr AesTables kTables;
+
+const AesTables& Tables() { return kTables; }
 
 inline uint32_t LoadWord(const uint8_t* p) { return PackBytes(p[0], p[1], p[2], p[3]); }
 
@@ -162,8 +162,6 @@ inline void StoreBlock(uint8_t* p, const uint32_t s[4]) {
 inline int BlockCount(int length) { return length <= 0 ? 0 : (length - 1) / kAesBlockSize + 1; }
 
 }  // namespace
-
-void AesBuildTables() { Tables(); }
 
 int AesSetKey(AesContext* context, const uint8_t* key, int bits) {
   int keyWords;

@@ -18,11 +18,6 @@ struct AesContext {
   int rounds;  // 10, 12 or 14
 };
 
-// Computes the module's lookup tables (S-boxes, round tables, round constants). The tables
-// are built on the first call and never change afterwards; later calls cost one check.
-// AesSetKey calls it, so nobody else needs to.
-void AesBuildTables();
-
 // Expands `key` (bits / 8 bytes) into both round-key schedules of `context`.
 // Returns 0 for bits 128, 192 or 256; any other value returns -1 and leaves `context`
 // entirely untouched (`key` is not read).

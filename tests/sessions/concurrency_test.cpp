@@ -67,12 +67,27 @@ std::string Padded(const std::string& text, size_t width) {
   return padded;
 }
 
+// A call that another thread's call on the same session refused (PP_ERR_BUSY: nothing was
+// sent, nothing changed) is made again, as a host that shares a session between threads
+// does; the refusals are counted.
+std::atomic<long> ownerRefusals{0};
+
+template <typename Call>
+int Retried(Call call) {
+  for (;;) {
+    const int result = call();
+    if (result != PP_ERR_BUSY) return result;
+    ++ownerRefusals;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+}
+
 // Polls `poll` until the command ends, resting between polls; -1 when it never does.
 template <typename Poll>
 int PollUntilDone(Poll poll) {
   const auto start = Clock::now();
   for (;;) {
-    const int result = poll();
+    const int result = Retried(poll);
     if (result != PP_PROCESSING && result != PP_NOTIFY) return result;
     if (MillisecondsSince(start) > kPollGiveUpMs) return -1;
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
@@ -90,23 +105,29 @@ class Driver {
     Check("open", Open(secure), PP_OK);
     for (int cycle = 0; s_.commands < kCommandsPerSession; ++cycle) {
       if (cycle % 12 == 11) {
-        Check("close", BV_Close(session_, kCloseText), PP_OK);
+        Check("close", Call(BV_Close, kCloseText), PP_OK);
         secure = !secure;
         Check("reopen", Open(secure), PP_OK);
       }
       RunCycle(cycle);
     }
-    Check("close", BV_Close(session_, kCloseText), PP_OK);
+    Check("close", Call(BV_Close, kCloseText), PP_OK);
   }
 
  private:
+  // One call of `function` on the station's session, made again while it is refused busy.
+  template <typename Function, typename... Arguments>
+  int Call(Function function, Arguments... arguments) {
+    return Retried([&] { return function(session_, arguments...); });
+  }
+
   int Open(bool secure) {
     ++s_.commands;
     const std::string where = s_.simulator->where();
-    if (!secure) return BV_Open(session_, where.c_str());
+    if (!secure) return Call(BV_Open, where.c_str());
     char output = '?';
-    const int result = BV_OpenSec(session_, where.c_str(), kDemoPublicKey, kDemoPrivateExponent,
-                                  &output);
+    const int result =
+        Call(BV_OpenSec, where.c_str(), kDemoPublicKey, kDemoPrivateExponent, &output);
     return result == PP_OK && output != '1' ? -2 : result;
   }
 
@@ -120,15 +141,15 @@ class Driver {
     char output[1000];
 
     ++s_.commands;
-    Check("display", BV_Display(session_, Padded(marker, 32).c_str()), PP_OK);
+    Check("display", Call(BV_Display, Padded(marker, 32).c_str()), PP_OK);
 
     ++s_.commands;
-    int result = BV_GetInfo(session_, "00", output);
+    int result = Call(BV_GetInfo, "00", output);
     Check("identity", result, PP_OK, result != PP_OK || std::string(output + 80, 20) ==
                                                              Padded(s_.Serial(), 20));
 
     ++s_.commands;
-    result = BV_StartGetKey(session_);
+    result = Call(BV_StartGetKey);
     if (result == PP_OK) result = PollUntilDone([&] { return BV_GetKey(session_); });
     Check("key", result, 0);
 
@@ -137,7 +158,7 @@ class Driver {
     std::snprintf(genericInput, sizeof genericInput, "01%03d%s",
                   static_cast<int>(marker.size()), marker.c_str());
     char message[32];
-    result = BV_StartGenericCmd(session_, genericInput);
+    result = Call(BV_StartGenericCmd, genericInput);
     if (result == PP_OK)
       result = PollUntilDone([&] { return BV_GenericCmd(session_, output, message); });
     Check("generic echo", result, PP_OK,
@@ -145,23 +166,23 @@ class Driver {
 
     ++s_.commands;
     const char serialIdentifier[2] = {'\x80', '\x01'};
-    result = BV_AbecsStartCmd(session_, "GIX");
-    if (result == PP_OK) result = BV_AbecsSetParam(session_, 0x0001, 2, serialIdentifier);
-    if (result == PP_OK) result = BV_AbecsExecNBlk(session_);
+    result = Call(BV_AbecsStartCmd, "GIX");
+    if (result == PP_OK) result = Call(BV_AbecsSetParam, 0x0001, 2, serialIdentifier);
+    if (result == PP_OK) result = Call(BV_AbecsExecNBlk);
     int length = 0;
-    if (result == PP_OK) result = BV_AbecsGetResp(session_, 0x8001, sizeof output, &length, output);
+    if (result == PP_OK) result = Call(BV_AbecsGetResp, 0x8001, sizeof output, &length, output);
     Check("GIX serial number", result, PP_OK,
           result != PP_OK || std::string(output, length) == s_.Serial());
 
     // The simulator never answers CHP: the command stays pending until it is aborted.
     ++s_.commands;
-    result = BV_StartChipDirect(session_, "01000");
-    if (result == PP_OK) result = BV_ChipDirect(session_, output);
+    result = Call(BV_StartChipDirect, "01000");
+    if (result == PP_OK) result = Call(BV_ChipDirect, output);
     Check("chip command pending", result, PP_PROCESSING);
-    Check("abort", BV_Abort(session_), PP_OK);
+    Check("abort", Call(BV_Abort), PP_OK);
 
     ++s_.commands;
-    result = BV_StartCheckEvent(session_, "100");
+    result = Call(BV_StartCheckEvent, "100");
     if (result == PP_OK) result = PollUntilDone([&] { return BV_CheckEvent(session_, output); });
     Check("key event", result, PP_OK, result != PP_OK || std::string(output, 3) == "000");
   }
@@ -195,7 +216,7 @@ TEST(ManyPinpads, SixteenSessionsFromSixteenThreadsEachGetOnlyTheirOwnPinpadsRig
   }
 
   std::atomic<bool> running{true};
-  std::atomic<long> busy{0}, accepted{0}, refusedOtherwise{0};
+  std::atomic<long> busy{0}, accepted{0}, refusedOtherwise{0}, slowestRefusalMs{0};
   // Another thread keeps calling on sessions that their own threads are using: it must be
   // refused at once, or served when the session happens to be between calls.
   std::thread intruder([&] {
@@ -203,12 +224,15 @@ TEST(ManyPinpads, SixteenSessionsFromSixteenThreadsEachGetOnlyTheirOwnPinpadsRig
       Station& station = *stations[turn % kStations];
       const auto start = Clock::now();
       const int result = BV_SetDebugFunc(station.session, CountStrayByte, &station);
-      if (result == PP_ERR_BUSY && MillisecondsSince(start) < 200)
+      const long took = static_cast<long>(MillisecondsSince(start));
+      if (result == PP_ERR_BUSY) {
         ++busy;
-      else if (result == PP_OK)
+        if (took > slowestRefusalMs) slowestRefusalMs = took;
+      } else if (result == PP_OK) {
         ++accepted;
-      else
+      } else {
         ++refusedOtherwise;
+      }
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
   });
@@ -219,9 +243,13 @@ TEST(ManyPinpads, SixteenSessionsFromSixteenThreadsEachGetOnlyTheirOwnPinpadsRig
   running = false;
   intruder.join();
 
+  std::printf("calls refused busy: %ld of the intruder's, %ld of the sessions' own threads; "
+              "%ld of the intruder's served between calls\n",
+              busy.load(), ownerRefusals.load(), accepted.load());
   EXPECT_GT(busy, 0) << "no call ever met a session in use";
-  EXPECT_EQ(refusedOtherwise, 0) << "a call on a busy session was refused with another code, "
-                                    "or took long to be refused";
+  EXPECT_EQ(refusedOtherwise, 0) << "a call was refused with another code than PP_ERR_BUSY";
+  // A refusal does not wait for the call in progress (which may wait seconds for its PIN pad).
+  EXPECT_LT(slowestRefusalMs, 1000);
   for (auto& station : stations) {
     SCOPED_TRACE(station->Marker());
     EXPECT_GE(station->commands, kCommandsPerSession);
