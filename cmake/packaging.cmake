@@ -31,7 +31,8 @@ endif()
 
 # The example host programs, to copy from.
 set(BRAVIK_EXAMPLE_FILES ${PROJECT_SOURCE_DIR}/examples/host_example.c
-    ${PROJECT_SOURCE_DIR}/examples/host_example.py ${PROJECT_SOURCE_DIR}/examples/demo_keys.h)
+    ${PROJECT_SOURCE_DIR}/examples/host_example.py ${PROJECT_SOURCE_DIR}/examples/demo_keys.h
+    ${PROJECT_SOURCE_DIR}/examples/two_pinpads.c)
 
 install(FILES ${PROJECT_SOURCE_DIR}/LICENSE ${PROJECT_SOURCE_DIR}/CHANGELOG.md
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT docs)

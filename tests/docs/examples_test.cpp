@@ -112,6 +112,31 @@ TEST_P(ExampleProgram, RestsBetweenPollsWhileThePersonThinks) {
       << run.cpuSeconds << " s of processor time in " << run.wallSeconds << " s";
 }
 
+// Two PIN pads at once, one by its pseudo-terminal's path and one by its TCP address, each
+// on its own session and thread; each person takes 1.5 s to press the key, and the example
+// rests meanwhile.
+TEST(TwoPinpadsExample, DrivesTwoPinPadsAtOnceEachOnItsOwnSession) {
+  TempFolder folder;
+  const std::string secondIdentity =
+      folder.Write("second.ini", "[identity]\nserial = SIM200000002\n");
+  Simulator first({"--operator-delay", "1500"});
+  Simulator second({"--tcp", "0", "--config", secondIdentity, "--operator-delay", "1500"});
+  ChildProcess example({TWO_PINPADS, first.where(), second.where()});
+  const double cpuBefore = ChildrenCpuSeconds();
+  const auto start = std::chrono::steady_clock::now();
+  std::string output;
+  EXPECT_EQ(example.Wait(&output, 60000), 0) << output;
+  const double wallSeconds = MillisecondsSince(start) / 1e3;
+  EXPECT_TRUE(Has(output, "[A]     model SIMPAD-200         C, serial number SIM200000001\n"))
+      << output;
+  EXPECT_TRUE(Has(output, "[B]     model SIMPAD-200         C, serial number SIM200000002\n"))
+      << output;
+  EXPECT_TRUE(Has(output, "[A] BV_GetKey (0: ENTER)       -> 0")) << output;
+  EXPECT_TRUE(Has(output, "[B] BV_Free                    -> 0")) << output;
+  EXPECT_TRUE(Has(output, "both PIN pads worked")) << output;
+  EXPECT_LT(ChildrenCpuSeconds() - cpuBefore, 0.25 * wallSeconds) << "the example polls without rest";
+}
+
 INSTANTIATE_TEST_SUITE_P(Examples, ExampleProgram, ::testing::ValuesIn(Examples()),
                          [](const ::testing::TestParamInfo<Example>& info) {
                            return info.param.name;

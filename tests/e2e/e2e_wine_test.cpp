@@ -5,6 +5,7 @@
 
 #include <string>
 
+#include "peer.h"
 #include "simulator.h"
 #include "wine_harness.h"
 
@@ -27,6 +28,30 @@ TEST(WineEndToEnd, TheWindowsExampleRunsASecureSession) {
   EXPECT_NE(output.find("PIN block          " + pinBlock), std::string::npos) << output;
   EXPECT_NE(output.find("parameter 0x8004   BRAVIK SIMULADOR"), std::string::npos) << output;
   EXPECT_NE(output.find("all steps worked"), std::string::npos) << output;
+}
+
+// Two sessions at once in the Windows build: each of two COM ports is a simulator's
+// pseudo-terminal, one opened by its port number and one by its device path, each driven by
+// a thread of its own.
+TEST(WineEndToEnd, TheWindowsTwoPinpadsExampleDrivesTwoSessionsAtOnce) {
+  WinePrefix prefix;
+  TempFolder folder;
+  Simulator first;
+  Simulator second({"--config", folder.Write("second.ini", "[identity]\nserial = SIM200000002\n")});
+  prefix.MapComPort(7, first.where());
+  prefix.MapComPort(8, second.where());
+  prefix.WriteSettings("[Config]\r\nBaudrate=19200\r\n");
+  WineProgram example("examples/two_pinpads.exe", {"07", "\\\\.\\COM8"});
+  std::string output;
+  EXPECT_EQ(example.Wait(&output, 120000), 0) << output;
+  output = WithoutCarriageReturns(output);
+  EXPECT_NE(output.find("[A]     model SIMPAD-200         C, serial number SIM200000001\n"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("[B]     model SIMPAD-200         C, serial number SIM200000002\n"),
+            std::string::npos)
+      << output;
+  EXPECT_NE(output.find("both PIN pads worked"), std::string::npos) << output;
 }
 
 }  // namespace

@@ -62,6 +62,7 @@ TEST_F(InstalledTree, HoldsTheLibraryTheDevelopmentFilesTheToolsAndTheirManualPa
       INSTALL_DOCDIR "/examples/demo_keys.h",
       INSTALL_DOCDIR "/examples/host_example.c",
       INSTALL_DOCDIR "/examples/host_example.py",
+      INSTALL_DOCDIR "/examples/two_pinpads.c",
       INSTALL_MANDIR "/man1/dravinoscope.1.gz",
       INSTALL_MANDIR "/man1/pinpad-sim.1.gz",
   };

@@ -87,6 +87,33 @@ TEST(WineSession, OpenRetransmitsANakedFrameAndCloseEndsTheSession) {
   unlink(trace.c_str());
 }
 
+// Sessions under Windows: while another thread's call waits, a call on the session is refused
+// busy and sends nothing, and a close ends the wait (the COM port's wait sleeps on the
+// session's event), then aborts and closes.
+TEST(WineSession, ACloseFromAnotherThreadEndsAWaitingCall) {
+  WinePrefix prefix;
+  PseudoTerminal pty;
+  prefix.MapComPort(7, pty.slavePath());
+  prefix.WriteSettings("[Config]\r\nBaudrate=19200\r\n");
+  WineProgram driver(kDriver, {"closewhilewaiting", "07"});
+  PeerLink device(pty.master());
+  uint8_t byte = 0;
+  ASSERT_TRUE(device.ReadByte(&byte, 30000)) << "wine did not start the driver";
+  EXPECT_EQ(byte, kCan);
+  device.Write(kEot);
+  device.ServeCommand("OPN", "OPN000");
+  EXPECT_EQ(device.ReceiveCommand(), "GIN00200");  // acknowledged, never answered
+  ASSERT_TRUE(device.ReadByte(&byte, 10000));
+  EXPECT_EQ(byte, kCan) << "the busy call sent nothing; the close aborts first";
+  device.Write(kEot);
+  device.ServeCommand(std::string("CLO032") + kMessage, "CLO000");
+  std::string output;
+  EXPECT_EQ(driver.Wait(&output), 0);
+  EXPECT_EQ(WithoutCarriageReturns(output),
+            "BV_Create 0\nBV_Open 0\nBV_Display 17\nBV_Close 0\nBV_GetInfo 37\n"
+            "the wait ended early\nBV_Free 0\n");
+}
+
 // A bravik.ini saved by a Windows editor, with a UTF-8 byte-order mark before its first
 // section: [Ports] there names the device of port 7, as it does on Linux.
 TEST(WineSession, TheFirstSectionAfterAByteOrderMarkNamesThePortsDevice) {

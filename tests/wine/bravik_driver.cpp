@@ -51,6 +51,39 @@ int PollUntilDone(Poll poll) {
   return result;
 }
 
+const char kCloseMessage[] = "   WINE TEST        GOODBYE     ";
+
+struct WaitingCall {
+  BV_Session* session;
+  int result;
+};
+
+DWORD WINAPI CallThatWaits(LPVOID data) {
+  WaitingCall* call = static_cast<WaitingCall*>(data);
+  char info[100];
+  call->result = BV_GetInfo(call->session, "00", info);
+  return 0;
+}
+
+// A session whose call on another thread waits for an answer the PIN pad never sends: a
+// call from here is refused busy, and a close from here ends the wait.
+void CloseWhileWaiting(const char* port) {
+  BV_Session* session = nullptr;
+  Print("BV_Create", BV_Create(&session, nullptr));
+  Print("BV_Open", BV_Open(session, port));
+  WaitingCall call = {session, -1};
+  HANDLE thread = CreateThread(nullptr, 0, CallThatWaits, &call, 0, nullptr);
+  Sleep(2000);  // long enough for the call to be sent and acknowledged, even under load
+  Print("BV_Display", BV_Display(session, kCloseMessage));
+  const DWORD start = GetTickCount();
+  Print("BV_Close", BV_Close(session, kCloseMessage));
+  WaitForSingleObject(thread, INFINITE);
+  CloseHandle(thread);
+  Print("BV_GetInfo", call.result);
+  std::printf("the wait ended %s\n", GetTickCount() - start < 5000 ? "early" : "late");
+  Print("BV_Free", BV_Free(session));
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -134,6 +167,9 @@ int main(int argc, char** argv) {
       int result = PP_AbecsLookResp(std::atoi(arg), std::atoi(arg2), &identifier, &length, output);
       std::printf("PP_AbecsLookResp %d %04X %d [%s]\n", result, identifier, length, output);
       i += 2;
+    } else if (step == "closewhilewaiting") {  // closewhilewaiting PORT
+      CloseWhileWaiting(arg);
+      ++i;
     } else if (step == "exports") {
       i = CheckExports(argc, argv, i);
     } else {
