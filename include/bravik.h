@@ -722,13 +722,13 @@ BRAVIK_API int BRAVIK_CALL PP_AbecsLookResp(int position, int maxLength, int *id
  * - Every BV_ function given a handle that names no session (NULL, freed, or not made by
  *   BV_Create) returns PP_ERR_SESSION (36) and touches nothing. Handles are checked, not
  *   trusted: a freed handle is recognised even after its memory went to a new session.
- * - A session's memory (about 16 kB) is taken by BV_Create and returned by BV_Free;
+ * - A session's memory (about 14 kB) is taken by BV_Create and returned by BV_Free;
  *   nothing is allocated per command. From its first open until BV_Free a session also
  *   holds a pipe (POSIX) or an event (Windows) by which a close from another thread ends
  *   its waits.
  *
- * Where a session opens. BV_Open, BV_OpenFast and BV_OpenSec take the port as PP_Open does
- * ("00".."99", two bytes, mapped by the session's settings), or a NUL-terminated text that
+ * Where a session opens. BV_Open, BV_OpenFast and BV_OpenSec take a NUL-terminated text: the
+ * port as PP_Open reads it ("00".."99", mapped by the session's settings), or a text that
  * names the PIN pad itself:
  *   a device path, a text that begins with '/' or '\': "/dev/ttyACM0", "\\.\COM12";
  *   a TCP address, a text holding ':': "host:port", as "192.168.0.20:4000" or
