@@ -5,7 +5,8 @@
 #include <cstring>
 
 #include "commands.h"
-#include "crypto.h"
+#include "dukpt.h"
+#include "keys.h"
 #include "text.h"
 
 namespace sim {
@@ -249,10 +250,13 @@ void DoCex(const Command& c, Session* s, Reply* r, Wait* w) {
   if (w->ctls) w->onTimeout = OnCexTimeout;
 }
 
-// PP_DATAIN is raw bytes, a multiple of 8 and at most 256. Every method is served from the
-// DUKPT serial numbers of the data keys: the answer is PP_DATAOUT and PP_KSN. PP_DATAOUT is the
-// data under two-key triple DES (ECB) with a key made of the serial number's 10 bytes and its
-// first 6: hosts can recompute it, not check it against a real key.
+// The methods of encipherment EBX offers here (PP_METHOD): DUKPT triple DES for data, ECB.
+// Every other value, including the standard's master-key and CBC methods, answers 11.
+const char* const kEbxMethods[] = {"51"};
+
+// PP_DATAIN is raw bytes, a multiple of 8 and at most 256. The answer is PP_DATAOUT and, as the
+// method is a DUKPT one, PP_KSN: the serial number of the key used, after which the slot's
+// counter moves on.
 void DoEbx(const Command& c, Session* s, Reply* r, Wait*) {
   std::vector<Record> params;
   if (!ParseParams(c, &params, r)) return;
@@ -261,23 +265,18 @@ void DoEbx(const Command& c, Session* s, Reply* r, Wait*) {
   const Record* index = FindRecord(params, kParKeyIndex);
   if (!data || !method || !index) return Missing(r);
   int slot = index->value.size() == 2 ? ParseDigits(index->value.data(), 2) : -1;
+  bool offered = false;
+  for (const char* m : kEbxMethods) offered |= method->value == m;
   if (data->value.empty() || data->value.size() % kEbxBlock != 0 ||
-      data->value.size() > kMaxEbxData || method->value.size() != 2 || slot < 0)
+      data->value.size() > kMaxEbxData || !offered || slot < 0)
     return Invalid(r);
-  const std::string& ksn = s->config->ksns[kKsnData3Des][slot];
-  if (ksn.empty()) {
-    r->status = kStKeyMissing;
-    return;
-  }
-  uint8_t serial[10], key[16], out[kMaxEbxData];
-  HexToBytes(ksn.data(), 10, serial);
-  std::memcpy(key, serial, 10);
-  std::memcpy(key + 10, serial, 6);
-  int length = static_cast<int>(data->value.size());
-  if (!DesEcb(true, key, 16, reinterpret_cast<const uint8_t*>(data->value.data()), length, out))
-    return Invalid(r);
-  r->records.push_back(Record{kRespDataOut, std::string(reinterpret_cast<char*>(out), length)});
-  r->records.push_back(Record{kRespKsn, std::string(reinterpret_cast<char*>(serial), 10)});
+  std::string out, ksn;
+  r->status = DukptData(*s->config, &s->dukpt, slot, data->value, &out, &ksn);
+  if (r->status != kStOk) return;
+  uint8_t serial[kKsnSize];
+  HexToBytes(ksn.data(), kKsnSize, serial);
+  r->records.push_back(Record{kRespDataOut, out});
+  r->records.push_back(Record{kRespKsn, std::string(reinterpret_cast<char*>(serial), kKsnSize)});
 }
 
 void DoClx(const Command& c, Session* s, Reply* r, Wait*) {

@@ -137,17 +137,28 @@ PinInput ParsePinInput(const std::string& input) {
   return p;
 }
 
+// The DUKPT table of a PIN method ('2' DES, '3' triple DES), or -1 for a master-key method.
+int DukptPinTable(char method) {
+  return method == '2' ? kKsnPinDes : method == '3' ? kKsnPin3Des : -1;
+}
+
 WaitResult OnPinKey(Wait* w, const Action& a, Session* s, Reply* r) {
   if (a.kind != ActionKind::kKey) return WaitResult::kContinue;
   WaitResult result = TypeDigit(w, a.key, true, r);
   if (result != WaitResult::kDone || r->status != kStOk) return result;
   PinInput p = ParsePinInput(w->input);
-  std::string block;
-  r->status =
-      EncipherPinBlock(*s->config, p.method, p.slot, p.workingKey, p.pan, w->entered, &block);
+  std::string block, ksn;
+  int dukptTable = DukptPinTable(p.method);
+  if (dukptTable >= 0) {
+    r->status = DukptPinBlock(*s->config, &s->dukpt, dukptTable, p.slot, p.pan, w->entered,
+                              &block, &ksn);
+  } else {
+    r->status =
+        EncipherPinBlock(*s->config, p.method, p.slot, p.workingKey, p.pan, w->entered, &block);
+    ksn = std::string(20, '0');  // a master-key PIN block has no key serial number
+  }
   Wipe(&w->entered[0], static_cast<int>(w->entered.size()));
-  // A master-key PIN block has no key serial number: 20 zeros stand in its place.
-  if (r->status == kStOk) r->fields.push_back(block + std::string(20, '0'));
+  if (r->status == kStOk) r->fields.push_back(block + ksn);
   return WaitResult::kDone;
 }
 
@@ -166,7 +177,11 @@ void DoGetPin(const Command& c, Session* s, Reply* r, Wait* w) {
     return Invalid(r);
   // Check the key now, so that a missing key is reported before anyone types.
   std::string probe;
-  int status = EncipherPinBlock(*s->config, p.method, p.slot, p.workingKey, p.pan, "0000", &probe);
+  int dukptTable = DukptPinTable(p.method);
+  int status =
+      dukptTable >= 0
+          ? (s->dukpt.next[dukptTable][p.slot].empty() ? kStKeyMissing : kStOk)
+          : EncipherPinBlock(*s->config, p.method, p.slot, p.workingKey, p.pan, "0000", &probe);
   if (status != kStOk) {
     r->status = status;
     return;
@@ -196,8 +211,10 @@ void DoGetDukpt(const Command& c, Session* s, Reply* r, Wait*) {
   if (!OneField(c, 3, 3)) return Invalid(r);
   std::string input = FieldText(c, 0);
   int slot = ParseDigits(input.data() + 1, 2);
-  if (slot < 0 || (input[0] != '2' && input[0] != '3')) return Invalid(r);
-  const std::string& ksn = s->config->ksns[input[0] == '2' ? kKsnPinDes : kKsnPin3Des][slot];
+  int table = DukptPinTable(input[0]);
+  if (slot < 0 || table < 0) return Invalid(r);
+  // The serial number of the key the slot uses next.
+  const std::string& ksn = s->dukpt.next[table][slot];
   if (ksn.empty()) {
     r->status = kStKeyMissing;
     return;

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "dukpt.h"
 #include "text.h"
 
 namespace sim {
@@ -14,6 +15,7 @@ namespace {
 
 const char* const kKeyTableNames[kKeyTableCount] = {"pin_des", "pin_3des", "data_des", "data_3des"};
 const char* const kKsnTableNames[kKsnTableCount] = {"ksn_pin_des", "ksn_pin_3des", "ksn_data_3des"};
+const char* const kBdkTableNames[kKsnTableCount] = {"bdk_pin_des", "bdk_pin_3des", "bdk_data_3des"};
 
 // Default key table: the slots each acquirer uses, with keys that embed the slot number.
 struct DefaultSlots {
@@ -32,10 +34,11 @@ const DefaultSlots kDefaultKeys[] = {
     {kData3Des, "FEDCBA98765432100123456789AB", "", {2, 10, 12, 14, 17}},
 };
 
+// Initial key serial numbers (counter 0): the slot's first key is counter 1.
 const DefaultSlots kDefaultKsns[] = {
-    {kKsnPinDes, "FFFF01110000", "E00001", {1}},
-    {kKsnPin3Des, "FFFF02220000", "E00001", {1, 2, 3, 5, 8, 12, 14, 16, 17, 19, 20, 22}},
-    {kKsnData3Des, "FFFF03330000", "E00001", {1, 2, 3, 5, 8, 12, 14, 16, 17, 19, 20}},
+    {kKsnPinDes, "FFFF01110000", "E00000", {1}},
+    {kKsnPin3Des, "FFFF02220000", "E00000", {1, 2, 3, 5, 8, 12, 14, 16, 17, 19, 20, 22}},
+    {kKsnData3Des, "FFFF03330000", "E00000", {1, 2, 3, 5, 8, 12, 14, 16, 17, 19, 20}},
 };
 
 std::string SlotText(int slot) {
@@ -49,6 +52,8 @@ void SetDefaultKeys(Config* config) {
     for (auto& key : table) key.clear();
   for (auto& table : config->ksns)
     for (auto& ksn : table) ksn.clear();
+  for (auto& table : config->bdks)
+    for (auto& bdk : table) bdk = kDukptTestBdk;
   for (const DefaultSlots& row : kDefaultKeys)
     for (int i = 0; row.slots[i] != 0; ++i) {
       std::string slot = SlotText(row.slots[i]);
@@ -251,9 +256,21 @@ std::string ApplyRuledSetting(const std::string& section, const std::string& nam
     for (int t = 0; t < kKsnTableCount; ++t)
       if (table == kKsnTableNames[t]) {
         if (slot < 0) return "the slot is two digits after the dot";
-        if (!value.empty() && (value.size() != 20 || !IsHex(value)))
+        uint8_t serial[kKsnSize];
+        if (!value.empty() && (value.size() != 2 * kKsnSize || !IsHex(value)))
           return "the key serial number is 20 hexadecimal digits";
+        if (!value.empty() && HexToBytes(value.data(), kKsnSize, serial) &&
+            CounterOneBits(KsnCounter(serial)) > kMaxCounterOneBits)
+          return "the counter (the last 21 bits) has more than ten one-bits";
         config->ksns[t][slot] = value;
+        return "";
+      }
+    for (int t = 0; t < kKsnTableCount; ++t)
+      if (table == kBdkTableNames[t]) {
+        if (slot < 0) return "the slot is two digits after the dot";
+        if (value.size() != 2 * kDukptKeySize || !IsHex(value))
+          return "the base derivation key is 32 hexadecimal digits";
+        config->bdks[t][slot] = value;
         return "";
       }
   }

@@ -13,6 +13,9 @@ enum class Profile { kClassic, kAbecs2 };
 
 constexpr int kSlotCount = 100;
 
+// The base derivation key of the standard's published DUKPT examples, every slot's default.
+constexpr char kDukptTestBdk[] = "0123456789ABCDEFFEDCBA9876543210";
+
 // Master-key tables: the master key of a slot deciphers the working key a command carries.
 enum KeyTable { kPinDes, kPin3Des, kDataDes, kData3Des, kKeyTableCount };
 // DUKPT key serial numbers per slot.
@@ -44,7 +47,10 @@ struct Config {
   bool gixListRequired = false;  // GIX without an identifier list answers 19, not everything
   Identity identity;
   std::string masterKeys[kKeyTableCount][kSlotCount];  // hexadecimal; empty: no key
-  std::string ksns[kKsnTableCount][kSlotCount];        // 20 hexadecimal digits; empty: none
+  // DUKPT slots: the key serial number where the slot's counter stands (20 hexadecimal
+  // digits; empty: no key) and the base derivation key its initial key comes from.
+  std::string ksns[kKsnTableCount][kSlotCount];
+  std::string bdks[kKsnTableCount][kSlotCount];
   std::map<int, Network> networks;                     // GIN indexes 01..99
   std::string tableVersion = "0000000100";
   bool tablesStale = false;

@@ -333,6 +333,7 @@ void DeviceInit(const Config* config, const Faults* faults) {
   s.tables.generalVersion = config->tableVersion;
   for (std::string& version : s.tables.versions) version = config->tableVersion;
   s.tables.stale = config->tablesStale;
+  LoadDukptSlots(*config, &s.dukpt);
   LinkReset();
 }
 

@@ -9,6 +9,7 @@
 
 #include "abecs_codes.h"
 #include "config.h"
+#include "keys.h"
 #include "options.h"
 #include "payload.h"
 
@@ -96,6 +97,7 @@ struct Session {
   bool cardInserted = false;  // a chip card in the reader
   bool cardMute = false;
   Tables tables;
+  DukptSlots dukpt;
   bool gcrSuspended = false;
   std::string gcrInput;
   bool loadedSinceSuspend = false;

@@ -220,7 +220,8 @@ const OptionRow kOptions[] = {
      }},
     {"--calc-pinblock", "M:SS:WK:PAN:PIN",
      "Print the 16 hexadecimal characters GPN answers for method M, slot SS, enciphered working "
-     "key WK, PAN and PIN with the configured key table, and exit.",
+     "key WK, PAN and PIN with the configured key table, and exit. For the DUKPT methods 2 and "
+     "3, WK is the key serial number (20 hexadecimal digits) of the key used.",
      [](Options* o, const std::string& v) {
        o->calcPinBlock = v;
        return std::string();
@@ -230,6 +231,13 @@ const OptionRow kOptions[] = {
      "and DATA, and exit.",
      [](Options* o, const std::string& v) {
        o->calcEnb = v;
+       return std::string();
+     }},
+    {"--calc-ebx", "SS:KSN:DATA",
+     "Print PP_DATAOUT of EBX (method 51, hexadecimal) for the DUKPT data slot SS, the key "
+     "serial number KSN of the key used and DATA (hexadecimal, a multiple of 8 bytes), and exit.",
+     [](Options* o, const std::string& v) {
+       o->calcEbx = v;
        return std::string();
      }},
     {"--help", nullptr, "Print this help and exit.",

@@ -53,6 +53,7 @@ struct Options {
   Faults faults;
   std::string calcPinBlock;
   std::string calcEnb;
+  std::string calcEbx;
   bool help = false;
 };
 

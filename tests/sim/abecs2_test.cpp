@@ -233,19 +233,25 @@ TEST_F(SimTest, CexCancelledOnThePinPad) {
   EXPECT_EQ(host.Await("CEX" + Field(Record(6, "000100"))).status, 13);
 }
 
-TEST_F(SimTest, EbxAnswersTheKeySerialNumberOfTheSlot) {
+// Each slot's serial number is its own, and moves on with every EBX of that slot only.
+TEST_F(SimTest, EbxAnswersTheKeySerialNumberOfTheSlotsKey) {
   StartPty();
   Open();
   const std::string data = "3030303030303030";  // 16 bytes, as they are
+  auto ebx = [&](const std::string& slot, const std::string& method) {
+    return host.Exchange("EBX" + Field(Record(0x000F, data) + Record(0x0003, method) +
+                                       Record(0x0009, slot)));
+  };
   for (int slot : {1, 2, 20}) {
     char ss[4];
     std::snprintf(ss, sizeof ss, "%02d", slot);
-    Response r = host.Exchange("EBX" + Field(Record(0x000F, data) + Record(0x0003, "51") +
-                                             Record(0x0009, ss)));
-    ASSERT_EQ(r.status, 0);
     std::string ksn = FromHex(DefaultKsn("ksn_data_3des", slot));
+    Response r = ebx(ss, "51");
+    ASSERT_EQ(r.status, 0);
     EXPECT_EQ(RecordValue(r, 0x804C), ksn);
-    EXPECT_EQ(RecordValue(r, 0x804E), TripleDes(true, ksn + ksn.substr(0, 6), data));
+    EXPECT_EQ(RecordValue(r, 0x804E).size(), data.size());
+    ksn.back() = 2;
+    EXPECT_EQ(RecordValue(ebx(ss, "51"), 0x804C), ksn) << "the next key";
   }
   struct Case {
     std::string params;
@@ -255,8 +261,18 @@ TEST_F(SimTest, EbxAnswersTheKeySerialNumberOfTheSlot) {
       {Record(0x0009, "01"), 19},
       {Record(0x000F, std::string(12, 'x')) + Record(0x0003, "51") + Record(0x0009, "01"), 11},
       {Record(0x000F, std::string(264, 'x')) + Record(0x0003, "51") + Record(0x0009, "01"), 11},
+      {Record(0x000F, "30303030") + Record(0x0003, "51") + Record(0x0009, "01"), 0},
+      {Record(0x000F, "303030303030") + Record(0x0003, "51") + Record(0x0009, "01"), 11},
+      {Record(0x000F, data) + Record(0x0003, "XY") + Record(0x0009, "01"), 11},
+      {Record(0x000F, data) + Record(0x0003, "5") + Record(0x0009, "01"), 11},
   };
-  for (const Case& c : cases) EXPECT_EQ(host.Exchange("EBX" + Field(c.params)).status, c.status);
+  for (const Case& c : cases) {
+    Response r = host.Exchange("EBX" + Field(c.params));
+    EXPECT_EQ(r.status, c.status) << ToHex(c.params);
+    if (c.status != 0) {
+      EXPECT_EQ(RecordValue(r, 0x804C), "<absent>");
+    }
+  }
   EXPECT_EQ(host.Exchange("EBX" + Field(Record(0x000F, std::string(256, 'x')) +
                                         Record(0x0003, "51") + Record(0x0009, "01")))
                 .status,

@@ -22,16 +22,6 @@ std::string Repeat(const std::string& pattern, int times) {
   return out;
 }
 
-// ISO 9564 format 0, computed here from its definition.
-std::string Iso0Block(const std::string& pin, const std::string& pan) {
-  std::string pinField = "0" + std::string(1, "0123456789ABC"[pin.size()]) + pin;
-  pinField.resize(16, 'F');
-  std::string panField = "0000" + pan.substr(pan.size() - 13, 12);
-  std::string a = FromHex(pinField), b = FromHex(panField), block(8, '\0');
-  for (int i = 0; i < 8; ++i) block[i] = static_cast<char>(a[i] ^ b[i]);
-  return block;
-}
-
 std::string PinInput(char method, int slot, const std::string& workingKey,
                      const std::string& message) {
   char ss[4];

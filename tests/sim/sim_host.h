@@ -117,8 +117,11 @@ std::string TripleDes(bool encrypt, const std::string& key, const std::string& d
 std::string FromHex(const std::string& hex);
 std::string ToHex(const std::string& bytes);
 
-// The master keys and key serial numbers of the simulator's default key table, as documented
-// in sim/README.md.
+// The clear ISO 9564 format-0 PIN block (8 bytes), computed here from its definition.
+std::string Iso0Block(const std::string& pin, const std::string& pan);
+
+// The master keys of the simulator's default key table, and the key serial numbers its DUKPT
+// slots answer before their first use, as documented in sim/README.md.
 std::string DefaultMasterKey(const std::string& table, int slot);
 std::string DefaultKsn(const std::string& table, int slot);
 
