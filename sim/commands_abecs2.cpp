@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "abecs2_params.h"
 #include "commands.h"
 #include "dukpt.h"
 #include "keys.h"
@@ -24,9 +25,7 @@ constexpr uint16_t kRespPartNumber = 0x8002, kRespEvent = 0x8040, kRespKsn = 0x8
 // GCD's messages are the standard's fixed table, indexes 0001h to 0035h.
 constexpr int kFirstMessageIndex = 0x0001, kLastMessageIndex = 0x0035;
 constexpr int kMaxEntryDigits = 32;
-constexpr int kMaxMenuOptions = 20, kMaxMenuOptionLength = 24;
-constexpr size_t kMaxEbxData = 256;
-constexpr size_t kEbxBlock = 8;
+constexpr int kMaxMenuOptions = 20;
 constexpr size_t kCapabilitiesLength = 10;
 constexpr char kLineBreak = '\x0D';  // inside a display text
 
@@ -79,13 +78,24 @@ bool IdentityValue(const Config& config, const IdentityRow& row, std::string* va
   return true;
 }
 
+// A request parameter as the table of parameters has it: taken by this command, of its length.
+// Identifiers the table does not have are left to the command (which ignores them).
+bool FitsTable(const char* code, const Record& record) {
+  const Abecs2Param* row = FindAbecs2Param(record.id);
+  if (!row) return true;
+  int length = static_cast<int>(record.value.size());
+  return record.id < kFirstAnswerParam && std::strstr(row->commands, code) != nullptr &&
+         length >= row->minLength && (row->maxLength == 0 || length <= row->maxLength) &&
+         length % row->multiple == 0 &&
+         (row->form != ParamForm::kDisplayText || record.value.find('\n') == std::string::npos);
+}
+
 bool ParseParams(const Command& c, std::vector<Record>* records, Reply* r) {
-  if (!c.wellFormed || !ParseRecords(c, records)) {
-    Invalid(r);
-    return false;
-  }
   r->recordForm = true;
-  return true;
+  bool ok = c.wellFormed && ParseRecords(c, records);
+  for (size_t i = 0; ok && i < records->size(); ++i) ok = FitsTable(c.code, (*records)[i]);
+  if (!ok) Invalid(r);
+  return ok;
 }
 
 // A value of one or two bytes, most significant first; -1 for any other length.
@@ -101,7 +111,6 @@ void DoGix(const Command& c, Session* s, Reply* r, Wait*) {
   if (!ParseParams(c, &params, r)) return;
   const Record* list = FindRecord(params, kParIdList);
   if (!list && s->config->gixListRequired) return Missing(r);
-  if (list && list->value.size() % 2 != 0) return Invalid(r);
   for (const IdentityRow& row : kIdentityRows) {
     if (list) {
       bool wanted = false;
@@ -118,8 +127,7 @@ void DoGix(const Command& c, Session* s, Reply* r, Wait*) {
 // PP_TIMEOUT in seconds (one byte); without it the wait takes absentMeans.
 int TimeoutParam(const std::vector<Record>& params, int absentMeans) {
   const Record* timeout = FindRecord(params, kParTimeout);
-  return timeout && timeout->value.size() == 1 ? static_cast<uint8_t>(timeout->value[0])
-                                               : absentMeans;
+  return timeout ? static_cast<uint8_t>(timeout->value[0]) : absentMeans;
 }
 
 WaitResult OnDigits(Wait* w, const Action& a, Session*, Reply* r) {
@@ -142,7 +150,7 @@ void DoGcd(const Command& c, Session*, Reply* r, Wait* w) {
   const Record* maximum = FindRecord(params, kParMaxDigits);
   int minDigits = minimum ? BinaryValue(*minimum) : 0;
   int maxDigits = maximum ? BinaryValue(*maximum) : kMaxEntryDigits;
-  if (index->value.size() != 2 || message < kFirstMessageIndex || message > kLastMessageIndex ||
+  if (message < kFirstMessageIndex || message > kLastMessageIndex ||
       minDigits < 0 || maxDigits < 1 || maxDigits > kMaxEntryDigits || minDigits > maxDigits)
     return Invalid(r);
   r->waits = true;
@@ -178,11 +186,7 @@ void DoMnu(const Command& c, Session*, Reply* r, Wait* w) {
   std::vector<Record> params;
   if (!ParseParams(c, &params, r)) return;
   int options = 0;
-  for (const Record& p : params) {
-    if (p.id != kParMenuOption) continue;
-    if (p.value.size() > static_cast<size_t>(kMaxMenuOptionLength)) return Invalid(r);
-    ++options;
-  }
+  for (const Record& p : params) options += p.id == kParMenuOption;
   if (options == 0) return Missing(r);
   if (options > kMaxMenuOptions) return Invalid(r);
   const Record* title = FindRecord(params, kParDisplayText);
@@ -229,7 +233,6 @@ void DoCex(const Command& c, Session* s, Reply* r, Wait* w) {
   const Record* options = FindRecord(params, kParCexOptions);
   if (!options) return Missing(r);
   const std::string& o = options->value;
-  if (o.size() < 4) return Invalid(r);
   w->keys = SelectionFlag(o, 0, false) == '1';
   w->mag = SelectionFlag(o, 1, false) == '1';
   char chip = SelectionFlag(o, 2, true);
@@ -267,9 +270,7 @@ void DoEbx(const Command& c, Session* s, Reply* r, Wait*) {
   int slot = index->value.size() == 2 ? ParseDigits(index->value.data(), 2) : -1;
   bool offered = false;
   for (const char* m : kEbxMethods) offered |= method->value == m;
-  if (data->value.empty() || data->value.size() % kEbxBlock != 0 ||
-      data->value.size() > kMaxEbxData || !offered || slot < 0)
-    return Invalid(r);
+  if (!offered || slot < 0) return Invalid(r);
   std::string out, ksn;
   r->status = DukptData(*s->config, &s->dukpt, slot, data->value, &out, &ksn);
   if (r->status != kStOk) return;

@@ -245,19 +245,14 @@ void DoChangeParameter(const Command& c, Session*, Reply* r, Wait*) {
 
 // --- Cards ---
 
-// Table kind of an AID record (the character after a record's length digits).
-constexpr char kAidTable = '1';
+// What a swipe names in place of an application: no table record.
+constexpr char kNoApplication[] = "0000";
 
-// The card as GCR answers it. candidate: the acquirer and record index of the application
-// chosen from the request's list ("": none named).
+// The card as GCR answers it: card type, status, application type, the application's
+// acquirer and record index, the tracks and the card's data.
 std::string CardOutput(const Session& s, const std::string& type, int tracks,
-                       const std::string& request, const std::string& candidate) {
+                       const std::string& appType, const std::string& application) {
   const Card& card = s.config->card;
-  std::string appType = request.size() >= 4 ? request.substr(2, 2) : "01";
-  if (appType == "99" || appType == "00") appType = "01";
-  std::string acquirer = request.size() >= 2 ? request.substr(0, 2) : "01";
-  if (acquirer == "00") acquirer = "01";
-  std::string application = candidate.empty() ? acquirer + "01" : candidate;
   std::string out = type + "0" + appType + application;
   out += CardTrackField(card, 1, tracks) + CardTrackField(card, 2, tracks) +
          CardTrackField(card, 3, tracks);
@@ -345,31 +340,27 @@ void DoRemoveCard(const Command& c, Session* s, Reply* r, Wait* w) {
 // and record index (2).
 int CandidateCount(const std::string& request) { return ParseDigits(request.data() + 38, 2); }
 
-// The first candidate whose AID record the tables hold, as its 4 characters; "" when there
-// is none. A request without candidates takes any application: "-".
-std::string CandidateInTables(const Session& s, const std::string& request) {
-  int n = CandidateCount(request);
-  if (n <= 0) return "-";
-  for (int i = 0; i < n; ++i) {
-    std::string entry = request.substr(40 + 4 * i, 4);
-    int acquirer = ParseDigits(entry.data(), 2);
-    if (acquirer < 1) continue;
-    for (const std::string& record : s.tables.records[acquirer])
-      if (record[3] == kAidTable && record.compare(6, 2, entry, 2, 2) == 0) return entry;
-  }
-  return std::string();
-}
+// The card types of GCR.
+constexpr char kMagneticCard[] = "00", kChipCard[] = "03", kContactlessStripeCard[] = "05",
+               kContactlessChipCard[] = "06";
 
-// The answer of a chip or contactless read: the card, or status 70 when none of the
-// request's candidate applications is in the tables.
-void ReadChipCard(const Session& s, const std::string& type, const std::string& request,
-                  Reply* r) {
-  std::string candidate = CandidateInTables(s, request);
-  if (candidate.empty()) {
-    r->status = kStNoCardApplication;
+// The answer of a chip or contactless read: the card with the AID record its application
+// selects, or the status of no matching application (70 for a chip, 84 contactless).
+void ReadApplicationCard(const Session& s, const char* type, const std::string& request,
+                         Reply* r) {
+  std::string application, appType;
+  if (!ChooseApplication(s.tables, request, s.config->card.aid, &application, &appType)) {
+    r->status = std::strcmp(type, kChipCard) == 0 ? kStNoCardApplication : kStNoContactlessApplication;
     return;
   }
-  r->fields.push_back(CardOutput(s, type, 3, request, candidate == "-" ? "" : candidate));
+  r->fields.push_back(CardOutput(s, type, 3, appType, application));
+}
+
+// A swipe names no application: its type is the request's, credit when the request takes any.
+std::string SwipeOutput(const Session& s, const std::string& request, int tracks) {
+  std::string appType = request.substr(2, 2);
+  if (appType == "99" || appType == "00") appType = "01";
+  return CardOutput(s, kMagneticCard, tracks, appType, kNoApplication);
 }
 
 WaitResult OnCard(Wait* w, const Action& a, Session* s, Reply* r) {
@@ -379,7 +370,7 @@ WaitResult OnCard(Wait* w, const Action& a, Session* s, Reply* r) {
     return WaitResult::kDone;
   }
   if (a.kind == ActionKind::kSwipe) {
-    r->fields.push_back(CardOutput(*s, "00", a.tracks, w->input, ""));
+    r->fields.push_back(SwipeOutput(*s, w->input, a.tracks));
     return WaitResult::kDone;
   }
   if (a.kind == ActionKind::kInsert && a.mute) {
@@ -387,11 +378,12 @@ WaitResult OnCard(Wait* w, const Action& a, Session* s, Reply* r) {
     return WaitResult::kDone;
   }
   if (a.kind == ActionKind::kInsert) {
-    ReadChipCard(*s, "03", w->input, r);
+    ReadApplicationCard(*s, kChipCard, w->input, r);
     return WaitResult::kDone;
   }
   if (a.kind == ActionKind::kTap && w->ctls) {
-    ReadChipCard(*s, "06", w->input, r);
+    ReadApplicationCard(*s, a.stripeOnly ? kContactlessStripeCard : kContactlessChipCard,
+                        w->input, r);
     return WaitResult::kDone;
   }
   return WaitResult::kContinue;
@@ -412,7 +404,7 @@ void StartCardWait(const std::string& request, Session* s, Reply* r, Wait* w) {
     if (s->cardMute)
       r->status = kStMuteCard;
     else
-      ReadChipCard(*s, "03", request, r);
+      ReadApplicationCard(*s, kChipCard, request, r);
     return;
   }
   r->waits = true;
@@ -446,7 +438,8 @@ void DoGetCard(const Command& c, Session* s, Reply* r, Wait* w) {
   int index = ParseDigits(request.data(), 2);
   const Tables& t = s->tables;
   const std::string& held = index == 0 ? t.generalVersion : t.versions[index];
-  if (t.stale || held != request.substr(28, 10)) {
+  // A PIN pad without tables (as from the factory) asks for them, whatever the version.
+  if (t.stale || TablesEmpty(t) || held != request.substr(28, 10)) {
     s->gcrSuspended = true;
     s->gcrInput = request;
     s->loadedSinceSuspend = false;
@@ -501,7 +494,11 @@ void DoFinishChip(const Command& c, Session* s, Reply* r, Wait*) {
       "000");
 }
 
-void DoChipDirect(const Command& c, Session*, Reply* r, Wait*) {
+// Reader '0' is the card reader: the card must be in to be powered on or off, and powered on
+// for an APDU (operations 2 and 3); otherwise the answer is 43, as for a reader with no card. A
+// mute card does not answer the power-on (60). The other readers (the SAM slots) answer as
+// present SAMs do.
+void DoChipDirect(const Command& c, Session* s, Reply* r, Wait*) {
   if (!OneField(c, 5, 999)) return Invalid(r);
   std::string input = FieldText(c, 0);
   int n = ParseDigits(input.data() + 2, 3);
@@ -512,26 +509,23 @@ void DoChipDirect(const Command& c, Session*, Reply* r, Wait*) {
   } else if (size != 5 + 2 * n) {
     return Invalid(r);
   }
+  if (input[1] < '0' || input[1] > '3') return Invalid(r);
+  bool cardReader = input[0] == '0';
+  bool powering = input[1] == '0' || input[1] == '1';
+  if (cardReader && (!s->cardInserted || (!powering && !s->cardPowered))) {
+    r->status = kStNoCard;
+    return;
+  }
+  if (cardReader && input[1] == '1' && s->cardMute) {
+    r->status = kStMuteCard;
+    return;
+  }
+  if (cardReader && powering) s->cardPowered = input[1] == '1';
   // Operations: 0 power off (nothing to answer), 1 power on (the ATR), 2 an APDU and 3 a
   // PIN-related operation (the status word 9000).
-  switch (input[1]) {
-    case '0':
-      r->fields.push_back("000");
-      break;
-    case '1':
-      r->fields.push_back(
-          "009"
-          "3B6500002063CB6A00");
-      break;
-    case '2':
-    case '3':
-      r->fields.push_back(
-          "002"
-          "9000");
-      break;
-    default:
-      Invalid(r);
-  }
+  static const char* const kAnswers[] = {"000", "009" "3B6500002063CB6A00", "002" "9000",
+                                         "002" "9000"};
+  r->fields.push_back(kAnswers[input[1] - '0']);
 }
 
 void DoGeneric(const Command& c, Session*, Reply* r, Wait*) {
@@ -543,8 +537,6 @@ void DoGeneric(const Command& c, Session*, Reply* r, Wait*) {
 }
 
 // --- Tables ---
-
-constexpr char kErasedVersion[] = "0000000000";
 
 // The version held for an acquirer index ("00": the version of the last load of all).
 std::string& HeldVersion(Tables* t, int index) {
@@ -565,7 +557,9 @@ void DoTableLoadInit(const Command& c, Session* s, Reply* r, Wait*) {
 }
 
 // Records: n (2), then n records of length (3, counting itself), table kind (1), acquirer (2),
-// record index (2) and data. A record of another acquirer than TLI's (unless "00") is dropped.
+// record index (2) and data. A list that does not add up answers 11; a record the PIN pad does
+// not store (see ValidTableRecord) answers 21, and none of the command's records is kept. A
+// record of another acquirer than TLI's (unless "00") is dropped.
 void DoTableLoadRec(const Command& c, Session* s, Reply* r, Wait*) {
   Tables& t = s->tables;
   if (!t.loading) {
@@ -579,13 +573,16 @@ void DoTableLoadRec(const Command& c, Session* s, Reply* r, Wait*) {
   std::vector<std::string> records;
   for (int i = 0; i < count; ++i) {
     int length = position + 3 <= size ? ParseDigits(input.data() + position, 3) : -1;
-    if (length < 8 || position + length > size) return Invalid(r);
+    if (length < 3 || position + length > size) return Invalid(r);
     records.push_back(input.substr(position, length));
     position += length;
   }
   if (count < 0 || position != size) return Invalid(r);
   for (const std::string& record : records)
-    if (ParseDigits(record.data() + 4, 2) < 1) return Invalid(r);
+    if (!ValidTableRecord(record)) {
+      r->status = kStTableError;
+      return;
+    }
   for (const std::string& record : records)
     if (t.loadAcquirer == "00" || record.compare(4, 2, t.loadAcquirer) == 0)
       t.loadRecords.push_back(record);
@@ -609,8 +606,8 @@ void DoTableLoadEnd(const Command& c, Session* s, Reply* r, Wait*) {
   for (std::string& record : t.loadRecords)
     t.records[ParseDigits(record.data() + 4, 2)].push_back(std::move(record));
   t.loadRecords.clear();
-  t.generalVersion = index == 0 ? t.loadVersion : kErasedVersion;
-  if (t.loadVersion != kErasedVersion) {
+  t.generalVersion = index == 0 ? t.loadVersion : kNoTablesVersion;
+  if (t.loadVersion != kNoTablesVersion) {
     t.stale = false;
     s->loadedSinceSuspend = true;
   }

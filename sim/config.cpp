@@ -182,6 +182,7 @@ const BoolSetting kBoolSettings[] = {
     {"device", "notify", &Config::notify},
     {"device", "gix_list_required", &Config::gixListRequired},
     {"tables", "stale", &Config::tablesStale},
+    {"tables", "preload", &Config::preloadTables},
 };
 
 // Settings that need their own rule. Returns "" when taken, else the reason it is refused.
@@ -214,6 +215,12 @@ std::string ApplyRuledSetting(const std::string& section, const std::string& nam
       config->cooperative = false;
     else
       return "mode must be cooperative or passive";
+    return "";
+  }
+  if (section == "card" && name == "aid") {
+    if (value.size() < 2 || value.size() > 32 || value.size() % 2 != 0 || !IsHex(value))
+      return "the AID is 1 to 16 bytes in hexadecimal";
+    config->card.aid = value;
     return "";
   }
   if (section == "tables" && name == "version") {
@@ -315,7 +322,8 @@ Config DefaultConfig() {
                      "SIMULADOR/CARTAO",
                      "301231",
                      "CREDITO SIMULADO",
-                     "201"};
+                     "201",
+                     "A0000000041010"};
   return config;
 }
 

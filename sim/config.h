@@ -39,6 +39,7 @@ struct Identity {
 
 struct Card {
   std::string pan, track1, track2, track3, cardholder, expiry, label, serviceCode;
+  std::string aid;  // the chip's and contactless application, hexadecimal
 };
 
 struct Config {
@@ -52,7 +53,8 @@ struct Config {
   std::string ksns[kKsnTableCount][kSlotCount];
   std::string bdks[kKsnTableCount][kSlotCount];
   std::map<int, Network> networks;                     // GIN indexes 01..99
-  std::string tableVersion = "0000000100";
+  bool preloadTables = false;  // start with tables loaded, not as from the factory
+  std::string tableVersion = "0000000100";  // the version of preloaded tables
   bool tablesStale = false;
   int inputTimeoutS = 120;
   bool notify = true;

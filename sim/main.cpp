@@ -162,6 +162,7 @@ int main(int argc, char** argv) {
   if (options.keyIntervalMs >= 0) config.keyIntervalMs = options.keyIntervalMs;
   if (options.inputTimeoutS >= 0) config.inputTimeoutS = options.inputTimeoutS;
   if (options.noNotify) config.notify = false;
+  if (options.preloadTables) config.preloadTables = true;
   sim::FinishConfig(&config);
   if (!options.calcPinBlock.empty() || !options.calcEnb.empty() || !options.calcEbx.empty())
     return Calculate(config, options);

@@ -128,6 +128,14 @@ const OptionRow kOptions[] = {
        o->noNotify = true;
        return std::string();
      }},
+    {"--preload-tables", nullptr,
+     "Start with tables loaded (an AID record for the card in every network, version "
+     "[tables] version) instead of none, as from the factory, when a card read answers 20 "
+     "until the host loads tables.",
+     [](Options* o, const std::string&) {
+       o->preloadTables = true;
+       return std::string();
+     }},
     {"--trace", "FILE",
      "Write a decoded trace of what is received and sent to FILE (- for standard error).",
      [](Options* o, const std::string& v) {
@@ -324,8 +332,9 @@ std::string HelpText() {
       "With @ it counts from the start of the simulator, with + from the previous action (or\n"
       "the start), and the action happens whether or not a command waits. Actions: key\n"
       "ENTER|CLEAR|CANCEL|F1..F4|0..9, digits D..D (typed, then ENTER), cancel, swipe [TRACKS,\n"
-      "e.g. 2 or 123, or error for a card the reader cannot read], insert [mute], remove, tap,\n"
-      "menu N. Lines starting with # are comments.\n"
+      "e.g. 2 or 123, or error for a card the reader cannot read], insert [mute], remove, tap\n"
+      "[stripe: a contactless card read as a magnetic stripe, card type 05], menu N. Lines\n"
+      "starting with # are comments.\n"
       "\nThe settings file, the key table and the expected values for test tools are described\n"
       "in sim/README.md.\n";
   return text;

@@ -49,6 +49,7 @@ struct Options {
   int keyIntervalMs = -1;
   int inputTimeoutS = -1;
   bool noNotify = false;
+  bool preloadTables = false;
   std::string traceFile;
   Faults faults;
   std::string calcPinBlock;
