@@ -349,7 +349,7 @@ constexpr char kMagneticCard[] = "00", kChipCard[] = "03", kContactlessStripeCar
 void ReadApplicationCard(const Session& s, const char* type, const std::string& request,
                          Reply* r) {
   std::string application, appType;
-  if (!ChooseApplication(s.tables, request, s.config->card.aid, &application, &appType)) {
+  if (!ChooseApplication(s.tables, request, s.config->card.aids, &application, &appType)) {
     r->status = std::strcmp(type, kChipCard) == 0 ? kStNoCardApplication : kStNoContactlessApplication;
     return;
   }

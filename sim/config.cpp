@@ -6,6 +6,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
 #include "dukpt.h"
 #include "text.h"
@@ -217,10 +218,15 @@ std::string ApplyRuledSetting(const std::string& section, const std::string& nam
       return "mode must be cooperative or passive";
     return "";
   }
-  if (section == "card" && name == "aid") {
-    if (value.size() < 2 || value.size() > 32 || value.size() % 2 != 0 || !IsHex(value))
-      return "the AID is 1 to 16 bytes in hexadecimal";
-    config->card.aid = value;
+  if (section == "card" && name == "aids") {  // separated by blanks
+    std::istringstream words(value);
+    config->card.aids.clear();
+    for (std::string aid; words >> aid;) {
+      if (aid.size() < 2 || aid.size() > 32 || aid.size() % 2 != 0 || !IsHex(aid))
+        return "an AID is 1 to 16 bytes in hexadecimal";
+      config->card.aids.push_back(aid);
+    }
+    if (config->card.aids.empty()) return "the card has at least one AID";
     return "";
   }
   if (section == "tables" && name == "version") {
@@ -323,7 +329,7 @@ Config DefaultConfig() {
                      "301231",
                      "CREDITO SIMULADO",
                      "201",
-                     "A0000000041010"};
+                     {"A0000000041010"}};
   return config;
 }
 

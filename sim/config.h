@@ -6,6 +6,7 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace sim {
 
@@ -39,7 +40,7 @@ struct Identity {
 
 struct Card {
   std::string pan, track1, track2, track3, cardholder, expiry, label, serviceCode;
-  std::string aid;  // the chip's and contactless application, hexadecimal
+  std::vector<std::string> aids;  // the chip's applications, hexadecimal, the card's first first
 };
 
 struct Config {

@@ -36,32 +36,39 @@ bool IsHexDigits(const std::string& text, size_t at, size_t n) {
   return true;
 }
 
-// The preloaded AID record of network `acquirer` for the card's application: a credit
+// A preloaded AID record of network `acquirer` for one of the card's applications: a credit
 // application, its terminal parameters zeros.
-std::string PreloadedRecord(int acquirer, const Card& card) {
+std::string PreloadedRecord(int acquirer, int index, const std::string& cardAid,
+                            const std::string& label) {
   std::string record(kAidRecordLength, '0');
   FormatDigits(kAidRecordLength, 3, &record[0]);
   record[kKindAt] = kAidTable;
   FormatDigits(static_cast<unsigned>(acquirer), 2, &record[kAcquirerAt]);
-  record.replace(kIndexAt, 2, "01");
-  FormatDigits(static_cast<unsigned>(card.aid.size() / 2), 2, &record[kAidLengthAt]);
-  std::string aid = card.aid;
+  FormatDigits(static_cast<unsigned>(index), 2, &record[kIndexAt]);
+  FormatDigits(static_cast<unsigned>(cardAid.size() / 2), 2, &record[kAidLengthAt]);
+  std::string aid = cardAid;
   aid.resize(kAidDigits, '0');
   record.replace(kAidAt, kAidDigits, aid);
   record.replace(kTypeAt, 2, "01");
-  PutPadded(&record[kLabelAt], kLabelLength, card.label);
+  PutPadded(&record[kLabelAt], kLabelLength, label);
   return record;
 }
 
-// An AID record that the card's AID selects and the request's application type takes.
-bool Selects(const std::string& record, const std::string& aid, const std::string& type) {
+// An AID record that one of the card's AIDs selects (partial selection: the record's AID
+// begins the card's) and whose type the request takes.
+bool Selects(const std::string& record, const std::vector<std::string>& aids,
+             const std::string& type) {
   if (record[kKindAt] != kAidTable) return false;
+  if (type != kAnyType && record.compare(kTypeAt, 2, type) != 0) return false;
   int aidDigits = 2 * ParseDigits(record.data() + kAidLengthAt, 2);
-  if (aidDigits > static_cast<int>(aid.size()) || record.compare(kAidAt, aidDigits, aid, 0, aidDigits) != 0)
-    return false;
-  return type == kAnyType || record.compare(kTypeAt, 2, type) == 0;
+  for (const std::string& aid : aids)
+    if (aidDigits <= static_cast<int>(aid.size()) &&
+        record.compare(kAidAt, aidDigits, aid, 0, aidDigits) == 0)
+      return true;
+  return false;
 }
 
+// Gives the chosen record's acquirer and record index and its application type.
 bool Choose(const std::string& record, std::string* application, std::string* type) {
   *application = record.substr(kAcquirerAt, 4);
   *type = record.substr(kTypeAt, 2);
@@ -78,7 +85,9 @@ void InitTables(const Config& config, Tables* tables) {
   tables->stale = config.tablesStale;
   if (!config.preloadTables) return;
   for (const auto& network : config.networks)
-    tables->records[network.first].push_back(PreloadedRecord(network.first, config.card));
+    for (size_t i = 0; i < config.card.aids.size(); ++i)
+      tables->records[network.first].push_back(PreloadedRecord(
+          network.first, static_cast<int>(i) + 1, config.card.aids[i], config.card.label));
 }
 
 bool TablesEmpty(const Tables& tables) {
@@ -101,8 +110,9 @@ bool ValidTableRecord(const std::string& record) {
          IsDigits(record.data() + kTypeAt, 2);
 }
 
-bool ChooseApplication(const Tables& tables, const std::string& request, const std::string& aid,
-                       std::string* application, std::string* type) {
+bool ChooseApplication(const Tables& tables, const std::string& request,
+                       const std::vector<std::string>& aids, std::string* application,
+                       std::string* type) {
   std::string wanted = request.substr(kRequestTypeAt, 2);
   int candidates = ParseDigits(request.data() + kCandidateCountAt, 2);
   for (int i = 0; i < candidates; ++i) {
@@ -110,7 +120,7 @@ bool ChooseApplication(const Tables& tables, const std::string& request, const s
     int acquirer = ParseDigits(entry.data(), 2);
     if (acquirer < 1) continue;
     for (const std::string& record : tables.records[acquirer])
-      if (record.compare(kIndexAt, 2, entry, 2, 2) == 0 && Selects(record, aid, wanted))
+      if (record.compare(kIndexAt, 2, entry, 2, 2) == 0 && Selects(record, aids, wanted))
         return Choose(record, application, type);
   }
   if (candidates > 0) return false;
@@ -118,7 +128,7 @@ bool ChooseApplication(const Tables& tables, const std::string& request, const s
   for (int acquirer = 1; acquirer < kAcquirerCount; ++acquirer) {
     if (only != 0 && acquirer != only) continue;
     for (const std::string& record : tables.records[acquirer])
-      if (Selects(record, aid, wanted)) return Choose(record, application, type);
+      if (Selects(record, aids, wanted)) return Choose(record, application, type);
   }
   return false;
 }

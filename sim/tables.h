@@ -25,8 +25,8 @@ struct Tables {
 };
 
 // The tables as the PIN pad starts: none, every version ten zeros, as from the factory; or,
-// with [tables] preload, one AID record (index 01) for the card's application in every network
-// of the settings, every version [tables] version.
+// with [tables] preload, in every network of the settings one AID record for each of the card's
+// applications (record indexes from 01), every version [tables] version.
 void InitTables(const Config& config, Tables* tables);
 
 // True when the PIN pad holds no record at all.
@@ -37,13 +37,15 @@ bool TablesEmpty(const Tables& tables);
 // AID length (1 to 16 bytes), AID and application type are well formed.
 bool ValidTableRecord(const std::string& record);
 
-// The AID record a chip or contactless read of the card's AID chooses for a GCR request:
-// among the request's candidates (acquirer and record index) in their order, or without
-// candidates among the records of its acquirer ("00": every acquirer), the first AID record
-// whose AID begins the card's and whose application type the request takes ("99": any).
+// The AID record a chip or contactless read of a card with these AIDs chooses for a GCR
+// request: among the request's candidates (acquirer and record index) in their order, or
+// without candidates among the records of its acquirer ("00": every acquirer), the first AID
+// record whose AID begins one of the card's and whose application type the request takes
+// ("99": any).
 // False when there is none. *application receives acquirer and record index (4 digits) and
 // *type the record's application type.
-bool ChooseApplication(const Tables& tables, const std::string& request, const std::string& aid,
-                       std::string* application, std::string* type);
+bool ChooseApplication(const Tables& tables, const std::string& request,
+                       const std::vector<std::string>& aids, std::string* application,
+                       std::string* type);
 
 }  // namespace sim
