@@ -150,8 +150,8 @@ void DoGcd(const Command& c, Session*, Reply* r, Wait* w) {
   const Record* maximum = FindRecord(params, kParMaxDigits);
   int minDigits = minimum ? BinaryValue(*minimum) : 0;
   int maxDigits = maximum ? BinaryValue(*maximum) : kMaxEntryDigits;
-  if (message < kFirstMessageIndex || message > kLastMessageIndex ||
-      minDigits < 0 || maxDigits < 1 || maxDigits > kMaxEntryDigits || minDigits > maxDigits)
+  if (message < kFirstMessageIndex || message > kLastMessageIndex || minDigits < 0 ||
+      maxDigits < 1 || maxDigits > kMaxEntryDigits || minDigits > maxDigits)
     return Invalid(r);
   r->waits = true;
   w->kind = WaitKind::kDigits;

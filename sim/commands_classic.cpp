@@ -150,8 +150,8 @@ WaitResult OnPinKey(Wait* w, const Action& a, Session* s, Reply* r) {
   std::string block, ksn;
   int dukptTable = DukptPinTable(p.method);
   if (dukptTable >= 0) {
-    r->status = DukptPinBlock(*s->config, &s->dukpt, dukptTable, p.slot, p.pan, w->entered,
-                              &block, &ksn);
+    r->status =
+        DukptPinBlock(*s->config, &s->dukpt, dukptTable, p.slot, p.pan, w->entered, &block, &ksn);
   } else {
     r->status =
         EncipherPinBlock(*s->config, p.method, p.slot, p.workingKey, p.pan, w->entered, &block);
@@ -178,10 +178,9 @@ void DoGetPin(const Command& c, Session* s, Reply* r, Wait* w) {
   // Check the key now, so that a missing key is reported before anyone types.
   std::string probe;
   int dukptTable = DukptPinTable(p.method);
-  int status =
-      dukptTable >= 0
-          ? (s->dukpt.next[dukptTable][p.slot].empty() ? kStKeyMissing : kStOk)
-          : EncipherPinBlock(*s->config, p.method, p.slot, p.workingKey, p.pan, "0000", &probe);
+  int status = dukptTable >= 0 ? (s->dukpt.next[dukptTable][p.slot].empty() ? kStKeyMissing : kStOk)
+                               : EncipherPinBlock(*s->config, p.method, p.slot, p.workingKey, p.pan,
+                                                  "0000", &probe);
   if (status != kStOk) {
     r->status = status;
     return;
@@ -346,11 +345,11 @@ constexpr char kMagneticCard[] = "00", kChipCard[] = "03", kContactlessStripeCar
 
 // The answer of a chip or contactless read: the card with the AID record its application
 // selects, or the status of no matching application (70 for a chip, 84 contactless).
-void ReadApplicationCard(const Session& s, const char* type, const std::string& request,
-                         Reply* r) {
+void ReadApplicationCard(const Session& s, const char* type, const std::string& request, Reply* r) {
   std::string application, appType;
   if (!ChooseApplication(s.tables, request, s.config->card.aids, &application, &appType)) {
-    r->status = std::strcmp(type, kChipCard) == 0 ? kStNoCardApplication : kStNoContactlessApplication;
+    r->status =
+        std::strcmp(type, kChipCard) == 0 ? kStNoCardApplication : kStNoContactlessApplication;
     return;
   }
   r->fields.push_back(CardOutput(s, type, 3, appType, application));
@@ -382,8 +381,8 @@ WaitResult OnCard(Wait* w, const Action& a, Session* s, Reply* r) {
     return WaitResult::kDone;
   }
   if (a.kind == ActionKind::kTap && w->ctls) {
-    ReadApplicationCard(*s, a.stripeOnly ? kContactlessStripeCard : kContactlessChipCard,
-                        w->input, r);
+    ReadApplicationCard(*s, a.stripeOnly ? kContactlessStripeCard : kContactlessChipCard, w->input,
+                        r);
     return WaitResult::kDone;
   }
   return WaitResult::kContinue;
@@ -523,8 +522,13 @@ void DoChipDirect(const Command& c, Session* s, Reply* r, Wait*) {
   if (cardReader && powering) s->cardPowered = input[1] == '1';
   // Operations: 0 power off (nothing to answer), 1 power on (the ATR), 2 an APDU and 3 a
   // PIN-related operation (the status word 9000).
-  static const char* const kAnswers[] = {"000", "009" "3B6500002063CB6A00", "002" "9000",
-                                         "002" "9000"};
+  static const char* const kAnswers[] = {"000",
+                                         "009"
+                                         "3B6500002063CB6A00",
+                                         "002"
+                                         "9000",
+                                         "002"
+                                         "9000"};
   r->fields.push_back(kAnswers[input[1] - '0']);
 }
 

@@ -54,7 +54,7 @@ struct Config {
   std::string ksns[kKsnTableCount][kSlotCount];
   std::string bdks[kKsnTableCount][kSlotCount];
   std::map<int, Network> networks;                     // GIN indexes 01..99
-  bool preloadTables = false;  // start with tables loaded, not as from the factory
+  bool preloadTables = false;               // start with tables loaded, not as from the factory
   std::string tableVersion = "0000000100";  // the version of preloaded tables
   bool tablesStale = false;
   int inputTimeoutS = 120;

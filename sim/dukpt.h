@@ -9,7 +9,7 @@
 namespace sim {
 
 constexpr int kKsnSize = 10;
-constexpr int kDukptKeySize = 16;  // a base derivation key, and a triple-DES DUKPT key
+constexpr int kDukptKeySize = 16;       // a base derivation key, and a triple-DES DUKPT key
 constexpr int kMaxCounterOneBits = 10;  // the standard never uses a counter with more
 
 // The 21-bit transaction counter at the end of a key serial number.

@@ -67,18 +67,20 @@ int CalculateEbx(const sim::Config& config, const std::vector<std::string>& part
 int Calculate(const sim::Config& config, const sim::Options& options) {
   bool ebx = !options.calcEbx.empty(), pin = !options.calcPinBlock.empty();
   const char* form = ebx ? "SS:KSN:DATA" : pin ? "M:SS:WK:PAN:PIN" : "M:SS:WK:DATA";
-  std::vector<std::string> parts =
-      Split(ebx ? options.calcEbx : pin ? options.calcPinBlock : options.calcEnb, ':');
-  bool wellFormed = ebx ? parts.size() == 3 && parts[0].size() == 2
-                        : parts.size() == (pin ? 5u : 4u) && parts[0].size() == 1 &&
-                              parts[1].size() == 2;
+  std::vector<std::string> parts = Split(ebx   ? options.calcEbx
+                                         : pin ? options.calcPinBlock
+                                               : options.calcEnb,
+                                         ':');
+  bool wellFormed =
+      ebx ? parts.size() == 3 && parts[0].size() == 2
+          : parts.size() == (pin ? 5u : 4u) && parts[0].size() == 1 && parts[1].size() == 2;
   if (!wellFormed) {
     std::fprintf(stderr, "pinpad-sim: expected %s\n", form);
     return 2;
   }
   std::string result;
-  int status = ebx ? CalculateEbx(config, parts, &result)
-                   : CalculateBlock(config, parts, pin, &result);
+  int status =
+      ebx ? CalculateEbx(config, parts, &result) : CalculateBlock(config, parts, pin, &result);
   if (status != sim::kStOk) {
     std::fprintf(stderr, "pinpad-sim: status %d (%s)\n", status,
                  status == sim::kStKeyMissing ? "no key in that slot" : "invalid input");

@@ -100,7 +100,8 @@ bool ValidTableRecord(const std::string& record) {
   int size = static_cast<int>(record.size());
   if (size <= kIndexAt + 2 || ParseDigits(record.data(), 3) != size) return false;
   bool known = false;
-  for (const auto& kind : kRecordKinds) known |= kind.kind == record[kKindAt] && kind.length == size;
+  for (const auto& kind : kRecordKinds)
+    known |= kind.kind == record[kKindAt] && kind.length == size;
   if (!known || ParseDigits(record.data() + kAcquirerAt, 2) < 1 ||
       ParseDigits(record.data() + kIndexAt, 2) < 1)
     return false;

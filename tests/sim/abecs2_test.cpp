@@ -269,8 +269,8 @@ TEST_F(SimTest, EbxAnswersTheKeySerialNumberOfTheSlotsKey) {
   Open();
   const std::string data = "3030303030303030";  // 16 bytes, as they are
   auto ebx = [&](const std::string& slot, const std::string& method) {
-    return host.Exchange("EBX" + Field(Record(0x000F, data) + Record(0x0003, method) +
-                                       Record(0x0009, slot)));
+    return host.Exchange(
+        "EBX" + Field(Record(0x000F, data) + Record(0x0003, method) + Record(0x0009, slot)));
   };
   for (int slot : {1, 2, 20}) {
     char ss[4];

@@ -2,6 +2,8 @@
 // Card commands: events of CKE, the card kinds of GCR, its table-version check and its choice
 // of an application in the tables, the checks of table records, an unreadable stripe, card
 // removal, and the chip transaction answers in the lengths hosts check.
+#include <algorithm>
+
 #include "sim_fixture.h"
 
 namespace simtest {
@@ -272,11 +274,8 @@ TEST_F(SimTest, GcrAsksForTablesUntilTheyAreLoadedThenResumes) {
     Response r = h.Await("GCR");
     ASSERT_EQ(r.status, 0);
     ASSERT_EQ(r.fields.size(), 1u);
-    EXPECT_EQ(r.fields[0].substr(0, 9), "03"
-                                        "0"
-                                        "01"
-                                        "0207")
-        << "a chip card, the application of the record loaded";
+    EXPECT_EQ(r.fields[0].substr(0, 9), "030010207")
+        << "a chip card (03), status 0, type 01, the application of the record loaded";
   }
 }
 
@@ -338,21 +337,26 @@ TEST_F(SimTest, GcrNamesTheRecordThatTheCardsApplicationSelects) {
       "02" + AidRecord("03", "02", kCardAid) + AidRecord("03", "09", "A0000000043060")};
   struct Case {
     const char* action;  // what the person does
-    std::string request, answer;  // acquirer, type and candidates; card type to record, or status
+    std::string acquirer, type, candidates;
+    std::string answer;  // card type, status, application type, acquirer and record; or status
   } cases[] = {
-      {"insert", "0099" "00", "03" "0" "02" "0204"},  // A000000004 begins the card's AID
-      {"insert", "0001" "00", "03" "0" "01" "0302"},  // of type 01 only
-      {"insert", "0399" "00", "03" "0" "01" "0302"},  // of acquirer 03 only
-      {"insert", "0199" "00", "70"},
-      {"insert", "0099" "02" "0101" "0309", "70"},  // candidates of other AIDs
-      {"insert", "0099" "03" "0101" "0302" "0204", "03" "0" "01" "0302"},  // the first that fits
-      {"tap", "0001" "00", "06" "0" "01" "0302"},
-      {"tap stripe", "0001" "00", "05" "0" "01" "0302"},
-      {"tap", "0199" "00", "84"},
-      {"swipe", "0099" "00", "00" "0" "01" "0000"},  // no record
+      {"insert", "00", "99", "", "03 0 02 0204"},  // A000000004 begins the card's AID
+      {"insert", "00", "01", "", "03 0 01 0302"},  // of type 01 only
+      {"insert", "03", "99", "", "03 0 01 0302"},  // of acquirer 03 only
+      {"insert", "01", "99", "", "70"},
+      {"insert", "00", "99", "0101 0309", "70"},                 // candidates of other AIDs
+      {"insert", "00", "99", "0101 0302 0204", "03 0 01 0302"},  // the first that fits
+      {"tap", "00", "01", "", "06 0 01 0302"},
+      {"tap stripe", "00", "01", "", "05 0 01 0302"},
+      {"tap", "01", "99", "", "84"},
+      {"swipe", "00", "99", "", "00 0 01 0000"},  // no record
+  };
+  auto withoutBlanks = [](std::string text) {
+    text.erase(std::remove(text.begin(), text.end(), ' '), text.end());
+    return text;
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::string(c.action) + " " + c.request);
+    SCOPED_TRACE(std::string(c.action) + " " + c.acquirer + c.type + " " + c.candidates);
     SimProcess s;
     Host h;
     std::vector<std::string> args = QuickOperator();
@@ -363,8 +367,11 @@ TEST_F(SimTest, GcrNamesTheRecordThatTheCardsApplicationSelects) {
     ASSERT_EQ(h.Exchange("TLI" + Field("000000000777")).status, 20);
     for (const std::string& some : records) ASSERT_EQ(h.Exchange("TLR" + Field(some)).status, 0);
     ASSERT_EQ(h.Exchange("TLE").status, 0);
-    std::string request = c.request.substr(0, 4) + "000000000010160413010101" + "0000000777" +
-                          c.request.substr(4);
+    std::string candidates = withoutBlanks(c.candidates);
+    char count[24];
+    std::snprintf(count, sizeof count, "%02zu", candidates.size() / 4);
+    std::string request =
+        c.acquirer + c.type + "000000000010160413010101" + "0000000777" + count + candidates;
     Response r = h.Await("GCR" + Field(request));
     if (c.answer.size() == 2) {
       EXPECT_EQ(std::to_string(r.status), c.answer);
@@ -373,7 +380,7 @@ TEST_F(SimTest, GcrNamesTheRecordThatTheCardsApplicationSelects) {
       ASSERT_EQ(r.status, 0);
       ASSERT_EQ(r.fields.size(), 1u);
       ExpectCardLayout(r.fields[0]);
-      EXPECT_EQ(r.fields[0].substr(0, 9), c.answer);
+      EXPECT_EQ(r.fields[0].substr(0, 9), withoutBlanks(c.answer));
     }
   }
 }

@@ -354,8 +354,10 @@ TEST_F(SimTest, TableLoadSetsVersionsPerAcquirerAndErases) {
             11);
   EXPECT_EQ(host.Exchange("TLR" + Field("01"
                                         "007"
-                                        "1ab0")).status,
-            21) << "a record too short for its acquirer and index";
+                                        "1ab0"))
+                .status,
+            21)
+      << "a record too short for its acquirer and index";
   EXPECT_EQ(host.Exchange("TLE").status, 0);
   EXPECT_EQ(version("02"), "1234567891");
   EXPECT_EQ(version("00"), "0000000000") << "after a load of one acquirer";
@@ -402,8 +404,7 @@ TEST_F(SimTest, SmallCommandsAnswerInTheirLayouts) {
 // without one answers 43, a mute card's power-on 60. A removed card is powered off.
 TEST_F(SimTest, ChpNeedsACardPoweredOn) {
   const std::string powerOff = "CHP" + Field("00000"), powerOn = "CHP" + Field("01000"),
-                    apdu = "CHP" + Field("02002"
-                                         "00A4"),
+                    apdu = "CHP" + Field("02002" + std::string("00A4")),
                     pinApdu = "CHP" + Field("03004" + std::string(41, '0'));
   struct Step {
     std::string command;
@@ -423,8 +424,8 @@ TEST_F(SimTest, ChpNeedsACardPoweredOn) {
         {powerOff, 0, "000"},
         {apdu, 43, ""}}},
       {"@0 insert mute\n", {{powerOn, 60, ""}, {apdu, 43, ""}}},
-      {"@0 insert\n@1500 remove\n", {{powerOn, 0, "0093B6500002063CB6A00"}, {"wait", 0, ""},
-                                      {apdu, 43, ""}}},
+      {"@0 insert\n@1500 remove\n",
+       {{powerOn, 0, "0093B6500002063CB6A00"}, {"wait", 0, ""}, {apdu, 43, ""}}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.scenario);

@@ -102,8 +102,8 @@ TEST_F(SimTest, EbxEnciphersUnderTheDukptDataKeyAndMovesTheCounterOn) {
   ASSERT_EQ(r.status, 0);
   EXPECT_EQ(RecordValue(r, 0x804C), FromHex(firstKsn));
   EXPECT_EQ(RecordValue(r, 0x804E), TripleDes(true, dataKey, data));
-  EXPECT_EQ(Output(std::string(PINPAD_SIM_PATH) + " --config " + settings + " --calc-ebx 07:" +
-                   firstKsn + ":" + ToHex(data)),
+  EXPECT_EQ(Output(std::string(PINPAD_SIM_PATH) + " --config " + settings +
+                   " --calc-ebx 07:" + firstKsn + ":" + ToHex(data)),
             ToHex(TripleDes(true, dataKey, data)));
   Response next = host.Exchange(Ebx(data, "07"));
   EXPECT_EQ(RecordValue(next, 0x804C), FromHex("FFFF9876543210E00002"));
@@ -167,10 +167,10 @@ TEST(CommandLine, RefusesACounterTheStandardNeverReaches) {
       files.WriteFile("k.ini", "[keys]\nksn_pin_3des.05 = FFFF9876543210E007FF\n");
   std::string shortKey = files.WriteFile("b.ini", "[keys]\nbdk_pin_3des.05 = 0123\n");
   for (const std::string& settings : {elevenBits, shortKey}) {
-    int status = std::system((std::string(PINPAD_SIM_PATH) + " --config " + settings +
-                              " --calc-pinblock 3:05:" + kTestKsn + ":" + kTestPan +
-                              ":1234 >/dev/null 2>&1")
-                                 .c_str());
+    int status =
+        std::system((std::string(PINPAD_SIM_PATH) + " --config " + settings +
+                     " --calc-pinblock 3:05:" + kTestKsn + ":" + kTestPan + ":1234 >/dev/null 2>&1")
+                        .c_str());
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2) << settings;
   }
 }

@@ -106,16 +106,14 @@ std::vector<std::vector<std::string>> ColumnTable(const std::vector<std::string>
     return begin == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
   };
   std::vector<std::vector<std::string>> rows;
-  for (++i; i < lines.size() && lines[i].compare(0, 5, " *   ") == 0 && lines[i].size() > 5;
-       ++i) {
+  for (++i; i < lines.size() && lines[i].compare(0, 5, " *   ") == 0 && lines[i].size() > 5; ++i) {
     std::vector<std::string> columns;
     for (size_t c = 0; c < starts.size(); ++c) {
       size_t end = c + 1 < starts.size() ? starts[c + 1] : std::string::npos;
-      columns.push_back(starts[c] < lines[i].size()
-                            ? trim(lines[i].substr(starts[c], end == std::string::npos
-                                                                  ? end
-                                                                  : end - starts[c]))
-                            : std::string());
+      columns.push_back(
+          starts[c] < lines[i].size()
+              ? trim(lines[i].substr(starts[c], end == std::string::npos ? end : end - starts[c]))
+              : std::string());
     }
     if (columns[0].empty() && !rows.empty()) {
       for (size_t c = 1; c < columns.size(); ++c)
@@ -144,10 +142,9 @@ std::string LengthWords(const sim::Abecs2Param& p) {
     case sim::ParamForm::kBinary:
       return count(p.maxLength, "byte") + ", binary";
     case sim::ParamForm::kBytes:
-      return p.minLength == p.maxLength
-                 ? count(p.maxLength, "byte")
-                 : "raw bytes, a multiple of " + std::to_string(p.multiple) + ", at most " +
-                       std::to_string(p.maxLength);
+      return p.minLength == p.maxLength ? count(p.maxLength, "byte")
+                                        : "raw bytes, a multiple of " + std::to_string(p.multiple) +
+                                              ", at most " + std::to_string(p.maxLength);
     case sim::ParamForm::kText:
     case sim::ParamForm::kDisplayText:
       if (p.maxLength == 0) return "";
@@ -158,8 +155,8 @@ std::string LengthWords(const sim::Abecs2Param& p) {
 }
 
 TEST(HeaderCodes, TheAbecs2ParametersTableHasTheSimulatorsParameters) {
-  std::vector<std::vector<std::string>> rows =
-      ColumnTable(HeaderLines(), "identifier  commands   value", {"identifier", "commands", "value"});
+  std::vector<std::vector<std::string>> rows = ColumnTable(
+      HeaderLines(), "identifier  commands   value", {"identifier", "commands", "value"});
   ASSERT_EQ(rows.size(), std::size(sim::kAbecs2Params)) << "one row per parameter";
   for (size_t i = 0; i < rows.size(); ++i) {
     const sim::Abecs2Param& p = sim::kAbecs2Params[i];
@@ -172,15 +169,15 @@ TEST(HeaderCodes, TheAbecs2ParametersTableHasTheSimulatorsParameters) {
 
 // The answers each command's row names: a list, or a range first..last of the simulator's.
 TEST(HeaderCodes, TheAbecs2CommandsTableNamesTheAnswersTheSimulatorGives) {
-  std::vector<std::vector<std::string>> rows =
-      ColumnTable(HeaderLines(), "command  run with", {"command", "run with", "what it does",
-                                                       "answer read"});
+  std::vector<std::vector<std::string>> rows = ColumnTable(
+      HeaderLines(), "command  run with", {"command", "run with", "what it does", "answer read"});
   ASSERT_EQ(rows.size(), 6u);
   for (const std::vector<std::string>& row : rows) {
     SCOPED_TRACE(row[0] + ": " + row[3]);
     std::vector<std::string> answers;
     for (const sim::Abecs2Param& p : sim::kAbecs2Params)
-      if (p.id >= sim::kFirstAnswerParam && std::string(p.commands).find(row[0]) != std::string::npos)
+      if (p.id >= sim::kFirstAnswerParam &&
+          std::string(p.commands).find(row[0]) != std::string::npos)
         answers.push_back(Hex4(p.id));
     size_t range = row[3].find("..");
     if (row[3] == "(none)") {

@@ -12,8 +12,8 @@ namespace {
 
 const std::string kPan = "1111111111111111111";
 
-// GCR for acquirer 00 and table version 0000000100 (the preloaded tables'): with the contactless reader on offer, and
-// for chip and stripe only.
+// GCR for acquirer 00 and table version 0000000100 (the preloaded tables'): with the contactless
+// reader on offer, and for chip and stripe only.
 const std::string kCardRequest =
     "00990000000000101604130101010000000100"
     "00";

@@ -455,8 +455,8 @@ std::string ToHex(const std::string& bytes) {
   return hex;
 }
 
-std::string AidRecord(const std::string& acquirer, const std::string& index,
-                      const std::string& aid, const std::string& type) {
+std::string AidRecord(const std::string& acquirer, const std::string& index, const std::string& aid,
+                      const std::string& type) {
   std::string aidLength = std::to_string(aid.size() / 2);
   if (aidLength.size() < 2) aidLength = "0" + aidLength;
   std::string padded = aid;

@@ -33,10 +33,9 @@ std::string ReadWithCandidate(const std::string& candidate) {
 // loads its test tables. The card carries the three test applications, so that a read names
 // any of them.
 TEST_F(ToolTest, TheTestTablesAreLoadedOneNetworkAtATimeAndAllThreeStay) {
-  Simulator& sim = StartSim({"--config",
-                             WriteFile("card.ini",
-                                       "[card]\naids = A00000002501 A0000000041010 "
-                                       "A0000000043060\n")});
+  Simulator& sim = StartSim({"--config", WriteFile("card.ini",
+                                                   "[card]\naids = A00000002501 A0000000041010 "
+                                                   "A0000000043060\n")});
   StartTool({{7, sim.where()}});
   ConnectBySearch();
   ASSERT_TRUE(run.Answer(kMainMenuAbecs, "3"));
