@@ -85,6 +85,29 @@ TEST_F(ToolTest, KeyValidationTellsWrongMissingAndSuspectKeys) {
     EXPECT_TRUE(Holds(log, "\r\n" + row)) << row;
 }
 
+// Each EBX uses the DUKPT data slot's next key: a second validation in the same session with
+// the PIN pad shows the serial numbers one counter further on; the PIN rows, read with GDU,
+// stay where they were.
+TEST_F(ToolTest, KeyValidationShowsTheDataKeySerialNumbersAdvancing) {
+  Simulator& sim = StartSim();
+  StartTool({{7, sim.where()}});
+  ConnectBySearch();
+  ASSERT_TRUE(run.Answer(kMainMenuAbecs, "2"));
+  ASSERT_TRUE(run.Answer(kMainMenuAbecs, "2"));
+  EXPECT_EQ(Leave(kMainMenuAbecs), 0) << run.console();
+  const std::string log = run.Log();
+  const std::string first =
+      "\r\n|DUKPT |3DES|DADOS |01|CIELO            |Presente -  [FFFF0333000001E00001]   |";
+  const std::string second =
+      "\r\n|DUKPT |3DES|DADOS |01|CIELO            |Presente -  [FFFF0333000001E00002]   |";
+  const size_t firstAt = log.find(first);
+  ASSERT_NE(firstAt, std::string::npos) << log;
+  EXPECT_NE(log.find(second, firstAt), std::string::npos) << log;
+  const std::string pinRow =
+      "\r\n|DUKPT |3DES|PIN   |01|CIELO            |Presente -  [FFFF0222000001E00001]   |";
+  EXPECT_NE(log.find(pinRow, log.find(pinRow) + 1), std::string::npos) << "in both tables";
+}
+
 TEST_F(ToolTest, KeyValidationOfAClassicPinPadHasNoDataDukptRows) {
   Simulator& sim = StartSim({"--profile", "classic"});
   StartTool({{7, sim.where()}});
