@@ -31,8 +31,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
     for (const Run& run : runs) {
       failed_ = failed_ || run.error_occurred;
       if (run.run_type == Run::RT_Iteration || run.aggregate_name == "mean")
-        figures_[run.run_name.str()] = {run.GetAdjustedRealTime() * static_cast<double>(run.threads),
-                                        run.GetAdjustedCPUTime(), run.time_unit};
+        figures_[run.run_name.str()] = {
+            run.GetAdjustedRealTime() * static_cast<double>(run.threads), run.GetAdjustedCPUTime(),
+            run.time_unit};
     }
     ConsoleReporter::ReportRuns(runs);
   }
@@ -62,9 +63,9 @@ class RatioReporter : public benchmark::ConsoleReporter {
       const Figures& f = floor->second;
       const double ratio = (m.*time / benchmark::GetTimeUnitMultiplier(m.unit)) /
                            (f.*time / benchmark::GetTimeUnitMultiplier(f.unit));
-      std::printf("%s: %s / %s = %.2fx (%.4g %s / %.4g %s)\n", label, name.c_str(),
-                  reference.c_str(), ratio, m.*time, benchmark::GetTimeUnitString(m.unit),
-                  f.*time, benchmark::GetTimeUnitString(f.unit));
+      std::printf("%s: %s / %s = %.2fx (%.6g %s / %.6g %s)\n", label, name.c_str(),
+                  reference.c_str(), ratio, m.*time, benchmark::GetTimeUnitString(m.unit), f.*time,
+                  benchmark::GetTimeUnitString(f.unit));
     }
   }
 

@@ -78,8 +78,7 @@ class DelayedPinpad {
   }
 
   void Write(const Bytes& bytes) {
-    if (write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size()))
-      std::abort();
+    if (write(fd_, bytes.data(), bytes.size()) != static_cast<ssize_t>(bytes.size())) std::abort();
   }
 
   // Reads what has arrived in one call and walks it: outside a frame, CAN gets EOT and any
@@ -101,8 +100,10 @@ class DelayedPinpad {
             codeLength = 0;
             break;
           case kPayload:
-            if (byte == kEtb) where = kFirstCrcByte;
-            else if (codeLength < 3) code[codeLength++] = static_cast<char>(byte);
+            if (byte == kEtb)
+              where = kFirstCrcByte;
+            else if (codeLength < 3)
+              code[codeLength++] = static_cast<char>(byte);
             break;
           case kFirstCrcByte:
             where = kSecondCrcByte;
@@ -136,10 +137,13 @@ struct Station {
   std::unique_ptr<PseudoTerminal> pty = NewPseudoTerminal();
   DelayedPinpad pinpad{pty->master()};
   BV_Session* session = nullptr;
-  int opened = BV_Create(&session, nullptr) != PP_OK ? PP_ERR_SESSION
-               : BV_SetTraceFile(session, "") != PP_OK ? PP_ERR_SESSION
-                                                       : BV_Open(session, pty->slavePath().c_str());
+  int opened = PP_ERR_SESSION;
 
+  Station() {
+    // No trace, whatever the process's settings file says.
+    if (BV_Create(&session, nullptr) == PP_OK && BV_SetTraceFile(session, "") == PP_OK)
+      opened = BV_Open(session, pty->slavePath().c_str());
+  }
   ~Station() {
     if (opened == PP_OK) BV_Close(session, kCloseText);
     BV_Free(session);
@@ -162,7 +166,9 @@ void BM_SessionRoundTrip(benchmark::State& state) {
     }
   }
 }
-BENCHMARK(BM_SessionRoundTrip)->ThreadRange(1, kMaxSessions)->Unit(benchmark::kMillisecond)
+BENCHMARK(BM_SessionRoundTrip)
+    ->ThreadRange(1, kMaxSessions)
+    ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
 
 double ProcessCpuMs() {
