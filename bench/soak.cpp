@@ -1,19 +1,25 @@
 // SPDX-License-Identifier: MIT
 // Soak run: many commands of every family through the public interface against pinpad-sim in
-// its random-fault mode, over a pseudo-terminal and over TCP, in plain and secure sessions.
-// Every result must be the simulator's right answer or an honest error; the process's open
-// descriptors must not grow, and its anonymous memory, read at several points, must neither
-// go on growing nor pass a slack. Exit code 0 only when all of that held.
+// its random-fault mode, over a pseudo-terminal and over TCP, in plain and secure sessions;
+// with --sessions K, K sessions at once, each driven by its own thread against simulators of
+// its own. Every result must be the simulator's right answer or an honest error; the process's
+// open descriptors must not grow, and its anonymous memory, read at several points, must
+// neither go on growing nor pass a slack. Exit code 0 only when all of that held.
 #include <dirent.h>
+#include <malloc.h>
 #include <stdlib.h>
 #include <time.h>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "bravik.h"
@@ -45,7 +51,7 @@ constexpr int kStuck = -1;
 struct Step {
   Family family;  // for steps run in a plain pty session; secure and TCP sessions count apart
   const char* name;
-  int (*run)(Output* out);
+  int (*run)(BV_Session* session, Output* out);
 };
 
 const char kDisplayText[] = " BRAVIK SOAK     TESTE DE CARGA ";
@@ -89,64 +95,65 @@ void PutHeader(Output* out, int offset, const char* format, int a, int b = 0) {
   std::memcpy(out->bytes + offset, header, length);
 }
 
-int RunDisplay(Output*) { return PP_Display(kDisplayText); }
-int RunGetInfoGeneral(Output* out) { return PP_GetInfo("00", Text(out)); }
-int RunGetInfoNetwork(Output* out) { return PP_GetInfo("03", Text(out)); }
-int RunGetInfoAbsent(Output* out) { return PP_GetInfo("50", Text(out)); }  // status 11
-int RunTimeStamp(Output* out) { return PP_GetTimeStamp("00", Text(out)); }
-int RunEncrypt(Output* out) {
-  return PP_EncryptBuffer("1125A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A53030303030303030", Text(out));
+int RunDisplay(BV_Session* s, Output*) { return BV_Display(s, kDisplayText); }
+int RunGetInfoGeneral(BV_Session* s, Output* out) { return BV_GetInfo(s, "00", Text(out)); }
+int RunGetInfoNetwork(BV_Session* s, Output* out) { return BV_GetInfo(s, "03", Text(out)); }
+int RunGetInfoAbsent(BV_Session* s, Output* out) {
+  return BV_GetInfo(s, "50", Text(out));
+}  // status 11
+int RunTimeStamp(BV_Session* s, Output* out) { return BV_GetTimeStamp(s, "00", Text(out)); }
+int RunEncrypt(BV_Session* s, Output* out) {
+  return BV_EncryptBuffer(s, "1125A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A53030303030303030", Text(out));
 }
-int RunEncryptEmptySlot(Output* out) {  // status 42
-  return PP_EncryptBuffer("1505A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A53030303030303030", Text(out));
+int RunEncryptEmptySlot(BV_Session* s, Output* out) {  // status 42
+  return BV_EncryptBuffer(s, "1505A5A5A5A5A5A5A5A5A5A5A5A5A5A5A5A53030303030303030", Text(out));
 }
-int RunDukpt(Output* out) { return PP_GetDUKPT("312", Text(out)); }
-int RunPropGix(Output* out) { return PP_SendPropCmd("GIX", "", Text(out)); }
+int RunDukpt(BV_Session* s, Output* out) { return BV_GetDUKPT(s, "312", Text(out)); }
+int RunPropGix(BV_Session* s, Output* out) { return BV_SendPropCmd(s, "GIX", "", Text(out)); }
 
-int RunKey(Output*) {
-  int result = PP_StartGetKey();
-  return result != PP_OK ? result : PollUntilDone([] { return PP_GetKey(); });
+int RunKey(BV_Session* s, Output*) {
+  int result = BV_StartGetKey(s);
+  return result != PP_OK ? result : PollUntilDone([s] { return BV_GetKey(s); });
 }
-int RunPin(Output* out) {
-  int result = PP_StartGetPIN(kPinInput);
+int RunPin(BV_Session* s, Output* out) {
+  int result = BV_StartGetPIN(s, kPinInput);
   char message[32];
-  return result != PP_OK ? result
-                         : PollUntilDone([&] { return PP_GetPIN(Text(out), message); });
+  return result != PP_OK ? result : PollUntilDone([&] { return BV_GetPIN(s, Text(out), message); });
 }
-int RunCheckEvent(Output* out) {  // the magnetic reader only: the operator swipes
-  int result = PP_StartCheckEvent("010");
-  return result != PP_OK ? result : PollUntilDone([&] { return PP_CheckEvent(Text(out)); });
+int RunCheckEvent(BV_Session* s, Output* out) {  // the magnetic reader only: the operator swipes
+  int result = BV_StartCheckEvent(s, "010");
+  return result != PP_OK ? result : PollUntilDone([&] { return BV_CheckEvent(s, Text(out)); });
 }
-int RunGetCard(Output* out) {  // contactless on offer: the operator taps
+int RunGetCard(BV_Session* s, Output* out) {  // contactless on offer: the operator taps
   char input[48];
   std::snprintf(input, sizeof input, "0099000000001000261212120000%s001", kTableVersion);
-  int result = PP_StartGetCard(input);
+  int result = BV_StartGetCard(s, input);
   char message[32];
   return result != PP_OK ? result
-                         : PollUntilDone([&] { return PP_GetCard(Text(out), message); });
+                         : PollUntilDone([&] { return BV_GetCard(s, Text(out), message); });
 }
-int RunRemoveCard(Output*) {  // no card in: answered at once
-  int result = PP_StartRemoveCard("   RETIRE O         CARTAO      ");
+int RunRemoveCard(BV_Session* s, Output*) {  // no card in: answered at once
+  int result = BV_StartRemoveCard(s, "   RETIRE O         CARTAO      ");
   char message[32];
-  return result != PP_OK ? result : PollUntilDone([&] { return PP_RemoveCard(message); });
+  return result != PP_OK ? result : PollUntilDone([&] { return BV_RemoveCard(s, message); });
 }
-int RunGenericGen(Output* out) {
-  int result = PP_StartGenericCmd("01012SOAK-GENERIC");
+int RunGenericGen(BV_Session* s, Output* out) {
+  int result = BV_StartGenericCmd(s, "01012SOAK-GENERIC");
   char message[32];
   return result != PP_OK ? result
-                         : PollUntilDone([&] { return PP_GenericCmd(Text(out), message); });
+                         : PollUntilDone([&] { return BV_GenericCmd(s, Text(out), message); });
 }
 
 // GIX limited to two identifiers, read back by identifier.
-int RunGixListed(Output* out) {
+int RunGixListed(BV_Session* s, Output* out) {
   static const unsigned char kWanted[] = {0x80, 0x01, 0x80, 0x05};
-  int result = PP_AbecsStartCmd("GIX");
-  if (result == PP_OK) result = PP_AbecsSetParam(0x0001, sizeof kWanted, kWanted);
-  if (result == PP_OK) result = PP_AbecsExecNBlk();
+  int result = BV_AbecsStartCmd(s, "GIX");
+  if (result == PP_OK) result = BV_AbecsSetParam(s, 0x0001, sizeof kWanted, kWanted);
+  if (result == PP_OK) result = BV_AbecsExecNBlk(s);
   int offset = 0;
   for (int id : {0x8001, 0x8005}) {
     int length = 0;
-    if (result == PP_OK) result = PP_AbecsGetResp(id, 200, &length, out->bytes + offset + 4);
+    if (result == PP_OK) result = BV_AbecsGetResp(s, id, 200, &length, out->bytes + offset + 4);
     if (result == PP_OK) PutHeader(out, offset, "%04d", length);
     offset += 4 + 200;
   }
@@ -154,13 +161,13 @@ int RunGixListed(Output* out) {
 }
 
 // GIX of everything, read back by position.
-int RunGixAll(Output* out) {
-  int result = PP_AbecsStartCmd("GIX");
-  if (result == PP_OK) result = PP_AbecsExecNBlk();
+int RunGixAll(BV_Session* s, Output* out) {
+  int result = BV_AbecsStartCmd(s, "GIX");
+  if (result == PP_OK) result = BV_AbecsExecNBlk(s);
   int offset = 0;
   for (int position = 0; result == PP_OK && position < 6; ++position) {
     int identifier = 0, length = 0;
-    result = PP_AbecsLookResp(position, 200, &identifier, &length, out->bytes + offset + 8);
+    result = BV_AbecsLookResp(s, position, 200, &identifier, &length, out->bytes + offset + 8);
     if (result == PP_OK) PutHeader(out, offset, "%04X%04d", identifier, length);
     offset += 8 + 200;
   }
@@ -168,39 +175,39 @@ int RunGixAll(Output* out) {
 }
 
 // A menu through the non-blocking generic calls; the operator picks the number in the title.
-int RunMenu(Output* out) {
+int RunMenu(BV_Session* s, Output* out) {
   static const char kTitle[] = "Escolha a Opcao: 02";
   static const char* const kOptions[] = {"CREDITO", "DEBITO", "VOUCHER"};
-  int result = PP_AbecsStartCmd("MNU");
-  if (result == PP_OK) result = PP_AbecsSetParam(0x001B, sizeof kTitle - 1, kTitle);
+  int result = BV_AbecsStartCmd(s, "MNU");
+  if (result == PP_OK) result = BV_AbecsSetParam(s, 0x001B, sizeof kTitle - 1, kTitle);
   for (const char* option : kOptions)
     if (result == PP_OK)
-      result = PP_AbecsSetParam(0x0020, static_cast<unsigned>(std::strlen(option)), option);
-  if (result == PP_OK) result = PP_AbecsStartExec();
+      result = BV_AbecsSetParam(s, 0x0020, static_cast<unsigned>(std::strlen(option)), option);
+  if (result == PP_OK) result = BV_AbecsStartExec(s);
   char message[32];
-  if (result == PP_OK) result = PollUntilDone([&] { return PP_AbecsFinishExec(message); });
+  if (result == PP_OK) result = PollUntilDone([&] { return BV_AbecsFinishExec(s, message); });
   int length = 0;
-  if (result == PP_OK) result = PP_AbecsGetResp(0x804D, 16, &length, out->bytes + 4);
+  if (result == PP_OK) result = BV_AbecsGetResp(s, 0x804D, 16, &length, out->bytes + 4);
   if (result == PP_OK) PutHeader(out, 0, "%04d", length);
   return result;
 }
 
 const Step kSteps[] = {
-    {kClassic, "PP_Display", RunDisplay},
-    {kClassic, "PP_GetInfo 00", RunGetInfoGeneral},
-    {kClassic, "PP_GetInfo 03", RunGetInfoNetwork},
-    {kClassic, "PP_GetInfo 50 (no network)", RunGetInfoAbsent},
-    {kClassic, "PP_GetTimeStamp", RunTimeStamp},
-    {kClassic, "PP_EncryptBuffer", RunEncrypt},
-    {kClassic, "PP_EncryptBuffer (empty slot)", RunEncryptEmptySlot},
-    {kClassic, "PP_GetDUKPT", RunDukpt},
-    {kClassic, "PP_SendPropCmd GIX", RunPropGix},
-    {kStartPoll, "PP_StartGetKey/PP_GetKey", RunKey},
-    {kStartPoll, "PP_StartGetPIN/PP_GetPIN", RunPin},
-    {kStartPoll, "PP_StartCheckEvent/PP_CheckEvent", RunCheckEvent},
-    {kStartPoll, "PP_StartGetCard/PP_GetCard", RunGetCard},
-    {kStartPoll, "PP_StartRemoveCard/PP_RemoveCard", RunRemoveCard},
-    {kStartPoll, "PP_StartGenericCmd/PP_GenericCmd", RunGenericGen},
+    {kClassic, "BV_Display", RunDisplay},
+    {kClassic, "BV_GetInfo 00", RunGetInfoGeneral},
+    {kClassic, "BV_GetInfo 03", RunGetInfoNetwork},
+    {kClassic, "BV_GetInfo 50 (no network)", RunGetInfoAbsent},
+    {kClassic, "BV_GetTimeStamp", RunTimeStamp},
+    {kClassic, "BV_EncryptBuffer", RunEncrypt},
+    {kClassic, "BV_EncryptBuffer (empty slot)", RunEncryptEmptySlot},
+    {kClassic, "BV_GetDUKPT", RunDukpt},
+    {kClassic, "BV_SendPropCmd GIX", RunPropGix},
+    {kStartPoll, "BV_StartGetKey/BV_GetKey", RunKey},
+    {kStartPoll, "BV_StartGetPIN/BV_GetPIN", RunPin},
+    {kStartPoll, "BV_StartCheckEvent/BV_CheckEvent", RunCheckEvent},
+    {kStartPoll, "BV_StartGetCard/BV_GetCard", RunGetCard},
+    {kStartPoll, "BV_StartRemoveCard/BV_RemoveCard", RunRemoveCard},
+    {kStartPoll, "BV_StartGenericCmd/BV_GenericCmd", RunGenericGen},
     {kGeneric, "GIX by identifier", RunGixListed},
     {kGeneric, "GIX by position", RunGixAll},
     {kGeneric, "MNU start/finish", RunMenu},
@@ -238,8 +245,17 @@ struct Tally {
   long commands = 0;
   long aborts = 0, abortFailures = 0;
   int firstFailures = 0;  // failures printed as they happen, up to a few
+
+  void Add(const Tally& other) {
+    for (int f = 0; f < kFamilyCount; ++f) {
+      for (int v = 0; v < kVerdictCount; ++v) verdicts[f][v] += other.verdicts[f][v];
+      for (int h = 0; h < kHonestCount; ++h) honest[f][h] += other.honest[f][h];
+    }
+    commands += other.commands;
+    aborts += other.aborts;
+    abortFailures += other.abortFailures;
+  }
 };
-Tally tally;
 
 int HonestIndex(int code) {
   for (int i = 0; i < kHonestCount; ++i)
@@ -268,33 +284,18 @@ long leakPerCommand = 0;
 struct LeakedBlock {
   LeakedBlock* next;
 };
-LeakedBlock* leakedBlocks = nullptr;
 
-void LeakAsAsked() {
+void LeakAsAsked(LeakedBlock** chain) {
   if (leakPerCommand < static_cast<long>(sizeof(LeakedBlock))) return;
   auto* block = static_cast<LeakedBlock*>(std::malloc(static_cast<size_t>(leakPerCommand)));
   if (!block) return;
   std::memset(block, 0x5A, static_cast<size_t>(leakPerCommand));
-  block->next = leakedBlocks;
-  leakedBlocks = block;
+  block->next = *chain;
+  *chain = block;
 }
 
-void Record(Family family, const char* name, int result, Verdict verdict) {
-  LeakAsAsked();
-  ++tally.commands;
-  ++tally.verdicts[family][verdict];
-  if (verdict == kHonest) ++tally.honest[family][HonestIndex(result)];
-  if (verdict != kRight && verdict != kHonest && tally.firstFailures++ < 20)
-    std::fprintf(stderr, "soak: command %ld, %s (%s): %s, result %d\n", tally.commands, name,
-                 kFamilyNames[family], kVerdictNames[verdict], result);
-}
-
-// After an honest error the line may still carry the late answer of the failed exchange: the
-// host ends whatever runs with CAN/EOT before its next command, as a host should.
-void Recover() {
-  ++tally.aborts;
-  if (PP_Abort() != PP_OK) ++tally.abortFailures;
-}
+// The commands run so far by all sessions together.
+std::atomic<long> commandsRun{0};
 
 // ---- sessions ---------------------------------------------------------------------------------
 
@@ -309,47 +310,80 @@ Family FamilyIn(SessionKind kind, Family own) {
   return kind == SessionKind::kSecurePty ? kSecure : kind == SessionKind::kTcp ? kTcp : own;
 }
 
-// *plain is set when a secure open succeeded without a session key: wrong, the simulator
-// always sends one.
-int Open(SessionKind kind, bool* plain) {
-  *plain = false;
-  if (kind == SessionKind::kTcp) return PP_Open("00");
-  if (kind == SessionKind::kPlainPty) return PP_Open("07");
-  char secure = '?';
-  int result = PP_OpenSec("07", kDemoPublicKey, kDemoPrivateExponent, &secure);
-  *plain = result == PP_OK && secure != '1';
-  return result;
-}
-
 Verdict JudgeSessionCall(int result, bool plain) {
   if (plain) return kWrongData;
   if (result == PP_OK) return kRight;
   return HonestIndex(result) >= 0 ? kHonest : kUnexpected;
 }
 
-// Opens (up to three tries), runs every step, closes. Stops early once `limit` commands ran.
-void RunSession(SessionKind kind, long limit) {
-  const char* openName = kind == SessionKind::kSecurePty ? "PP_OpenSec" : "PP_Open";
-  bool open = false;
-  for (int attempt = 0; attempt < 3 && !open && tally.commands < limit; ++attempt) {
-    bool plain;
-    int result = Open(kind, &plain);
-    Record(kSession, openName, result, JudgeSessionCall(result, plain));
-    open = result == PP_OK;
+// One session of the run and what it counts. Its settings map port "07" to its own pty
+// simulator and port "00" to its own TCP simulator.
+class Runner {
+ public:
+  Runner(int number, BV_Session* session) : number_(number), session_(session) {}
+  const Tally& tally() const { return tally_; }
+
+  // Opens (up to three tries), runs every step, closes. Stops early once `limit` commands ran
+  // in all sessions together.
+  void RunSession(SessionKind kind, long limit) {
+    const char* openName = kind == SessionKind::kSecurePty ? "BV_OpenSec" : "BV_Open";
+    bool open = false;
+    for (int attempt = 0; attempt < 3 && !open && commandsRun < limit; ++attempt) {
+      bool plain;
+      int result = Open(kind, &plain);
+      Record(kSession, openName, result, JudgeSessionCall(result, plain));
+      open = result == PP_OK;
+    }
+    if (!open) return;
+    for (int i = 0; i < kStepCount && commandsRun < limit; ++i) {
+      Output out;
+      std::memset(out.bytes, kUntouched, sizeof out.bytes);
+      int result = kSteps[i].run(session_, &out);
+      Family family = FamilyIn(kind, kSteps[i].family);
+      Verdict verdict = Judge(result, out, expected[i]);
+      Record(family, kSteps[i].name, result, verdict);
+      if (verdict != kRight) Recover();
+    }
+    int result = BV_Close(session_, kCloseText);
+    Record(kSession, "BV_Close", result, JudgeSessionCall(result, false));
   }
-  if (!open) return;
-  for (int i = 0; i < kStepCount && tally.commands < limit; ++i) {
-    Output out;
-    std::memset(out.bytes, kUntouched, sizeof out.bytes);
-    int result = kSteps[i].run(&out);
-    Family family = FamilyIn(kind, kSteps[i].family);
-    Verdict verdict = Judge(result, out, expected[i]);
-    Record(family, kSteps[i].name, result, verdict);
-    if (verdict != kRight) Recover();
+
+ private:
+  // *plain is set when a secure open succeeded without a session key: wrong, the simulator
+  // always sends one.
+  int Open(SessionKind kind, bool* plain) {
+    *plain = false;
+    if (kind == SessionKind::kTcp) return BV_Open(session_, "00");
+    if (kind == SessionKind::kPlainPty) return BV_Open(session_, "07");
+    char secure = '?';
+    int result = BV_OpenSec(session_, "07", kDemoPublicKey, kDemoPrivateExponent, &secure);
+    *plain = result == PP_OK && secure != '1';
+    return result;
   }
-  int result = PP_Close(kCloseText);
-  Record(kSession, "PP_Close", result, JudgeSessionCall(result, false));
-}
+
+  void Record(Family family, const char* name, int result, Verdict verdict) {
+    LeakAsAsked(&leakedBlocks_);
+    ++commandsRun;
+    ++tally_.commands;
+    ++tally_.verdicts[family][verdict];
+    if (verdict == kHonest) ++tally_.honest[family][HonestIndex(result)];
+    if (verdict != kRight && verdict != kHonest && tally_.firstFailures++ < 20)
+      std::fprintf(stderr, "soak: session %d, command %ld, %s (%s): %s, result %d\n", number_,
+                   tally_.commands, name, kFamilyNames[family], kVerdictNames[verdict], result);
+  }
+
+  // After an honest error the line may still carry the late answer of the failed exchange:
+  // the host ends whatever runs with CAN/EOT before its next command, as a host should.
+  void Recover() {
+    ++tally_.aborts;
+    if (BV_Abort(session_) != PP_OK) ++tally_.abortFailures;
+  }
+
+  const int number_;
+  BV_Session* const session_;
+  Tally tally_;
+  LeakedBlock* leakedBlocks_ = nullptr;
+};
 
 // ---- the process's own figures ------------------------------------------------------------------
 
@@ -440,13 +474,13 @@ struct Snapshot {
   int descriptors;
 };
 
-Snapshot Take() { return {tally.commands, StatusKb("VmRSS"), StatusKb("RssAnon"), OpenDescriptors()}; }
+Snapshot Take() { return {commandsRun, StatusKb("VmRSS"), StatusKb("RssAnon"), OpenDescriptors()}; }
 
 // The growth check. A page touched late (a static buffer first filled to its end by an
 // overlong frame, a deeper stack, the allocator's own bookkeeping) raises the anonymous
 // memory once; a leak raises it again and again. The readings are taken after a warm-up, at
-// every tenth of the rest of the run; the process grew when its anonymous memory passed the
-// slack, or rose in most of the intervals of the run's second half.
+// every tenth of the rest of the run (see Checkpoint); the process grew when its anonymous memory
+// passed the slack, or rose in most of the intervals of the run's second half.
 constexpr long kWarmUpCommands = 1000;
 constexpr int kIntervals = 10;
 constexpr long kAnonSlackKb = 64;
@@ -487,14 +521,117 @@ void PrintReadings(const std::vector<Snapshot>& readings, const MappingTable& fi
   }
 }
 
+// ---- sessions at once -------------------------------------------------------------------------
+
+// Where the sessions' threads meet between two of their sessions. The process's figures are
+// read when no port is open anywhere: a thread that finds a reading due waits here until every
+// thread still running has come or finished, and the last of them takes the reading. The last
+// reading is taken when all have finished, before any thread ends (an ended thread's stack
+// would no longer count). Also where the progress is told.
+class Checkpoint {
+ public:
+  Checkpoint(int threads, long commands, MappingTable* firstMappings, MappingTable* lastMappings)
+      : running_(threads),
+        commands_(commands),
+        firstMappings_(firstMappings),
+        lastMappings_(lastMappings),
+        interval_((commands - WarmUp(commands) + kIntervals - 1) / kIntervals),
+        nextReading_(WarmUp(commands)),
+        nextProgress_(commands / 10) {
+    readings_.reserve(kIntervals + 2);
+  }
+
+  // A thread between two of its sessions.
+  void Between() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    TellProgress();
+    if (commandsRun < nextReading_ || commandsRun >= commands_) return;
+    const long round = round_;
+    if (++waiting_ == running_) return Release();
+    met_.wait(lock, [&] { return round_ != round; });
+  }
+
+  // A thread that has run its last session: returns once every thread has, and the last
+  // reading is taken.
+  void Leave() {
+    std::unique_lock<std::mutex> lock(mutex_);
+    if (--running_ == 0) {
+      readings_.push_back(Take());
+      ReadMappings(lastMappings_);
+      met_.notify_all();
+      return;
+    }
+    if (waiting_ > 0 && waiting_ == running_) Release();
+    met_.wait(lock, [&] { return running_ == 0; });
+  }
+
+  // Once the threads have left.
+  const std::vector<Snapshot>& readings() const { return readings_; }
+
+ private:
+  static long WarmUp(long commands) {
+    return commands > 2 * kWarmUpCommands ? kWarmUpCommands : commands / 2;
+  }
+
+  // Every thread still running waits here: the reading, unless the run has ended meanwhile
+  // (its last reading comes at the end), then on.
+  void Release() {
+    if (commandsRun < commands_) {
+      readings_.push_back(Take());
+      if (readings_.size() == 1) ReadMappings(firstMappings_);
+      while (nextReading_ <= commandsRun) nextReading_ += interval_;
+    }
+    waiting_ = 0;
+    ++round_;
+    met_.notify_all();
+  }
+
+  void TellProgress() {
+    if (nextProgress_ <= 0 || commandsRun < nextProgress_) return;
+    std::fprintf(stderr, "soak: %ld commands, %.0f s\n", commandsRun.load(),
+                 std::chrono::duration<double>(std::chrono::steady_clock::now() - start_).count());
+    while (nextProgress_ <= commandsRun) nextProgress_ += commands_ / 10;
+  }
+
+  std::mutex mutex_;
+  std::condition_variable met_;
+  int running_;
+  int waiting_ = 0;
+  long round_ = 0;
+  const long commands_;
+  MappingTable* const firstMappings_;
+  MappingTable* const lastMappings_;
+  const long interval_;
+  long nextReading_;
+  long nextProgress_;
+  const std::chrono::steady_clock::time_point start_ = std::chrono::steady_clock::now();
+  std::vector<Snapshot> readings_;
+};
+
+// The body of a session's thread: rounds of a plain and a secure session over the pty, and
+// now and then one over TCP, until the run's commands have all been run.
+void RunSessions(Runner* runner, Checkpoint* checkpoint, long commands) {
+  for (long round = 0; commandsRun < commands; ++round) {
+    for (SessionKind kind : {SessionKind::kPlainPty, SessionKind::kSecurePty, SessionKind::kTcp}) {
+      if (kind == SessionKind::kTcp && round % kTcpEveryRounds != 0) continue;
+      runner->RunSession(kind, commands);
+      checkpoint->Between();
+    }
+  }
+  checkpoint->Leave();
+}
+
 // ---- set-up -----------------------------------------------------------------------------------
 
 struct Settings {
   long commands = 100000;
   double rate = 0.003;
   unsigned long long seed = 1;
+  int sessions = 1;
   bool keep = false;
 };
+
+constexpr int kMaxSessions = 32;
 
 bool ParseArguments(int argc, char** argv, Settings* settings) {
   for (int i = 1; i < argc; ++i) {
@@ -506,6 +643,8 @@ bool ParseArguments(int argc, char** argv, Settings* settings) {
       settings->rate = std::strtod(argv[++i], nullptr);
     else if (arg == "--seed" && hasValue)
       settings->seed = std::strtoull(argv[++i], nullptr, 10);
+    else if (arg == "--sessions" && hasValue)
+      settings->sessions = static_cast<int>(std::strtol(argv[++i], nullptr, 10));
     else if (arg == "--leak" && hasValue)
       leakPerCommand = std::strtol(argv[++i], nullptr, 10);
     else if (arg == "--keep")
@@ -513,14 +652,17 @@ bool ParseArguments(int argc, char** argv, Settings* settings) {
     else
       return false;
   }
-  return settings->commands > 0 && settings->rate >= 0 && settings->rate <= 1;
+  return settings->commands > 0 && settings->rate >= 0 && settings->rate <= 1 &&
+         settings->sessions >= 1 && settings->sessions <= kMaxSessions;
 }
 
 const char kUsage[] =
-    "Usage: soak [--commands N] [--rate R] [--seed S] [--keep] [--leak BYTES]\n"
+    "Usage: soak [--commands N] [--rate R] [--seed S] [--sessions K] [--keep] [--leak BYTES]\n"
     "Runs N commands (default 100000) of every family against pinpad-sim --chaos R (default\n"
     "0.003) --seed S (default 1; the TCP simulator uses S + 1), over a pty and TCP, in plain and\n"
-    "secure sessions. --keep leaves the simulators' traces in their folder. --leak makes the\n"
+    "secure sessions. --sessions K (1 to 32, default 1) runs K sessions at once, each on its own\n"
+    "thread with its own two simulators (session k, from 0, with seeds S + 2k and S + 2k + 1),\n"
+    "N commands in all. --keep leaves the simulators' traces in their folder. --leak makes the\n"
     "soak itself leak BYTES per command, which the growth check must catch.\n";
 
 // A simulator in its own folder with a quick operator; waits until it listens.
@@ -554,26 +696,29 @@ bool WriteSettings(const std::string& path, const std::string& ptyLink,
   return static_cast<bool>(out);
 }
 
-// The faults each simulator logged, by the words of its "chaos:" lines; returns their number.
-long PrintFaults(const std::string& trace, const char* label) {
+// The faults the simulators of one kind logged, by the words of their "chaos:" lines; returns
+// their number.
+long PrintFaults(const std::vector<std::string>& traces, const char* label) {
   static const char* const kKinds[] = {"good frame answered with NAK", "ACK and command held",
                                        "payload byte",                 "pieces",
                                        "ms of silence",                "stray "};
   static const char* const kShort[] = {"NAK", "late ACK", "corrupt", "split", "gap", "stray"};
   long counts[6] = {}, total = 0;
-  std::ifstream in(trace);
-  std::string line;
-  while (std::getline(in, line)) {
-    size_t at = line.find(" chaos: ");
-    if (at == std::string::npos) continue;
-    for (int k = 0; k < 6; ++k)
-      if (line.find(kKinds[k], at) != std::string::npos) {
-        ++counts[k];
-        ++total;
-        break;
-      }
+  for (const std::string& trace : traces) {
+    std::ifstream in(trace);
+    std::string line;
+    while (std::getline(in, line)) {
+      size_t at = line.find(" chaos: ");
+      if (at == std::string::npos) continue;
+      for (int k = 0; k < 6; ++k)
+        if (line.find(kKinds[k], at) != std::string::npos) {
+          ++counts[k];
+          ++total;
+          break;
+        }
+    }
   }
-  std::printf("faults drawn by the %s simulator:", label);
+  std::printf("faults drawn by the %s:", label);
   for (int k = 0; k < 6; ++k) std::printf(" %s %ld", kShort[k], counts[k]);
   std::printf("\n");
   return total;
@@ -601,13 +746,13 @@ bool CheckReference() {
     int offset;
     std::string value;
   } known[] = {
-      {"PP_GetInfo 00", PP_OK, 0, "BRAVIK SIMULADOR    "},
-      {"PP_GetInfo 03", PP_OK, 0, "REDE SIMULADA 03    "},
-      {"PP_GetInfo 50 (no network)", PP_ERR_INVPARM, 0, ""},
-      {"PP_GetTimeStamp", PP_OK, 0, kTableVersion},
-      {"PP_EncryptBuffer (empty slot)", 42, 0, ""},
-      {"PP_GetDUKPT", PP_OK, 0, "FFFF0222000012E00001"},
-      {"PP_StartGetPIN/PP_GetPIN", PP_OK, 0, pinBlock.substr(0, 16)},
+      {"BV_GetInfo 00", PP_OK, 0, "BRAVIK SIMULADOR    "},
+      {"BV_GetInfo 03", PP_OK, 0, "REDE SIMULADA 03    "},
+      {"BV_GetInfo 50 (no network)", PP_ERR_INVPARM, 0, ""},
+      {"BV_GetTimeStamp", PP_OK, 0, kTableVersion},
+      {"BV_EncryptBuffer (empty slot)", 42, 0, ""},
+      {"BV_GetDUKPT", PP_OK, 0, "FFFF0222000012E00001"},
+      {"BV_StartGetPIN/BV_GetPIN", PP_OK, 0, pinBlock.substr(0, 16)},
       {"MNU start/finish", PP_OK, 0, "000202"},
   };
   bool good = true;
@@ -629,6 +774,36 @@ bool CheckReference() {
   return good;
 }
 
+// One session of the run: its own two simulators, its settings file, its session.
+struct Station {
+  std::unique_ptr<Simulator> pty, tcp;
+  BV_Session* session = nullptr;
+  std::unique_ptr<Runner> runner;
+};
+
+// Starts session k's simulators (seeds S + 2k and S + 2k + 1) and makes its session, whose
+// settings map port "07" to the pty simulator and port "00" to the TCP one.
+bool SetUp(Station* station, int k, const Settings& settings, const std::string& folder) {
+  const std::string rate = std::to_string(settings.rate);
+  const std::string number = std::to_string(k + 1);
+  const std::string ptyLink = folder + "/pinpad" + number;
+  const std::string settingsFile = folder + "/bravik" + number + ".ini";
+  station->pty = std::make_unique<Simulator>(
+      folder, "pty" + number,
+      std::vector<std::string>{"--pty-link", ptyLink, "--chaos", rate, "--seed",
+                               std::to_string(settings.seed + 2 * k)});
+  station->tcp = std::make_unique<Simulator>(
+      folder, "tcp" + number,
+      std::vector<std::string>{"--tcp", "0", "--chaos", rate, "--seed",
+                               std::to_string(settings.seed + 2 * k + 1)});
+  if (station->pty->address().empty() || station->tcp->address().empty() ||
+      !WriteSettings(settingsFile, ptyLink, station->tcp->address()) ||
+      BV_Create(&station->session, settingsFile.c_str()) != PP_OK)
+    return false;
+  station->runner = std::make_unique<Runner>(k + 1, station->session);
+  return true;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -643,39 +818,43 @@ int main(int argc, char** argv) {
     return 1;
   }
   const std::string folder = pattern;
-  const std::string settingsFile = folder + "/bravik.ini";
-  setenv("BRAVIK_INI", settingsFile.c_str(), 1);
+  // One malloc arena for all the sessions' threads. With an arena per thread, as glibc gives
+  // threads by default, each arena settles only over thousands of that thread's commands (the
+  // short-lived buffers of the C library's fopen and getaddrinfo at each open come and go at
+  // shifting places), which the growth check would read as growth; one arena settles as a
+  // single thread's does, and a leak from any thread still shows in it.
+  mallopt(M_ARENA_MAX, 1);
   int exitCode = 0;
   {
     // The right answers: one pass of every step against a simulator without faults.
     {
       Simulator reference(folder, "reference", {"--pty-link", folder + "/reference"});
-      if (reference.address().empty() || !WriteSettings(settingsFile, folder + "/reference", "")) {
+      const std::string settingsFile = folder + "/reference.ini";
+      BV_Session* session = nullptr;
+      if (reference.address().empty() || !WriteSettings(settingsFile, folder + "/reference", "") ||
+          BV_Create(&session, settingsFile.c_str()) != PP_OK) {
         std::fprintf(stderr, "soak: the reference simulator did not start\n");
         return 1;
       }
-      if (PP_Open("07") != PP_OK) {
+      if (BV_Open(session, "07") != PP_OK) {
         std::fprintf(stderr, "soak: cannot open the reference simulator\n");
         return 1;
       }
       for (int i = 0; i < kStepCount; ++i) {
         std::memset(expected[i].output.bytes, kUntouched, kOutputSize);
-        expected[i].result = kSteps[i].run(&expected[i].output);
+        expected[i].result = kSteps[i].run(session, &expected[i].output);
       }
-      PP_Close(kCloseText);
+      BV_Close(session, kCloseText);
+      BV_Free(session);
     }
     if (!CheckReference()) return 1;
 
-    const std::string rate = std::to_string(settings.rate);
-    Simulator pty(folder, "pty",
-                  {"--pty-link", folder + "/pinpad", "--chaos", rate, "--seed",
-                   std::to_string(settings.seed)});
-    Simulator tcp(folder, "tcp",
-                  {"--tcp", "0", "--chaos", rate, "--seed", std::to_string(settings.seed + 1)});
-    if (pty.address().empty() || tcp.address().empty() ||
-        !WriteSettings(settingsFile, folder + "/pinpad", tcp.address())) {
-      std::fprintf(stderr, "soak: the simulators did not start\n");
-      return 1;
+    std::vector<Station> stations(static_cast<size_t>(settings.sessions));
+    for (int k = 0; k < settings.sessions; ++k) {
+      if (!SetUp(&stations[k], k, settings, folder)) {
+        std::fprintf(stderr, "soak: the simulators of session %d did not start\n", k + 1);
+        return 1;
+      }
     }
 
     // A first reading puts the readings' own buffers (the directory listing's, the stream
@@ -686,39 +865,26 @@ int main(int argc, char** argv) {
     ReadMappings(&firstMappings);
     ReadMappings(&lastMappings);
     const auto start = std::chrono::steady_clock::now();
-    std::vector<Snapshot> readings;
-    readings.reserve(kIntervals + 2);
-    const long warmUp = settings.commands > 2 * kWarmUpCommands ? kWarmUpCommands
-                                                                 : settings.commands / 2;
-    const long interval = (settings.commands - warmUp + kIntervals - 1) / kIntervals;
-    long nextReading = warmUp;
-    long nextProgress = settings.commands / 10;
-    for (long round = 0; tally.commands < settings.commands; ++round) {
-      for (SessionKind kind : {SessionKind::kPlainPty, SessionKind::kSecurePty, SessionKind::kTcp}) {
-        if (kind == SessionKind::kTcp && round % kTcpEveryRounds != 0) continue;
-        RunSession(kind, settings.commands);
-        // Read between sessions, when no port is open.
-        if (tally.commands >= nextReading && tally.commands < settings.commands) {
-          readings.push_back(Take());
-          if (readings.size() == 1) ReadMappings(&firstMappings);
-          while (nextReading <= tally.commands) nextReading += interval;
-        }
-        if (tally.commands >= nextProgress && nextProgress > 0) {
-          std::fprintf(stderr, "soak: %ld commands, %.0f s\n", tally.commands,
-                       std::chrono::duration<double>(std::chrono::steady_clock::now() - start)
-                           .count());
-          nextProgress += settings.commands / 10;
-        }
-      }
-    }
-    readings.push_back(Take());
-    ReadMappings(&lastMappings);
+    Checkpoint checkpoint(settings.sessions, settings.commands, &firstMappings, &lastMappings);
+    std::vector<std::thread> threads;
+    for (Station& station : stations)
+      threads.emplace_back(RunSessions, station.runner.get(), &checkpoint, settings.commands);
+    for (std::thread& thread : threads) thread.join();
+    const std::vector<Snapshot>& readings = checkpoint.readings();
     const double seconds =
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
 
-    std::printf("soak: %ld commands in %.1f s (%.2f ms each), --chaos %s, seeds %llu/%llu\n",
-                tally.commands, seconds, 1000 * seconds / tally.commands, rate.c_str(),
-                settings.seed, settings.seed + 1);
+    Tally tally;
+    for (const Station& station : stations) tally.Add(station.runner->tally());
+    std::printf("soak: %ld commands in %.1f s (%.2f ms each), --chaos %s, seeds %llu to %llu\n",
+                tally.commands, seconds, 1000 * seconds / tally.commands,
+                std::to_string(settings.rate).c_str(), settings.seed,
+                settings.seed + 2 * settings.sessions - 1);
+    if (settings.sessions > 1) {
+      std::printf("%d sessions at once, commands by session:", settings.sessions);
+      for (const Station& station : stations) std::printf(" %ld", station.runner->tally().commands);
+      std::printf("\n");
+    }
     std::printf("%-11s", "family");
     for (const char* name : kVerdictNames) std::printf(" %13s", name);
     std::printf("   honest by code: 31 / 33 / 34\n");
@@ -732,11 +898,18 @@ int main(int argc, char** argv) {
       std::printf("   %ld / %ld / %ld\n", tally.honest[f][0], tally.honest[f][1],
                   tally.honest[f][2]);
     }
-    std::printf("PP_Abort after an honest error: %ld (%ld of them not answered with EOT)\n",
+    std::printf("BV_Abort after an honest error: %ld (%ld of them not answered with EOT)\n",
                 tally.aborts, tally.abortFailures);
     PrintReadings(readings, firstMappings, lastMappings);
     // A run with a rate but without faults would prove nothing.
-    const long faults = PrintFaults(pty.trace(), "pty") + PrintFaults(tcp.trace(), "TCP");
+    std::vector<std::string> ptyTraces, tcpTraces;
+    for (const Station& station : stations) {
+      ptyTraces.push_back(station.pty->trace());
+      tcpTraces.push_back(station.tcp->trace());
+      BV_Free(station.session);
+    }
+    const long faults =
+        PrintFaults(ptyTraces, "pty simulators") + PrintFaults(tcpTraces, "TCP simulators");
     if (settings.rate > 0 && faults == 0) {
       std::printf("FAILED: no fault was drawn\n");
       ++failures;
