@@ -44,7 +44,8 @@ TEST_F(WineToolTest, TheWindowsToolConnectsToATypedPortRunsTheKeypadTestsAndEnds
                               "========================\n"
                               "\nFabricante....................[BRAVIK SIMULADOR]"
                               "\nModelo........................[SIMPAD-200]")));
-  EXPECT_TRUE(Holds(log, Crlf("\n\nPIN-pad ABECS (?).............[SIM]\n\n")));
+  EXPECT_TRUE(Holds(log, Crlf("\n\nPIN-pad ABECS (?).............[SIM]"
+                              "\nPorta serial..................[07]\n\n")));
   for (const char* label : {"TECLA NUMERICAS", "TECLA CLEAR", "TECLA CANCEL"})
     EXPECT_TRUE(Holds(log, "\r\n" + ResultLine(label, "OK"))) << label;
   EXPECT_TRUE(
