@@ -114,8 +114,9 @@ int ParseCommandLine(int argc, char** argv, CommandLine* options) {
       if (!ReadRequiredKey(value, options)) return Refuse("chave desconhecida", value);
     } else {
       if (*value == '\0') return Refuse("falta o nome de", argument);
-      (is("--report") ? options->reportPath : is("--report-dir") ? options->reportDir
-                                                                  : options->logDir) = value;
+      (is("--report")       ? options->reportPath
+       : is("--report-dir") ? options->reportDir
+                            : options->logDir) = value;
     }
   }
   if (options->timeLimitS < 0)

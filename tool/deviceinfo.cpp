@@ -26,7 +26,7 @@ struct GixRow {
   const char* label;
   const char* missingText;  // null: an optional line, left out when the answer lacks it
   GixShape shape;
-  IdentityField field;      // where the identity record keeps it; null: not kept
+  IdentityField field;  // where the identity record keeps it; null: not kept
 };
 
 const GixRow kGixRows[] = {
@@ -66,14 +66,19 @@ constexpr int kGixRowCount = sizeof kGixRows / sizeof kGixRows[0];
 constexpr int kGixIdentifierList = 0x0001;
 
 // The capabilities value "01": contactless reader, then the display kind.
+void SetContactless(Pinpad& pinpad, int ctls) {
+  LockGuard guard(pinpad.lock);
+  pinpad.ctls = ctls;
+}
+
 void PrintCapabilities(Pinpad& pinpad, const char* text) {
   const char* contactless = "N\\A";
   if (text[0] == '0') {
     contactless = "NAO";
-    pinpad.ctls = 0;
+    SetContactless(pinpad, 0);
   } else if (text[0] == '1') {
     contactless = "SIM";
-    pinpad.ctls = 1;
+    SetContactless(pinpad, 1);
   }
   PrintField(pinpad, "Suporta CTLS(?):", contactless, -1, true, true);
   static const char* const kDisplayKinds[] = {"NAO POSSUI", "POSSUI(Monocromatico)",
@@ -173,7 +178,7 @@ int ShowDeviceInfo(Pinpad& pinpad) {
   };
   for (const auto& gin : kGinFields)
     KeepIdentity(pinpad, pinpad.identity.*gin.field, info + gin.offset, gin.length);
-  if (info[39] == 'c' || info[39] == 'C') pinpad.ctls = 1;
+  if (info[39] == 'c' || info[39] == 'C') SetContactless(pinpad, 1);
   EchoText(pinpad, "\n\n", true);
   ListAcquirerNetworks(pinpad);
   return PP_OK;
@@ -309,7 +314,8 @@ void DeleteTable(Pinpad& pinpad) {
 Result TestMenuAbecs(Pinpad& pinpad) {
   for (int expected = 1; expected <= 5; ++expected) {
     int result = pinpad.library.PP_AbecsStartCmd("MNU");
-    if (result != PP_OK) return ResultOf(ReportError(pinpad, result, "Erro ao iniciar comando MNU\n"));
+    if (result != PP_OK)
+      return ResultOf(ReportError(pinpad, result, "Erro ao iniciar comando MNU\n"));
     char title[32];
     std::snprintf(title, sizeof title, "Escolha \ra Opcao: %2.2d", expected);  // 0Dh: a new line
     const unsigned char timeoutS = 0x0A;
@@ -368,9 +374,11 @@ int CloseWithClx(Pinpad& pinpad) {
   int result = pinpad.library.PP_AbecsStartCmd("CLX");
   if (result != PP_OK) return ReportError(pinpad, result, "Erro ao iniciar comando CLX");
   result = pinpad.library.PP_AbecsSetParam(27, static_cast<unsigned>(std::strlen(screen)), screen);
-  if (result != PP_OK) return ReportError(pinpad, result, "Erro ao setar parametros no comando CLX");
+  if (result != PP_OK)
+    return ReportError(pinpad, result, "Erro ao setar parametros no comando CLX");
   result = pinpad.library.PP_AbecsExecNBlk();
-  if (result != PP_OK) return ReportError(pinpad, result, "Erro ao executar comando nao blocante CLX");
+  if (result != PP_OK)
+    return ReportError(pinpad, result, "Erro ao executar comando nao blocante CLX");
   return PP_OK;
 }
 

@@ -123,12 +123,18 @@ void ClearSearchProgress(Pinpad& pinpad) { EchoFormat(pinpad, false, "\r%40s\r",
 // The secure open on port, then the identity report, which the PIN pad's record keeps, and
 // the log's name: 0, or the open's code after the error line.
 int ConnectAndReport(Pinpad& pinpad, const char* port) {
-  SetPort(pinpad.port, port);
-  pinpad.connectError = SecureConnect(pinpad, port, &pinpad.abecs);
-  if (pinpad.connectError != PP_OK) {
-    EchoFormat(pinpad, true, "Erro: %d na conexao na porta %2.2s! - Tente novamente.\n\n",
-               pinpad.connectError, port);
-    return pinpad.connectError;
+  int abecs = pinpad.abecs;
+  const int result = SecureConnect(pinpad, port, &abecs);
+  {
+    LockGuard guard(pinpad.lock);
+    SetPort(pinpad.port, port);
+    pinpad.connectError = result;
+    pinpad.abecs = abecs;
+  }
+  if (result != PP_OK) {
+    EchoFormat(pinpad, true, "Erro: %d na conexao na porta %2.2s! - Tente novamente.\n\n", result,
+               port);
+    return result;
   }
   if (pinpad.abecs == 1)
     ShowDeviceInfoAbecs(pinpad);
@@ -146,8 +152,7 @@ int ConnectAndReport(Pinpad& pinpad, const char* port) {
 
 int SecureConnect(Pinpad& pinpad, const char* port, int* secureFlag) {
   char output[2] = {0, 0};
-  const int result =
-      pinpad.library.PP_OpenSec(port, kToolPublicKey, kToolPrivateExponent, output);
+  const int result = pinpad.library.PP_OpenSec(port, kToolPublicKey, kToolPrivateExponent, output);
   if (result != PP_OK) return result;
   if (output[0] == '0') *secureFlag = 0;
   if (output[0] == '1') *secureFlag = 1;
@@ -159,11 +164,13 @@ int DiscoverPinpads(Pinpad& pinpad, char* port) {
   pinpad.library.PP_Close(kTitleMessage);  // a session left open
   FoundPinpads found;
   found.count = 0;
+  // Each PIN pad's kind as the secure open leaves it, starting from the last one found.
+  int abecs = pinpad.abecs;
   for (int i = 0; i < kSearchedPorts; ++i) {
     AdvancePort(port);
     ShowSearchProgress(pinpad, port);
-    if (SecureConnect(pinpad, port, &pinpad.abecs) == PP_OK) {
-      AddRecord(pinpad, found, port, pinpad.abecs);
+    if (SecureConnect(pinpad, port, &abecs) == PP_OK) {
+      AddRecord(pinpad, found, port, abecs);
       pinpad.library.PP_Close(kTitleMessage);
     }
     if (EscapeWaiting(pinpad)) {
@@ -200,7 +207,8 @@ void RunConnectionStep(Pinpad& pinpad) {
     const int key = ShowMenu(pinpad, MenuKind::kConnection);
     if (key == '1') {
       EchoText(pinpad,
-               "\n    *** Observacao: A busca dos PIN-pads e feita ate a porta serial 48 ***", true);
+               "\n    *** Observacao: A busca dos PIN-pads e feita ate a porta serial 48 ***",
+               true);
       EchoText(pinpad, "\n\nProcurando porta serial...\n\n", true);
       int outcome = 0;
       for (int pass = 0; pass < kSearchPasses && outcome == 0; ++pass)
@@ -215,7 +223,8 @@ void RunConnectionStep(Pinpad& pinpad) {
         EchoText(pinpad, "\n", true);
         continue;
       }
-      if (end == FieldEnd::kAccepted) EchoText(pinpad, "\nAguarde - Conectando a porta....\n\n", true);
+      if (end == FieldEnd::kAccepted)
+        EchoText(pinpad, "\nAguarde - Conectando a porta....\n\n", true);
     } else {
       // A run of --run that leaves here has tested nothing.
       EndProgram(pinpad, pinpad.options.run != RunChoice::kNone ? 1 : 0, RunEnd::kLeft);

@@ -26,8 +26,6 @@ Pinpad::Pinpad(const CommandLine& commandLine, const BoundApi& boundApi, Console
       connectError(0),
       identity{},
       started{},
-      groups{},
-      groupCount(0),
       running{},
       timeLimited(false),
       deadline(0),
@@ -396,8 +394,7 @@ int ShowTestFinished(Pinpad& pinpad) {
   char message[kDisplaySize];
   const uint32_t hintAt = bravik::TickMs() + kRemoveCardHintMs;
   bool hinted = false;
-  while ((result = pinpad.library.PP_RemoveCard(message)) == PP_PROCESSING ||
-         result == PP_NOTIFY) {
+  while ((result = pinpad.library.PP_RemoveCard(message)) == PP_PROCESSING || result == PP_NOTIFY) {
     if (!hinted && bravik::TickReached(bravik::TickMs(), hintAt)) {
       EchoText(pinpad, "\nRemova o cartao do PIN-pad", false);
       hinted = true;

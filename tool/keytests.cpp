@@ -65,7 +65,8 @@ Result TestSpecialKey(Pinpad& pinpad, const char* name, int expectedKey) {
 
 Result TestNumericKeysAbecs(Pinpad& pinpad) {
   int result = pinpad.library.PP_AbecsStartCmd("GCD");
-  if (result != PP_OK) return ResultOf(ReportError(pinpad, result, "Erro ao iniciar comando GCD\n"));
+  if (result != PP_OK)
+    return ResultOf(ReportError(pinpad, result, "Erro ao iniciar comando GCD\n"));
   const unsigned char messageIndex[2] = {0x00, 0x0C};
   result = pinpad.library.PP_AbecsSetParam(11, 2u, messageIndex);
   if (result != PP_OK)

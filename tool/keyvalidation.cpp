@@ -38,8 +38,8 @@ struct KeyCategory {
 };
 
 const KeyCategory kKeyCategories[] = {
-    {'0', "MK", "DES", "PIN"},       {'1', "MK", "3DES", "PIN"},     {'2', "DUKPT", "DES", "PIN"},
-    {'3', "DUKPT", "3DES", "PIN"},   {'4', "MK", "DES", "DADOS"},    {'5', "MK", "3DES", "DADOS"},
+    {'0', "MK", "DES", "PIN"},       {'1', "MK", "3DES", "PIN"},  {'2', "DUKPT", "DES", "PIN"},
+    {'3', "DUKPT", "3DES", "PIN"},   {'4', "MK", "DES", "DADOS"}, {'5', "MK", "3DES", "DADOS"},
     {'6', "DUKPT", "3DES", "DADOS"},
 };
 
@@ -338,8 +338,7 @@ int RunEbx(Pinpad& pinpad, const char* slot, char* response) {
   if (result != PP_OK) return result;
   int length = 0;
   result = pinpad.library.PP_AbecsGetResp(0x804C, kEbxResponseSize, &length, response);
-  if (result != PP_OK)
-    return ReportError(pinpad, result, "Error ao capturar resposta (KSN) EBX");
+  if (result != PP_OK) return ReportError(pinpad, result, "Error ao capturar resposta (KSN) EBX");
   return PP_OK;
 }
 

@@ -23,8 +23,7 @@ bool KeyIdOf(const char* text, char* id);
 
 // The STATUS column text (at most 49 characters) for a slot's result, in status (50 bytes),
 // and the cause it stands for.
-Cause CheckKeyResult(int result, const char* output, const char* slot, char category,
-                     char* status);
+Cause CheckKeyResult(int result, const char* output, const char* slot, char category, char* status);
 
 // The ABECS 2 command EBX with the slot's data DUKPT key: 0, with the key serial number in
 // response (260 bytes), or the failing code.

@@ -26,8 +26,7 @@ void PrintVersion() {
     return;
   }
   const char* version = LibraryVersion(bound);
-  std::printf("Biblioteca %s, versao %s\n", LibraryFile(bound),
-              version ? version : "desconhecida");
+  std::printf("Biblioteca %s, versao %s\n", LibraryFile(bound), version ? version : "desconhecida");
 }
 
 void PrintBanners(Pinpad& pinpad) {

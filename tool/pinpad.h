@@ -24,7 +24,6 @@ constexpr int kLogStemSize = 128;
 constexpr int kIdentityValueSize = 101;  // a GIX value has at most 100 characters
 constexpr int kNetworkCount = 9;         // GIN indexes 01 to 09
 constexpr int kTestNameSize = 320;       // five key row cells, the owner's name the longest
-constexpr int kGroupCount = 16;
 
 // Where a PIN pad's console text goes: the program's console when one PIN pad is tested.
 struct ConsoleSink {
@@ -41,12 +40,12 @@ struct PinpadLibrary {
   const BoundApi* bound;
   const ConsoleSink* console;
 
-#define DRAVINOSCOPE_PINPAD_CALL(name)                                            \
-  template <typename... Args>                                                     \
-  int name(Args... args) const {                                                  \
-    auto entry = reinterpret_cast<decltype(&::name)>(bound->entries[k##name]);    \
-    console->flush(console->context);                                             \
-    return entry ? entry(args...) : kMissingFunction;                             \
+#define DRAVINOSCOPE_PINPAD_CALL(name)                                         \
+  template <typename... Args>                                                  \
+  int name(Args... args) const {                                               \
+    auto entry = reinterpret_cast<decltype(&::name)>(bound->entries[k##name]); \
+    console->flush(console->context);                                          \
+    return entry ? entry(args...) : kMissingFunction;                          \
   }
   DRAVINOSCOPE_BOUND_API(DRAVINOSCOPE_PINPAD_CALL)
 #undef DRAVINOSCOPE_PINPAD_CALL
@@ -99,6 +98,8 @@ struct TestResult {
   bool passed;  // counts for the verdict: OK, or an absent key that is not required
 };
 
+// Fields that a second Ctrl-C's writer reads (the log, the port and kind, the identity, the
+// record) change with the lock held.
 struct Pinpad {
   Pinpad(const CommandLine& commandLine, const BoundApi& boundApi, ConsoleSink consoleSink);
   Pinpad(const Pinpad&) = delete;
@@ -111,15 +112,14 @@ struct Pinpad {
   Keyboard keyboard;
   SessionLog log;
 
-  char port[3];        // two digits once chosen, "" before
-  int abecs;           // 1: it took the secure session and speaks ABECS 2
-  int ctls;            // 1: it has a contactless reader
-  int connectError;    // the open's code when the connection failed, else 0
+  char port[3];      // two digits: the port connected, or the last one tried; "" before
+  int abecs;         // 1: it took the secure session and speaks ABECS 2
+  int ctls;          // 1: it has a contactless reader
+  int connectError;  // the open's code when the connection failed, else 0
   PinpadIdentity identity;
 
-  char started[kTimestampSize];  // UTC
-  const char* groups[kGroupCount];  // the test groups run, in order
-  int groupCount;
+  char started[kTimestampSize];     // UTC
+  std::vector<const char*> groups;  // the test groups run, in order
   std::vector<TestResult> results;
   char running[kTestNameSize];  // the test under way, "" between tests
   bool timeLimited;             // the test under way ends by deadline

@@ -110,27 +110,48 @@ const CodeNameEntry kToolCodes[] = {
 
 // The PIN pad's statuses as the ABECS standard names them.
 const CodeNameEntry kPinpadStatuses[] = {
-    {3, "NOSEC"},           {4, "F1"},
-    {5, "F2"},              {6, "F3"},
-    {7, "F4"},              {8, "BACKSP"},
-    {9, "ERRPKTSEC"},       {12, "TIMEOUT"},
-    {13, "CANCEL"},         {19, "MANDAT"},
-    {20, "TABVERDIF"},      {21, "TABERR"},
-    {40, "INTERR"},         {41, "MCDATAERR"},
-    {42, "ERRKEY"},         {43, "NOCARD"},
-    {44, "PINBUSY"},        {45, "RSPOVRFL"},
-    {46, "ERRCRYPT"},       {51, "NOSAM"},
-    {60, "DUMBCARD"},       {61, "ERRCARD"},
-    {67, "CARDINVALIDAT"},  {68, "CARDPROBLEMS"},
-    {69, "CARDINVDATA"},    {70, "CARDAPPNAV"},
-    {71, "CARDAPPNAUT"},    {76, "ERRFALLBACK"},
-    {77, "VALUEINV"},       {78, "ERRMAXAID"},
-    {79, "CARDBLOCKED"},    {80, "CTLSMULTIPLE"},
-    {81, "CTLSCOMMERR"},    {82, "CTLSINVALIDAT"},
-    {83, "CTLSPROBLEMS"},   {84, "CTLSAPPNAV"},
-    {85, "CTLSAPPNAUT"},    {86, "CTLSEXTCVM"},
-    {87, "CTLSIFCHG"},      {100, "MFERRFATAL"},
-    {101, "MFNAUTH"},       {102, "MFERRTYPE"},
+    {3, "NOSEC"},
+    {4, "F1"},
+    {5, "F2"},
+    {6, "F3"},
+    {7, "F4"},
+    {8, "BACKSP"},
+    {9, "ERRPKTSEC"},
+    {12, "TIMEOUT"},
+    {13, "CANCEL"},
+    {19, "MANDAT"},
+    {20, "TABVERDIF"},
+    {21, "TABERR"},
+    {40, "INTERR"},
+    {41, "MCDATAERR"},
+    {42, "ERRKEY"},
+    {43, "NOCARD"},
+    {44, "PINBUSY"},
+    {45, "RSPOVRFL"},
+    {46, "ERRCRYPT"},
+    {51, "NOSAM"},
+    {60, "DUMBCARD"},
+    {61, "ERRCARD"},
+    {67, "CARDINVALIDAT"},
+    {68, "CARDPROBLEMS"},
+    {69, "CARDINVDATA"},
+    {70, "CARDAPPNAV"},
+    {71, "CARDAPPNAUT"},
+    {76, "ERRFALLBACK"},
+    {77, "VALUEINV"},
+    {78, "ERRMAXAID"},
+    {79, "CARDBLOCKED"},
+    {80, "CTLSMULTIPLE"},
+    {81, "CTLSCOMMERR"},
+    {82, "CTLSINVALIDAT"},
+    {83, "CTLSPROBLEMS"},
+    {84, "CTLSAPPNAV"},
+    {85, "CTLSAPPNAUT"},
+    {86, "CTLSEXTCVM"},
+    {87, "CTLSIFCHG"},
+    {100, "MFERRFATAL"},
+    {101, "MFNAUTH"},
+    {102, "MFERRTYPE"},
 };
 
 template <size_t n>
@@ -140,9 +161,7 @@ const char* Find(const CodeNameEntry (&table)[n], int code) {
   return nullptr;
 }
 
-void CopyText(const char* text, char* out) {
-  std::snprintf(out, kResultTextSize, "%s", text);
-}
+void CopyText(const char* text, char* out) { std::snprintf(out, kResultTextSize, "%s", text); }
 
 }  // namespace
 

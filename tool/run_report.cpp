@@ -37,13 +37,15 @@ Json Library(const BoundApi& bound) {
 
 Json Groups(const Pinpad& pinpad) {
   Json groups = Json::array();
-  for (int i = 0; i < pinpad.groupCount; ++i) groups.push_back(pinpad.groups[i]);
+  for (const char* group : pinpad.groups) groups.push_back(group);
   return groups;
 }
 
+bool Connected(const Pinpad& pinpad) { return pinpad.port[0] != '\0' && pinpad.connectError == 0; }
+
 // Null before the PIN pad was connected.
 Json Identity(const Pinpad& pinpad) {
-  if (pinpad.port[0] == '\0' || pinpad.connectError != 0) return nullptr;
+  if (!Connected(pinpad)) return nullptr;
   const PinpadIdentity& identity = pinpad.identity;
   Json networks = Json::array();
   for (int i = 0; i < identity.networkCount; ++i) {
@@ -72,7 +74,10 @@ Json Counts(const Pinpad& pinpad) {
     ++(result.cause == Cause::kAbsent ? absent : passed);
   }
   const int total = static_cast<int>(pinpad.results.size());
-  return {{"tests", total}, {"passed", passed}, {"absent", absent}, {"failed", total - passed - absent}};
+  return {{"tests", total},
+          {"passed", passed},
+          {"absent", absent},
+          {"failed", total - passed - absent}};
 }
 
 Json Tests(const Pinpad& pinpad) {
@@ -102,7 +107,7 @@ Json Head(const Pinpad& pinpad) {
 Json PinpadReport(const Pinpad& pinpad, const Json& ending) {
   Json report = Head(pinpad);
   report["port"] = TextOrNull(pinpad.port);
-  report["abecs"] = Identity(pinpad).is_null() ? Json(nullptr) : Json(pinpad.abecs == 1);
+  report["abecs"] = Connected(pinpad) ? Json(pinpad.abecs == 1) : Json(nullptr);
   report["identity"] = Identity(pinpad);
   report["tests"] = Tests(pinpad);
   report["counts"] = Counts(pinpad);

@@ -143,7 +143,7 @@ const HardwareSection kHardwareSections[] = {
 
 void AddGroup(Pinpad& pinpad, const char* name) {
   LockGuard guard(pinpad.lock);
-  if (pinpad.groupCount < kGroupCount) pinpad.groups[pinpad.groupCount++] = name;
+  pinpad.groups.push_back(name);
 }
 
 // Closing screen, end of the PIN-pad session, end of the log.
@@ -153,7 +153,8 @@ void AddGroup(Pinpad& pinpad, const char* name) {
   if (Interrupted(pinpad)) EndInterrupted(pinpad);
   // Esc, or the time limit, while the card stays in the reader ends the wait; the sequence
   // goes on as usual.
-  const bool finishedWell = finished == PP_OK || finished == ST_CANCELLED || finished == ST_TIME_LIMIT;
+  const bool finishedWell =
+      finished == PP_OK || finished == ST_CANCELLED || finished == ST_TIME_LIMIT;
   if (!finishedWell) EchoText(pinpad, "\n *** Finalizado com erro! ***\n\n", true);
   const int closed =
       pinpad.abecs == 1 ? CloseWithClx(pinpad) : pinpad.library.PP_Close(kTitleMessage);
@@ -275,10 +276,14 @@ void RunHardwareTest(Pinpad& pinpad, int mode) {
 }
 
 [[noreturn]] void RunUnattended(Pinpad& pinpad) {
+  if (Interrupted(pinpad)) EndInterrupted(pinpad);
   IgnoreKeyboard(pinpad);
   const RunChoice choice = pinpad.options.run;
   if (choice == RunChoice::kHardware) AddGroup(pinpad, RunChoiceName(RunChoice::kHardware));
-  RunTestGroup(pinpad, choice == RunChoice::kComplete ? '1' : choice == RunChoice::kKeys ? '2' : '3',
+  RunTestGroup(pinpad,
+               choice == RunChoice::kComplete ? '1'
+               : choice == RunChoice::kKeys   ? '2'
+                                              : '3',
                0);
   FinishTestGroup(pinpad);
   RunEndSequence(pinpad);

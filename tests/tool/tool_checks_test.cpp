@@ -227,7 +227,11 @@ TEST_F(HardwareTest, TheMagneticTestRetriesReadErrorsAndEndsOnTheCancelKey) {
             "\nTRILHA 3......................[TRILHA NAO ENCONTRADA]\n") +
            ResultLine("TESTE TRILHA", "OK"),
        2},
-      {"the cancel key", "50 key CANCEL\n", {}, ResultLine("TESTE TRILHA", "OPERACAO CANCELADA"), 0},
+      {"the cancel key",
+       "50 key CANCEL\n",
+       {},
+       ResultLine("TESTE TRILHA", "OPERACAO CANCELADA"),
+       0},
       {"an event answer of 999 bytes",
        "",
        {"--long-field", "CKE"},
@@ -319,7 +323,8 @@ double CpuMs(pid_t pid) {
   std::ifstream sched("/proc/" + std::to_string(pid) + "/sched");
   std::string line;
   while (std::getline(sched, line)) {
-    if (line.rfind("se.sum_exec_runtime", 0) == 0) return std::stod(line.substr(line.find(':') + 1));
+    if (line.rfind("se.sum_exec_runtime", 0) == 0)
+      return std::stod(line.substr(line.find(':') + 1));
   }
   ADD_FAILURE() << "no se.sum_exec_runtime in /proc/" << pid << "/sched";
   return 0;
@@ -348,8 +353,8 @@ TEST_F(ToolTest, WaitingForThePersonCostsUnderHalfAPercentOfACore) {
     const auto start = std::chrono::steady_clock::now();
     sleep(5);
     const double used = CpuMs(run.pid()) - before;
-    const double elapsed = std::chrono::duration<double, std::milli>(
-                               std::chrono::steady_clock::now() - start).count();
+    const double elapsed =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
     EXPECT_LT(used / elapsed, 0.005) << used << " ms of CPU in " << elapsed << " ms";
     kill(run.pid(), SIGTERM);
     EXPECT_EQ(run.Finish(), kInterruptedExitCode);

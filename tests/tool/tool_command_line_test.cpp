@@ -92,11 +92,13 @@ TEST_F(CommandLineTest, VersionNamesTheLibraryAStartWouldLoadAndTheVersionItRepo
 
 TEST_F(CommandLineTest, AnArgumentNotUnderstoodPrintsTheUsageOnStandardErrorAndEndsWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"},          {"help"},           {"--port"},
-      {"--port", "123"},    {"--port", "x7"},   {"--run=tudo"},
-      {"--report", ""},     {"--help=yes"},     {"--timeout", "-1"},
-      {"--timeout", "1.5"}, {"--timeout=99999"}, {"--require-key", "MK-3DES-PIN-13"},
-      {"--log-dir="},       {"--report-dir", ""},
+      {"--bogus"},         {"help"},
+      {"--port"},          {"--port", "123"},
+      {"--port", "x7"},    {"--run=tudo"},
+      {"--report", ""},    {"--help=yes"},
+      {"--timeout", "-1"}, {"--timeout", "1.5"},
+      {"--timeout=99999"}, {"--require-key", "MK-3DES-PIN-13"},
+      {"--log-dir="},      {"--report-dir", ""},
   };
   for (const auto& arguments : cases) {
     SCOPED_TRACE(arguments[0] + (arguments.size() > 1 ? " " + arguments[1] : ""));
@@ -196,17 +198,26 @@ TEST_F(CommandLineTest, TheReportNamesTheIdentityWithFixedKeysAndNoPadding) {
         {"part_number", nullptr},
         {"contactless", true}}},
   };
-  const Json networks = Json::array(
-      {{{"index", "01"}, {"name", "REDE SIMULADA 01"}, {"application_version", "01.00.000"},
-        {"proprietary", "SIM0001"}, {"sam", false}},
-       {{"index", "02"}, {"name", "REDE SIMULADA 02"}, {"application_version", "02.10.001"},
-        {"proprietary", "SIM0002"}, {"sam", false}},
-       {{"index", "03"}, {"name", "REDE SIMULADA 03"}, {"application_version", "03.05.002"},
-        {"proprietary", "SIM0003"}, {"sam", true}}});
+  const Json networks = Json::array({{{"index", "01"},
+                                      {"name", "REDE SIMULADA 01"},
+                                      {"application_version", "01.00.000"},
+                                      {"proprietary", "SIM0001"},
+                                      {"sam", false}},
+                                     {{"index", "02"},
+                                      {"name", "REDE SIMULADA 02"},
+                                      {"application_version", "02.10.001"},
+                                      {"proprietary", "SIM0002"},
+                                      {"sam", false}},
+                                     {{"index", "03"},
+                                      {"name", "REDE SIMULADA 03"},
+                                      {"application_version", "03.05.002"},
+                                      {"proprietary", "SIM0003"},
+                                      {"sam", true}}});
   for (const auto& c : cases) {
     SCOPED_TRACE(c.profile);
     Simulator& sim = StartSim({"--profile", c.profile});
-    StartTool({{7, sim.where()}}, "", {"--port", "07", "--run", "chaves", "--report", ReportPath()});
+    StartTool({{7, sim.where()}}, "",
+              {"--port", "07", "--run", "chaves", "--report", ReportPath()});
     EXPECT_EQ(run.Finish(), 0) << run.console();
     Json identity = c.identity;
     identity["networks"] = networks;
@@ -252,8 +263,8 @@ TEST_F(CommandLineTest, NobodyAtThePinPadTimesEveryHardwareTestOutWithItsCause) 
   EXPECT_EQ(run.Finish(120000), 1) << run.console();
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(60));
   const Json report = Report();
-  for (const char* name :
-       {"TECLA NUMERICAS", "TECLA CLEAR", "TECLA CANCEL", "TESTE TRILHA", "CHIP", "TESTE DE MENU"}) {
+  for (const char* name : {"TECLA NUMERICAS", "TECLA CLEAR", "TECLA CANCEL", "TESTE TRILHA", "CHIP",
+                           "TESTE DE MENU"}) {
     EXPECT_EQ(TestNamed(report, name), (Json{{"name", name},
                                              {"key", nullptr},
                                              {"result", "TIME-OUT NA OPERACAO"},
@@ -329,7 +340,8 @@ TEST_F(CommandLineTest, AnAbsentKeyIsReportedAndFailsOnlyWhenRequired) {
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
     Simulator& sim = StartSim({"--config", keys});
-    std::vector<std::string> arguments = {"--port", "07", "--run", "chaves", "--report", ReportPath()};
+    std::vector<std::string> arguments = {"--port", "07",       "--run",
+                                          "chaves", "--report", ReportPath()};
     arguments.insert(arguments.end(), c.required.begin(), c.required.end());
     StartTool({{7, sim.where()}}, "", arguments);
     EXPECT_EQ(run.Finish(), c.exitCode) << run.console();
@@ -346,9 +358,10 @@ TEST_F(CommandLineTest, AnAbsentKeyIsReportedAndFailsOnlyWhenRequired) {
                     {"passed", c.exitCode == 0}}));
     EXPECT_EQ(report["counts"]["absent"], c.exitCode == 0 ? 1 : 0);
     EXPECT_EQ(report["counts"]["failed"], c.exitCode == 0 ? 0 : 1);
-    EXPECT_TRUE(EndsWith(run.Log(), Crlf(c.exitCode == 0
-                                             ? "\n *** Finalizado com sucesso! ***\n\n"
-                                             : "\n *** Finalizado com falha em 1 de 38 testes ***\n\n")));
+    EXPECT_TRUE(
+        EndsWith(run.Log(),
+                 Crlf(c.exitCode == 0 ? "\n *** Finalizado com sucesso! ***\n\n"
+                                      : "\n *** Finalizado com falha em 1 de 38 testes ***\n\n")));
     run.RemoveLogs();
   }
 }
@@ -360,8 +373,7 @@ TEST_F(CommandLineTest, KeyRowsTellTheirCause) {
                                      "[keys]\n"
                                      "data_3des.10 = 00112233445566778899AABBCCDDEEFF\n"
                                      "ksn_pin_3des.08 = FFFF0000010000080001\n");
-  Simulator& sim =
-      StartSim({"--config", keys, "--operator", "passive", "--input-timeout", "1"});
+  Simulator& sim = StartSim({"--config", keys, "--operator", "passive", "--input-timeout", "1"});
   StartTool({{7, sim.where()}}, "", {"--port", "07", "--run", "chaves", "--report", ReportPath()});
   EXPECT_EQ(run.Finish(120000), 1) << run.console();
   const Json report = Report();
@@ -385,9 +397,10 @@ TEST_F(CommandLineTest, KeyRowsTellTheirCause) {
     EXPECT_EQ(test["cause"], row.cause) << test;
     EXPECT_EQ(test["code"], row.code) << test;
   }
-  EXPECT_EQ(TestNamed(report, "MK 3DES DADOS 10 SOFTWARE EXPRESS")["result"].get<std::string>().rfind(
-                "VALOR INVALIDO [", 0),
-            0u);
+  EXPECT_EQ(
+      TestNamed(report, "MK 3DES DADOS 10 SOFTWARE EXPRESS")["result"].get<std::string>().rfind(
+          "VALOR INVALIDO [", 0),
+      0u);
   EXPECT_TRUE(Holds(run.Log(), "|MK    |DES |PIN   |03|SOFTWARE EXPRESS |TIME-OUT NA OPERACAO"));
 }
 
@@ -478,8 +491,8 @@ TEST_F(CommandLineTest, TheFoldersGetALogAndAReportPerPinPadAndASummary) {
   const std::vector<std::string> logNames = FilesStartingWith(logs, "");
   ASSERT_EQ(logNames.size(), 1u);
   EXPECT_TRUE(IsLogName(logNames[0], "_porta07_SIM200000001")) << logNames[0];
-  EXPECT_TRUE(EndsWith(ReadFile(logs + "/" + logNames[0]),
-                       Crlf("\n *** Finalizado com sucesso! ***\n\n")));
+  EXPECT_TRUE(
+      EndsWith(ReadFile(logs + "/" + logNames[0]), Crlf("\n *** Finalizado com sucesso! ***\n\n")));
   const std::string stem = logNames[0].substr(0, logNames[0].size() - 4);
   std::vector<std::string> reportNames = FilesStartingWith(reports, "");
   std::sort(reportNames.begin(), reportNames.end());

@@ -59,10 +59,15 @@ inline std::vector<std::pair<std::string, std::string>> KeyTableEntries() {
 // when all is well: the result text, cause "ok", the code behind it, no retries, passed.
 inline Json PassedTest(const std::string& name, const std::string& result, int code,
                        const std::string& codeName, const Json& key) {
-  return {{"name", name},       {"key", key},          {"result", result},
-          {"cause", "ok"},      {"code", code},        {"code_name", codeName},
+  return {{"name", name},
+          {"key", key},
+          {"result", result},
+          {"cause", "ok"},
+          {"code", code},
+          {"code_name", codeName},
           {"code_source", code == 0 ? "library" : "pinpad"},
-          {"retries", 0},       {"passed", true}};
+          {"retries", 0},
+          {"passed", true}};
 }
 
 // The key a row's name stands for: "MK 3DES PIN 12 Orven/Qax" is MK-3DES-PIN-12.
@@ -87,7 +92,8 @@ inline ::testing::AssertionResult HasEveryCompleteTestResultOk(const Json& repor
     expected.push_back(PassedTest(name, "OK", 0, "PP_OK", nullptr));
   for (const Json& entry : expected) {
     const Json test = TestNamed(report, entry["name"]);
-    if (test != entry) return ::testing::AssertionFailure() << "expected " << entry << "\ngot " << test;
+    if (test != entry)
+      return ::testing::AssertionFailure() << "expected " << entry << "\ngot " << test;
   }
   if (report["tests"].size() != expected.size())
     return ::testing::AssertionFailure() << report["tests"].size() << " tests";

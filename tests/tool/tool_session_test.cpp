@@ -36,42 +36,42 @@ std::string Banner() {
 // What the log holds from the search to the end of the identity report of a simulated
 // ABECS 2 PIN pad with a contactless reader, found on port.
 std::string AbecsReport(const std::string& port) {
-  return
-    "\n    *** Observacao: A busca dos PIN-pads e feita ate a porta serial 48 ***"
-    "\n\nProcurando porta serial...\n\n"
-    "\n==========================Informacoes gerais do Pin-Pad========================\n"
-    "\nFabricante....................[BRAVIK SIMULADOR]"
-    "\nModelo........................[SIMPAD-200]"
-    "\nVersao firmware...............[SIMOS 2.0.7]"
-    "\nVersao especificacao..........[2.12]"
-    "\nVerao aplicacao...............[SIMAPP 2.12.00]"
-    "\nNumero de serie:..............[SIM200000001]"
-    "\nPart number:..................[PN-SIMPAD-200]"
-    "\nSuporta CTLS(?):..............[SIM]"
-    "\nPossui Dislay Grafico(?):.....[POSSUI(Monocromatico)]"
-    "\nVer. da App. Abecs:...........[2.12]"
-    "\nVer. da App. Extensao:........[1.00]"
-    "\nVer. do Kernel EMV para ICC:..[EMV ICC 4.3I]"
-    "\nVer. princ. do Kernel EMV CTLS[EMV CTLS 2.10]"
-    "\nVer. do Kernel EMV CTLS (Maste[PAYPASS 3.1.4]"
-    "\nVer. do Kernel EMV CTLS (VISA)[PAYWAVE 2.2.1]"
-    "\nVer. do Kernel EMV CTLS (Amex)[EXPRESSPAY 3.1]"
-    "\nDisplay-(LinhasXColunas):.....[08 x 16]"
-    "\nResolucao Display:............[0064 x 0128]"
-    "\nSuporta PNG(?):...............[SIM]"
-    "\nSuporta JPG(?):...............[NAO]\n\n"
-    "================================Redes Adquirentes==============================\n"
-    "\nRede..........................[REDE SIMULADA 01    ]"
-    "\nVersao aplicacao..............[01.00.000    ]"
-    "\nInformacoes proprietarias.....[SIM0001]"
-    "\nRede..........................[REDE SIMULADA 02    ]"
-    "\nVersao aplicacao..............[02.10.001    ]"
-    "\nInformacoes proprietarias.....[SIM0002]"
-    "\nRede..........................[REDE SIMULADA 03    ]  Possui SAM "
-    "\nVersao aplicacao..............[03.05.002    ]"
-    "\nInformacoes proprietarias.....[SIM0003]"
-    "\n\nPIN-pad ABECS (?).............[SIM]"
-    "\nPorta serial..................[" + port + "]\n\n";
+  return "\n    *** Observacao: A busca dos PIN-pads e feita ate a porta serial 48 ***"
+         "\n\nProcurando porta serial...\n\n"
+         "\n==========================Informacoes gerais do Pin-Pad========================\n"
+         "\nFabricante....................[BRAVIK SIMULADOR]"
+         "\nModelo........................[SIMPAD-200]"
+         "\nVersao firmware...............[SIMOS 2.0.7]"
+         "\nVersao especificacao..........[2.12]"
+         "\nVerao aplicacao...............[SIMAPP 2.12.00]"
+         "\nNumero de serie:..............[SIM200000001]"
+         "\nPart number:..................[PN-SIMPAD-200]"
+         "\nSuporta CTLS(?):..............[SIM]"
+         "\nPossui Dislay Grafico(?):.....[POSSUI(Monocromatico)]"
+         "\nVer. da App. Abecs:...........[2.12]"
+         "\nVer. da App. Extensao:........[1.00]"
+         "\nVer. do Kernel EMV para ICC:..[EMV ICC 4.3I]"
+         "\nVer. princ. do Kernel EMV CTLS[EMV CTLS 2.10]"
+         "\nVer. do Kernel EMV CTLS (Maste[PAYPASS 3.1.4]"
+         "\nVer. do Kernel EMV CTLS (VISA)[PAYWAVE 2.2.1]"
+         "\nVer. do Kernel EMV CTLS (Amex)[EXPRESSPAY 3.1]"
+         "\nDisplay-(LinhasXColunas):.....[08 x 16]"
+         "\nResolucao Display:............[0064 x 0128]"
+         "\nSuporta PNG(?):...............[SIM]"
+         "\nSuporta JPG(?):...............[NAO]\n\n"
+         "================================Redes Adquirentes==============================\n"
+         "\nRede..........................[REDE SIMULADA 01    ]"
+         "\nVersao aplicacao..............[01.00.000    ]"
+         "\nInformacoes proprietarias.....[SIM0001]"
+         "\nRede..........................[REDE SIMULADA 02    ]"
+         "\nVersao aplicacao..............[02.10.001    ]"
+         "\nInformacoes proprietarias.....[SIM0002]"
+         "\nRede..........................[REDE SIMULADA 03    ]  Possui SAM "
+         "\nVersao aplicacao..............[03.05.002    ]"
+         "\nInformacoes proprietarias.....[SIM0003]"
+         "\n\nPIN-pad ABECS (?).............[SIM]"
+         "\nPorta serial..................[" +
+         port + "]\n\n";
 }
 
 // The identity lines of a simulated classic PIN pad without a contactless reader.
@@ -264,10 +264,10 @@ TEST_F(ToolTest, DeletingATableAsksFirstAndDeletesNothingWithoutAYes) {
   ASSERT_TRUE(run.Expect(std::string(kNothingDeleted) + kMainMenuClassic)) << run.console();
   run.Send("0");
   EXPECT_EQ(run.Finish(), 0);
-  EXPECT_TRUE(Holds(run.Log(), Crlf(kMainMenuClassic + std::string(kDeletePrompt) +
-                                    "\nApagar as tabelas de todas as redes? (S/N) N" +
-                                    kNothingDeleted + kMainMenuClassic + kDeletePrompt +
-                                    kNothingDeleted + kMainMenuClassic)));
+  EXPECT_TRUE(Holds(run.Log(),
+                    Crlf(kMainMenuClassic + std::string(kDeletePrompt) +
+                         "\nApagar as tabelas de todas as redes? (S/N) N" + kNothingDeleted +
+                         kMainMenuClassic + kDeletePrompt + kNothingDeleted + kMainMenuClassic)));
   EXPECT_EQ(SimTrace(0).find("TLI"), std::string::npos) << "nothing deleted";
 }
 
@@ -280,11 +280,19 @@ TEST_F(ToolTest, DeletingATableReportsSuccessOrThePinPadsCode) {
     const char* outcome;
     const char* command;  // what the PIN pad receives
   } cases[] = {
-      {"every network's tables", {}, "\r", "\nApagar as tabelas de todas as redes? (S/N) S",
-       "\nTabela deletada com sucesso...\n\n", "TLI [12]\"000000000000\""},
+      {"every network's tables",
+       {},
+       "\r",
+       "\nApagar as tabelas de todas as redes? (S/N) S",
+       "\nTabela deletada com sucesso...\n\n",
+       "TLI [12]\"000000000000\""},
       // One digit is that network; the PIN pad refuses the load.
-      {"network 09, refused", {"--err", "TLI:11"}, "9\r", "\nApagar as tabelas da rede 09? (S/N) S",
-       "\nErro ao apagar a tabela - [1011]\n\n", "TLI [12]\"090000000000\""},
+      {"network 09, refused",
+       {"--err", "TLI:11"},
+       "9\r",
+       "\nApagar as tabelas da rede 09? (S/N) S",
+       "\nErro ao apagar a tabela - [1011]\n\n",
+       "TLI [12]\"090000000000\""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -296,8 +304,8 @@ TEST_F(ToolTest, DeletingATableReportsSuccessOrThePinPadsCode) {
     ASSERT_TRUE(run.Answer("-> Tabela : [00", c.fieldKeys));
     ASSERT_TRUE(run.Answer("? (S/N) ", "s"));
     EXPECT_EQ(Leave(kMainMenuClassic), 0);
-    EXPECT_TRUE(Holds(run.Log(), Crlf(kDeletePrompt + std::string(c.question) + c.outcome +
-                                      kMainMenuClassic)));
+    EXPECT_TRUE(Holds(
+        run.Log(), Crlf(kDeletePrompt + std::string(c.question) + c.outcome + kMainMenuClassic)));
     EXPECT_TRUE(Holds(SimTrace(sims.size() - 1), c.command));
     run.RemoveLogs();
   }
@@ -445,8 +453,8 @@ TEST_F(ToolTest, TheManualPortFieldHoldsTheDigitsItShows) {
                                          (c.accepted ? "\nAguarde" : "\n====")));
     char port[3];
     std::snprintf(port, sizeof port, "%02d", c.port);
-    EXPECT_TRUE(Holds(run.Log(), Crlf("\nPorta serial..................[" + std::string(port) +
-                                      "]\n\n")));
+    EXPECT_TRUE(
+        Holds(run.Log(), Crlf("\nPorta serial..................[" + std::string(port) + "]\n\n")));
     run.RemoveLogs();
   }
 }

@@ -41,8 +41,8 @@ void WindowsErrorText(unsigned long error, char* out, int size) {
 
 std::FILE* CreateNewFile(const char* path) {
   // _O_EXCL: the name must be free, whatever holds it.
-  return StreamOf(_open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_APPEND | _O_BINARY,
-                        _S_IREAD | _S_IWRITE));
+  return StreamOf(
+      _open(path, _O_WRONLY | _O_CREAT | _O_EXCL | _O_APPEND | _O_BINARY, _S_IREAD | _S_IWRITE));
 }
 
 std::FILE* OpenForAppend(const char* path) {
