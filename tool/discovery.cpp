@@ -233,12 +233,11 @@ void RunConnectionStep(Pinpad& pinpad) {
   }
 }
 
-void ConnectToPort(Pinpad& pinpad, const char* port) {
+bool ConnectToPort(Pinpad& pinpad, const char* port) {
   EchoText(pinpad, "\nAguarde - Conectando a porta....\n\n", true);
-  if (ConnectAndReport(pinpad, port) != PP_OK) {
-    NameSessionLog(pinpad);
-    EndProgram(pinpad, 1, RunEnd::kNotConnected);
-  }
+  if (ConnectAndReport(pinpad, port) == PP_OK) return true;
+  NameSessionLog(pinpad);
+  return false;
 }
 
 }  // namespace dravinoscope

@@ -12,9 +12,9 @@ namespace dravinoscope {
 // --run, which then tested nothing).
 void RunConnectionStep(Pinpad& pinpad);
 
-// Connects to port without the menu and prints the identity report; when the connection
-// fails, ends the program with exit code 1 after the error line.
-void ConnectToPort(Pinpad& pinpad, const char* port);
+// Connects to port without the menu and prints the identity report: true, or false after
+// the error line (the log then has the port in its name).
+bool ConnectToPort(Pinpad& pinpad, const char* port);
 
 // Opens the library session on port with the tool's RSA key pair: the library's result
 // (kMissingFunction when it lacks PP_OpenSec). On success *secureFlag becomes 1 when the

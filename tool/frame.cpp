@@ -283,8 +283,10 @@ int CheckEscape(Pinpad& pinpad, int cancelled) {
     Pause(pinpad, kPollIntervalMs);
   else
     key = TakeKey(pinpad, kPollIntervalMs);
+  // The end of an interrupted run aborts the command, once.
+  if (Interrupted(pinpad)) return cancelled;
   int stop = 0;
-  if (Interrupted(pinpad) || key == kEsc || key == kEndOfInput)
+  if (key == kEsc || key == kEndOfInput)
     stop = cancelled;
   else if (pinpad.timeLimited && bravik::TickReached(bravik::TickMs(), pinpad.deadline))
     stop = ST_TIME_LIMIT;
@@ -410,19 +412,26 @@ void ShowFinishing(Pinpad& pinpad) {
   pinpad.library.PP_Display(kTitleMessage);
 }
 
-void EndProgram(Pinpad& pinpad, int exitCode, RunEnd end) {
+int FinishRun(Pinpad& pinpad, int exitCode, RunEnd end) {
   CloseSessionLog(pinpad);
-  if (WriteRunFiles(pinpad, end, exitCode) != 0 && exitCode == 0) exitCode = 1;
-  std::exit(exitCode);
+  if (WriteRunFiles(pinpad, end, exitCode) != 0 && exitCode == 0) return 1;
+  return exitCode;
 }
 
-void EndInterrupted(Pinpad& pinpad) {
+int FinishInterruptedRun(Pinpad& pinpad) {
   // PP_Close refuses to end a session with a command pending.
   pinpad.library.PP_Abort();
   pinpad.library.PP_Close(kTitleMessage);
   EchoText(pinpad, "\n *** Finalizado por interrupcao! ***\n\n", true);
-  EndProgram(pinpad, kInterruptedExitCode, RunEnd::kInterrupted);
+  return FinishRun(pinpad, kInterruptedExitCode, RunEnd::kInterrupted);
 }
+
+// The PIN pad lives until the process ends: a second Ctrl-C's writer may still read it.
+void EndProgram(Pinpad& pinpad, int exitCode, RunEnd end) {
+  std::exit(FinishRun(pinpad, exitCode, end));
+}
+
+void EndInterrupted(Pinpad& pinpad) { std::exit(FinishInterruptedRun(pinpad)); }
 
 void EndAtOnce(void* context) {
   Pinpad& pinpad = *static_cast<Pinpad*>(context);

@@ -117,17 +117,18 @@ int WaitForKey(Pinpad& pinpad);
 // Waits for a key on the console: its code, or Esc once input has ended.
 int ReadKey(Pinpad& pinpad);
 
-// The waits of the tests. An interruption never ends the run inside a test: the test's
-// command is aborted, pinpad.interrupted is set, and the test returns at once; its result
-// is not recorded, and the caller stops.
+// The waits of the tests. An interruption never ends the run inside a test: pinpad.interrupted
+// is set and the test returns at once, leaving its command for the end of the run to abort;
+// its result is not recorded, and the caller stops.
 //
 // True once the run was interrupted (it sets pinpad.interrupted).
 bool Interrupted(Pinpad& pinpad);
 // Waits a little between polls of a running command (blocking, never spinning), looking
 // for Esc on the console unless the keyboard is ignored. 0 when the command should go on;
-// otherwise the command was aborted with PP_Abort, and the result is `cancelled` (Esc, the
-// end of input, or an interruption), ST_TIME_LIMIT when the test passed its time limit, or
-// the abort's code when the PIN pad could not be reached. Any other waiting key is consumed.
+// `cancelled` once the run is interrupted; otherwise the command was aborted with PP_Abort,
+// and the result is `cancelled` (Esc or the end of input), ST_TIME_LIMIT when the test
+// passed its time limit, or the abort's code when the PIN pad could not be reached. Any
+// other waiting key is consumed.
 int CheckEscape(Pinpad& pinpad, int cancelled);
 // True when Esc is waiting on the console, which is then taken, when input has ended, or
 // when the run was interrupted; any other key stays for the next read. Does not wait. For
@@ -167,12 +168,16 @@ int ShowTestFinished(Pinpad& pinpad);
 // "Finalizando Teste..." on the PIN pad for a second, then the title message.
 void ShowFinishing(Pinpad& pinpad);
 
-// Closes the log, writes the run's report files and ends the program with exitCode (1
+// Ends the PIN pad's run: closes its log and writes its report files. Returns exitCode (1
 // instead of 0 when a report could not be written).
-[[noreturn]] void EndProgram(Pinpad& pinpad, int exitCode, RunEnd end);
+int FinishRun(Pinpad& pinpad, int exitCode, RunEnd end);
 // Ends a run that was interrupted: aborts the command that may be pending, closes the
-// PIN-pad session with the title message, says so, keeps every line in the log and ends
-// with kInterruptedExitCode.
+// PIN-pad session with the title message, says so, keeps every line in the log, writes
+// the report files. Returns kInterruptedExitCode.
+int FinishInterruptedRun(Pinpad& pinpad);
+// FinishRun and FinishInterruptedRun, then the end of the program with the exit code:
+// for the dialogue of a run of one PIN pad, which may end from inside a menu or a field.
+[[noreturn]] void EndProgram(Pinpad& pinpad, int exitCode, RunEnd end);
 [[noreturn]] void EndInterrupted(Pinpad& pinpad);
 // What a second Ctrl-C does before the program ends at once (context: the Pinpad): ends the
 // log's last line, says so in the log, and writes the report files as interrupted.

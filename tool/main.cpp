@@ -4,6 +4,7 @@
 // session log, the library, the banner; then the connection step and the menus, or the
 // test group the command line names. Everything printed is copied to a dated log file.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
 #include "clock.h"
@@ -73,10 +74,11 @@ int main(int argc, char** argv) {
     EndProgram(pinpad, 1, RunEnd::kLibraryNotLoaded);
   }
   PrintBanners(pinpad);
-  if (options.port[0] != '\0')
-    ConnectToPort(pinpad, options.port);
-  else
+  if (options.port[0] == '\0')
     RunConnectionStep(pinpad);
-  if (options.run != RunChoice::kNone) RunUnattended(pinpad);
+  else if (!ConnectToPort(pinpad, options.port))
+    EndProgram(pinpad, 1, RunEnd::kNotConnected);
+  // std::exit, not a return: the PIN pad stays for a second Ctrl-C's writer.
+  if (options.run != RunChoice::kNone) std::exit(RunUnattended(pinpad));
   RunMenuLoop(pinpad);
 }

@@ -3,6 +3,7 @@
 #include "runner.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "cardtests.h"
 #include "deviceinfo.h"
@@ -60,11 +61,13 @@ const MenuLine kHardwareMenu[] = {
     {"6- Teste de Menu\n", ShownFor::kAbecs},
 };
 
-// One test of a hardware section: its result line's label begins it, so that a report of
-// an interrupted run names it.
-Result RunTest(Pinpad& pinpad, const char* label, Result (*test)(Pinpad&)) {
+// One test of a hardware section, named by its result line's label: it begins (so that the
+// report of an interrupted run names it), runs and prints its result. False once the run is
+// interrupted.
+bool RunTest(Pinpad& pinpad, const char* label, Result (*test)(Pinpad&)) {
   BeginTest(pinpad, label);
-  return test(pinpad);
+  PrintResult(pinpad, label, test(pinpad));
+  return !Interrupted(pinpad);
 }
 
 Result NumericKeys(Pinpad& pinpad) {
@@ -82,15 +85,13 @@ void RunKeypadSection(Pinpad& pinpad) {
   PrintField(pinpad, "TECLA NUMERICAS", "(digite 4831907265 e tecla ENTRA no PIN-pad)", -1, true,
              false);
   EchoText(pinpad, "\n", true);
-  PrintResult(pinpad, "TECLA NUMERICAS", RunTest(pinpad, "TECLA NUMERICAS", NumericKeys));
-  if (Interrupted(pinpad)) return;
+  if (!RunTest(pinpad, "TECLA NUMERICAS", NumericKeys)) return;
   EchoText(pinpad, "\n\n", true);
   PrintBanner(pinpad, "Teste da Tecla Clear/Limpa");
-  PrintResult(pinpad, "TECLA CLEAR", RunTest(pinpad, "TECLA CLEAR", ClearKey));
-  if (Interrupted(pinpad)) return;
+  if (!RunTest(pinpad, "TECLA CLEAR", ClearKey)) return;
   EchoText(pinpad, "\n\n", true);
   PrintBanner(pinpad, "Teste da Tecla Cancel/Anula");
-  PrintResult(pinpad, "TECLA CANCEL", RunTest(pinpad, "TECLA CANCEL", CancelKey));
+  RunTest(pinpad, "TECLA CANCEL", CancelKey);
 }
 
 void RunMagneticSection(Pinpad& pinpad) {
@@ -98,32 +99,28 @@ void RunMagneticSection(Pinpad& pinpad) {
   PrintBanner(pinpad, "Teste das trilhas do cartao");
   PrintBanner(pinpad, "Por favor, passe seu cartao");
   EchoText(pinpad, "\n", true);
-  PrintResult(pinpad, "TESTE TRILHA", RunTest(pinpad, "TESTE TRILHA", TestMagneticTracks));
+  RunTest(pinpad, "TESTE TRILHA", TestMagneticTracks);
 }
 
 void RunChipSection(Pinpad& pinpad) {
   EchoText(pinpad, "\n\n", true);
   PrintBanner(pinpad, "Teste de CHIP");
   PrintBanner(pinpad, "Por Favor, insira seu cartao");
-  PrintResult(pinpad, "CHIP", RunTest(pinpad, "CHIP", Chip));
-  if (Interrupted(pinpad)) return;
-  EchoText(pinpad, "\n", true);
+  if (RunTest(pinpad, "CHIP", Chip)) EchoText(pinpad, "\n", true);
 }
 
 void RunContactlessSection(Pinpad& pinpad) {
   EchoText(pinpad, "\n\n", true);
   PrintBanner(pinpad, "Teste de CTLS");
   PrintBanner(pinpad, "Por Favor, aproxime seu cartao");
-  PrintResult(pinpad, "CTLS", RunTest(pinpad, "CTLS", Contactless));
-  if (Interrupted(pinpad)) return;
-  EchoText(pinpad, "\n", true);
+  if (RunTest(pinpad, "CTLS", Contactless)) EchoText(pinpad, "\n", true);
 }
 
 void RunMenuSection(Pinpad& pinpad) {
   EchoText(pinpad, "\n\n", true);
   PrintBanner(pinpad, "Teste de MENU");
   EchoText(pinpad, "\n", true);
-  PrintResult(pinpad, "TESTE DE MENU", RunTest(pinpad, "TESTE DE MENU", TestMenuAbecs));
+  RunTest(pinpad, "TESTE DE MENU", TestMenuAbecs);
 }
 
 struct HardwareSection {
@@ -146,11 +143,12 @@ void AddGroup(Pinpad& pinpad, const char* name) {
   pinpad.groups.push_back(name);
 }
 
-// Closing screen, end of the PIN-pad session, end of the log.
-[[noreturn]] void RunEndSequence(Pinpad& pinpad) {
+// Closing screen, end of the PIN-pad session, end of the log and the run's files: the exit
+// code.
+int RunEndSequence(Pinpad& pinpad) {
   StartTimeLimit(pinpad);
   const int finished = ShowTestFinished(pinpad);
-  if (Interrupted(pinpad)) EndInterrupted(pinpad);
+  if (Interrupted(pinpad)) return FinishInterruptedRun(pinpad);
   // Esc, or the time limit, while the card stays in the reader ends the wait; the sequence
   // goes on as usual.
   const bool finishedWell =
@@ -158,13 +156,13 @@ void AddGroup(Pinpad& pinpad, const char* name) {
   if (!finishedWell) EchoText(pinpad, "\n *** Finalizado com erro! ***\n\n", true);
   const int closed =
       pinpad.abecs == 1 ? CloseWithClx(pinpad) : pinpad.library.PP_Close(kTitleMessage);
-  if (closed != PP_OK) EndProgram(pinpad, 1, RunEnd::kFailed);
+  if (closed != PP_OK) return FinishRun(pinpad, 1, RunEnd::kFailed);
   // The closing lines go to the console and, opened again, to the same log file.
   const int error = CloseSessionLog(pinpad);
   if (error != 0) {
     EchoFormat(pinpad, false, "Problema ao Salvar e Fechar Log - (Codigo do erro: (%d)\n", error);
     EchoText(pinpad, "\n *** Finalizado com erro! ***\n\n", true);
-    EndProgram(pinpad, 1, RunEnd::kFailed);
+    return FinishRun(pinpad, 1, RunEnd::kFailed);
   }
   const int failed = FailedCount(pinpad);
   if (failed > 0)
@@ -174,7 +172,8 @@ void AddGroup(Pinpad& pinpad, const char* name) {
     EchoText(pinpad, "\n *** Finalizado com sucesso! ***\n\n", true);
   const bool passed = finishedWell && failed == 0;
   const bool unattended = pinpad.options.run != RunChoice::kNone;
-  EndProgram(pinpad, unattended && !passed ? 1 : 0, passed ? RunEnd::kPassed : RunEnd::kFailed);
+  return FinishRun(pinpad, unattended && !passed ? 1 : 0,
+                   passed ? RunEnd::kPassed : RunEnd::kFailed);
 }
 
 // Main menu options 1 and 2, and the hardware group in the given mode.
@@ -198,12 +197,14 @@ void RunTestGroup(Pinpad& pinpad, int option, int hardwareMode) {
   }
 }
 
-// What follows every test group: the finishing screen, then the title.
-void FinishTestGroup(Pinpad& pinpad) {
-  if (Interrupted(pinpad)) EndInterrupted(pinpad);
+// What follows every test group: the finishing screen, then the title. False once the run
+// is interrupted.
+bool FinishTestGroup(Pinpad& pinpad) {
+  if (Interrupted(pinpad)) return false;
   ShowFinishing(pinpad);
-  if (Interrupted(pinpad)) EndInterrupted(pinpad);
+  if (Interrupted(pinpad)) return false;
   if (pinpad.abecs == 0) pinpad.library.PP_Display(kTitleMessage);
+  return true;
 }
 
 }  // namespace
@@ -269,14 +270,14 @@ void RunHardwareTest(Pinpad& pinpad, int mode) {
         TestApplications(pinpad);
         break;
       default:  // "0" or Esc
-        RunEndSequence(pinpad);
+        std::exit(RunEndSequence(pinpad));
     }
-    FinishTestGroup(pinpad);
+    if (!FinishTestGroup(pinpad)) EndInterrupted(pinpad);
   }
 }
 
-[[noreturn]] void RunUnattended(Pinpad& pinpad) {
-  if (Interrupted(pinpad)) EndInterrupted(pinpad);
+int RunUnattended(Pinpad& pinpad) {
+  if (Interrupted(pinpad)) return FinishInterruptedRun(pinpad);
   IgnoreKeyboard(pinpad);
   const RunChoice choice = pinpad.options.run;
   if (choice == RunChoice::kHardware) AddGroup(pinpad, RunChoiceName(RunChoice::kHardware));
@@ -285,8 +286,8 @@ void RunHardwareTest(Pinpad& pinpad, int mode) {
                : choice == RunChoice::kKeys   ? '2'
                                               : '3',
                0);
-  FinishTestGroup(pinpad);
-  RunEndSequence(pinpad);
+  if (!FinishTestGroup(pinpad)) return FinishInterruptedRun(pinpad);
+  return RunEndSequence(pinpad);
 }
 
 void PrintResult(Pinpad& pinpad, const char* label, const Result& result) {

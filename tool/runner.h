@@ -16,10 +16,11 @@ int ShowMenu(Pinpad& pinpad, MenuKind kind);
 // Main menu until the operator leaves; then the end sequence, which ends the program.
 [[noreturn]] void RunMenuLoop(Pinpad& pinpad);
 
-// Runs the test group of --run without reading the keyboard (the hardware group as its
-// complete sequence), then the end sequence, which ends the program: exit code 0 when every
-// test passed and the sequence finished, 1 otherwise.
-[[noreturn]] void RunUnattended(Pinpad& pinpad);
+// Runs the test group of --run on a connected PIN pad without reading the keyboard (the
+// hardware group as its complete sequence), then the end sequence, and writes the run's
+// files. Returns the exit code: 0 when every test passed and the sequence finished, 1
+// otherwise, kInterruptedExitCode after an interruption. Never ends the program.
+int RunUnattended(Pinpad& pinpad);
 
 // mode 0: the complete hardware sequence; mode 1: what the operator picks in its menu.
 void RunHardwareTest(Pinpad& pinpad, int mode);
