@@ -414,7 +414,7 @@ void ShowFinishing(Pinpad& pinpad) {
 
 int FinishRun(Pinpad& pinpad, int exitCode, RunEnd end) {
   CloseSessionLog(pinpad);
-  if (WriteRunFiles(pinpad, end, exitCode) != 0 && exitCode == 0) return 1;
+  if (WriteRunFiles(pinpad, end, exitCode, false) != 0 && exitCode == 0) return 1;
   return exitCode;
 }
 
@@ -443,7 +443,7 @@ void EndAtOnce(void* context) {
         WriteToLog(pinpad, *p);
     }
   }
-  WriteRunFiles(pinpad, RunEnd::kInterrupted, kInterruptedExitCode);
+  WriteRunFiles(pinpad, RunEnd::kInterrupted, kInterruptedExitCode, true);
 }
 
 }  // namespace dravinoscope

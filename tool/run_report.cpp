@@ -135,13 +135,14 @@ Json Summary(const Pinpad& pinpad, const Json& ending, const std::string& report
 }
 
 // Writes the document whole: "" or why it could not be.
-std::string WriteDocument(const std::string& path, const Json& document) {
+std::string WriteDocument(const std::string& path, const Json& document, bool atOnce) {
   char reason[kReasonSize] = "";
   try {
     // Texts from the PIN pad are printable ASCII by now; a file name in another encoding
     // gets replacement characters rather than no report.
     const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-    if (WriteWholeFile(path.c_str(), text.data(), text.size(), reason, sizeof reason) == 0)
+    if (WriteWholeFile(path.c_str(), text.data(), text.size(), !atOnce, reason, sizeof reason) ==
+        0)
       return "";
   } catch (const std::exception& error) {
     std::snprintf(reason, sizeof reason, "%s", error.what());
@@ -169,7 +170,7 @@ int CheckOutputFolders(const CommandLine& options) {
   return 0;
 }
 
-int WriteRunFiles(Pinpad& pinpad, RunEnd end, int exitCode) {
+int WriteRunFiles(Pinpad& pinpad, RunEnd end, int exitCode, bool atOnce) {
   std::string failures;
   {
     LockGuard guard(pinpad.lock);
@@ -180,12 +181,14 @@ int WriteRunFiles(Pinpad& pinpad, RunEnd end, int exitCode) {
     const Json ending = {
         {"ended", now}, {"status", kRunEndNames[static_cast<int>(end)]}, {"exit_code", exitCode}};
     const Json report = PinpadReport(pinpad, ending);
-    if (pinpad.options.reportPath) failures += WriteDocument(pinpad.options.reportPath, report);
+    if (pinpad.options.reportPath)
+      failures += WriteDocument(pinpad.options.reportPath, report, atOnce);
     if (pinpad.options.reportDir) {
       const std::string folder = std::string(pinpad.options.reportDir) + "/";
       const std::string reportName = std::string(pinpad.log.stem) + ".json";
-      failures += WriteDocument(folder + reportName, report);
-      failures += WriteDocument(folder + "summary.json", Summary(pinpad, ending, reportName));
+      failures += WriteDocument(folder + reportName, report, atOnce);
+      failures +=
+          WriteDocument(folder + "summary.json", Summary(pinpad, ending, reportName), atOnce);
     }
   }
   // Said once the lock is free: the console's text may open the log again.

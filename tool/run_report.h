@@ -32,7 +32,8 @@ int CheckOutputFolders(const CommandLine& options);
 
 // Writes the PIN pad's report files with the end time, how the run ended and its exit
 // code: 0, or 1 when one could not be written (its console then says which file and why).
-// Once only: the files of a run that already has them are not written again.
-int WriteRunFiles(Pinpad& pinpad, RunEnd end, int exitCode);
+// Once only: the files of a run that already has them are not written again. atOnce: the
+// program ends right after, and does not wait for the disk to hold them.
+int WriteRunFiles(Pinpad& pinpad, RunEnd end, int exitCode, bool atOnce);
 
 }  // namespace dravinoscope

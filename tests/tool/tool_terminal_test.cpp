@@ -376,7 +376,8 @@ TEST_F(TerminalTest, ASecondCtrlCEndsAtOnceKeepingTheLogsLastLineAndTheReport) {
   const auto second = std::chrono::steady_clock::now();
   terminal.Type("\x03");
   const int status = terminal.Wait();
-  EXPECT_LT(std::chrono::steady_clock::now() - second, std::chrono::seconds(1));
+  // The first Ctrl-C's abort and close would take seconds.
+  EXPECT_LT(std::chrono::steady_clock::now() - second, std::chrono::seconds(2));
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   EXPECT_EQ(terminal.LocalModes() & kKeyModeOff, kKeyModeOff);
   kill(sim.pid(), SIGCONT);

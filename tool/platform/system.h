@@ -24,9 +24,12 @@ std::FILE* OpenForAppend(const char* path);
 int RenameOpenFile(std::FILE** file, const char* from, const char* to);
 
 // Writes size bytes as the whole content of path: into a new file beside it, then renamed
-// over path, so that path is either whole or as it was. 0, or nonzero with the system's
-// reason written to reason (at most reasonSize - 1 characters and a terminator).
-int WriteWholeFile(const char* path, const char* data, size_t size, char* reason, int reasonSize);
+// over path, so that path is either whole or as it was. With synced the data reaches the
+// disk before the rename, which a busy disk may take seconds for; a program that must end
+// at once leaves that to the system. 0, or nonzero with the system's reason written to
+// reason (at most reasonSize - 1 characters and a terminator).
+int WriteWholeFile(const char* path, const char* data, size_t size, bool synced, char* reason,
+                   int reasonSize);
 
 // 0 when a file can be created in folder ("": the working folder), by creating one and
 // removing it again; nonzero with the system's reason in reason otherwise.

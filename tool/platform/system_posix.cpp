@@ -48,7 +48,8 @@ int RenameOpenFile(std::FILE** file, const char* from, const char* to) {
   return renameat2(AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0 ? 0 : errno;
 }
 
-int WriteWholeFile(const char* path, const char* data, size_t size, char* reason, int reasonSize) {
+int WriteWholeFile(const char* path, const char* data, size_t size, bool synced, char* reason,
+                   int reasonSize) {
   std::string temporary = std::string(path) + ".XXXXXX";
   const int fd = mkstemp(&temporary[0]);
   int error = fd < 0 ? errno : 0;
@@ -62,7 +63,7 @@ int WriteWholeFile(const char* path, const char* data, size_t size, char* reason
   if (error == 0) {
     const mode_t mask = umask(0);
     umask(mask);
-    if (fchmod(fd, 0666 & ~mask) != 0 || fsync(fd) != 0) error = errno;
+    if (fchmod(fd, 0666 & ~mask) != 0 || (synced && fsync(fd) != 0)) error = errno;
   }
   if (fd >= 0 && close(fd) != 0 && error == 0) error = errno;
   if (error == 0 && rename(temporary.c_str(), path) != 0) error = errno;

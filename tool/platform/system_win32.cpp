@@ -57,7 +57,8 @@ int RenameOpenFile(std::FILE** file, const char* from, const char* to) {
   return static_cast<int>(error);
 }
 
-int WriteWholeFile(const char* path, const char* data, size_t size, char* reason, int reasonSize) {
+int WriteWholeFile(const char* path, const char* data, size_t size, bool synced, char* reason,
+                   int reasonSize) {
   char temporary[MAX_PATH + 32];
   std::snprintf(temporary, sizeof temporary, "%s.%lu.tmp", path,
                 static_cast<unsigned long>(GetCurrentProcessId()));
@@ -69,7 +70,7 @@ int WriteWholeFile(const char* path, const char* data, size_t size, char* reason
   } else {
     DWORD written = 0;
     if (!WriteFile(file, data, static_cast<DWORD>(size), &written, nullptr) ||
-        !FlushFileBuffers(file))
+        (synced && !FlushFileBuffers(file)))
       error = GetLastError();
     else if (written != size)
       error = ERROR_WRITE_FAULT;
