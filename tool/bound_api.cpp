@@ -8,33 +8,34 @@
 
 namespace dravinoscope {
 
-BoundApi gBoundApi;
-
 const char* const kBoundNames[kBoundEntryCount] = {
 #define DRAVINOSCOPE_ENTRY_NAME(name) #name,
     DRAVINOSCOPE_BOUND_API(DRAVINOSCOPE_ENTRY_NAME)
 #undef DRAVINOSCOPE_ENTRY_NAME
 };
 
-int LoadConfiguredLibrary() {
-  bravik::SettingsReadString("Libs", "BRAVIK", kDefaultLibraryName, gBoundApi.name,
-                             sizeof gBoundApi.name);
-  gBoundApi.library =
-      LoadLibraryByName(gBoundApi.name, gBoundApi.file, gBoundApi.reason, kLoaderTextSize);
-  if (!gBoundApi.library) return 1;
-  gBoundApi.getVersion =
-      reinterpret_cast<GetVersionFunction>(FindEntryPoint(gBoundApi.library, "BV_GetVersion"));
+int LoadConfiguredLibrary(BoundApi* bound) {
+  bravik::SettingsReadString("Libs", "BRAVIK", kDefaultLibraryName, bound->name,
+                             sizeof bound->name);
+  bound->library = LoadLibraryByName(bound->name, bound->file, bound->reason, kLoaderTextSize);
+  if (!bound->library) return 1;
+  bound->getVersion =
+      reinterpret_cast<GetVersionFunction>(FindEntryPoint(bound->library, "BV_GetVersion"));
   return 0;
 }
 
-int BindLibrary() {
-  std::memset(gBoundApi.entries, 0, sizeof gBoundApi.entries);
-  if (LoadConfiguredLibrary() != 0) return 1;
+int BindLibrary(BoundApi* bound) {
+  std::memset(bound->entries, 0, sizeof bound->entries);
+  if (LoadConfiguredLibrary(bound) != 0) return 1;
   for (int i = 0; i < kBoundEntryCount; ++i)
-    gBoundApi.entries[i] = FindEntryPoint(gBoundApi.library, kBoundNames[i]);
+    bound->entries[i] = FindEntryPoint(bound->library, kBoundNames[i]);
   return 0;
 }
 
-const char* LibraryVersion() { return gBoundApi.getVersion ? gBoundApi.getVersion() : nullptr; }
+const char* LibraryVersion(const BoundApi& bound) {
+  return bound.getVersion ? bound.getVersion() : nullptr;
+}
+
+const char* LibraryFile(const BoundApi& bound) { return bound.file[0] ? bound.file : bound.name; }
 
 }  // namespace dravinoscope

@@ -1,19 +1,12 @@
 // SPDX-License-Identifier: MIT
-// The library as the tool sees it: the 43 PP_ entry points found by name at start-up, and
-// calls through them (api::PP_Open...) that answer kMissingFunction, without calling
-// anything, when the loaded library lacks the name. Every call first shows on the console
-// what is waiting to be shown, so that the operator reads the instructions while the tool
-// waits for the PIN pad.
+// The library as the tool sees it: the 43 PP_ entry points found by name at start-up,
+// read only once bound. Each PIN pad calls them through its own PinpadLibrary (pinpad.h).
 #pragma once
 
 #include "bravik.h"
-#include "platform/console.h"
 #include "platform/library.h"
 
 namespace dravinoscope {
-
-// The tool's code for a function that the loaded library does not provide.
-constexpr int kMissingFunction = 18;
 
 // The entry points, in the order they are bound.
 // clang-format off
@@ -52,30 +45,18 @@ struct BoundApi {
   EntryPoint entries[kBoundEntryCount];
 };
 
-extern BoundApi gBoundApi;
 extern const char* const kBoundNames[kBoundEntryCount];
 
 // Reads [Libs] BRAVIK of bravik.ini (default: the platform's library name) and loads that
 // library, as a start does, without binding its PP_ functions: 0 when it was loaded (name,
 // file and getVersion set), 1 when not (name and reason set).
-int LoadConfiguredLibrary();
+int LoadConfiguredLibrary(BoundApi* bound);
 // LoadConfiguredLibrary, then looks up every PP_ name. 0 when the library was loaded (a
 // name it lacks leaves its entry empty), 1 when it could not be loaded (every entry empty).
-int BindLibrary();
+int BindLibrary(BoundApi* bound);
 // The version the loaded library reports, or null when it does not tell.
-const char* LibraryVersion();
-
-// One call per entry point, with the arguments and result of the library's function.
-namespace api {
-#define DRAVINOSCOPE_BOUND_CALL(name)                                             \
-  template <typename... Args>                                                     \
-  int name(Args... args) {                                                        \
-    auto entry = reinterpret_cast<decltype(&::name)>(gBoundApi.entries[k##name]); \
-    ConsoleFlush();                                                               \
-    return entry ? entry(args...) : kMissingFunction;                             \
-  }
-DRAVINOSCOPE_BOUND_API(DRAVINOSCOPE_BOUND_CALL)
-#undef DRAVINOSCOPE_BOUND_CALL
-}  // namespace api
+const char* LibraryVersion(const BoundApi& bound);
+// The loaded library's file, else its name as the settings give it.
+const char* LibraryFile(const BoundApi& bound);
 
 }  // namespace dravinoscope

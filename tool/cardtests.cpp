@@ -22,6 +22,12 @@ constexpr int kMagneticReadError = 41;
 constexpr int kNoCard = 43;
 constexpr int kMuteCard = 60;
 constexpr int kHighestPinpadStatus = 999;
+constexpr int kCancelKey = 13;  // the cancel key's code, also the PIN pad's cancel status
+
+// CEX events of the contactless reader, and the cancel key's.
+const char kCtlsCardEvent[] = "94";
+const char kNoCtlsCardEvent[] = "93";  // no card within the PIN pad's time
+const char kCancelKeyEvent[] = "13";
 
 // The three test AID records: length "284", table kind "1", acquirer network, record index,
 // AID, application type, label and the terminal parameters.
@@ -52,120 +58,128 @@ const TestTableLoad kTestTableLoads[] = {{"011234567891", 0, 1}, {"021234567891"
 constexpr int kMaxRecordsPerLoad = 2;
 
 // The event output: kind, then key code or track lengths at fixed offsets.
-void PrintTracks(const char* event) {
+void PrintTracks(Pinpad& pinpad, const char* event) {
   static const struct {
     const char* label;
     int offset, digits;
   } kTracks[] = {{"TRILHA 1", 1, 2}, {"TRILHA 2", 79, 2}, {"TRILHA 3", 118, 3}};
   for (const auto& track : kTracks) {
     const bool present = ParseDecimal(event + track.offset, track.digits) != 0;
-    PrintField(track.label, present ? "PRESENTE" : "TRILHA NAO ENCONTRADA", -1, true, true);
+    PrintField(pinpad, track.label, present ? "PRESENTE" : "TRILHA NAO ENCONTRADA", -1, true, true);
   }
 }
 
-void BuildGetCardInput(int mode, char* input) {
+void BuildGetCardInput(Pinpad& pinpad, int mode, char* input) {
   FillSpaces(input, kGetCardInputSize);
   std::memcpy(input, "00", 2);                 // every acquirer
   std::memcpy(input + 2, "99", 2);             // every application type
   std::memcpy(input + 4, "000000000010", 12);  // amount
   std::memcpy(input + 16, "160413", 6);        // date
   std::memcpy(input + 22, "010101", 6);        // time
-  api::PP_GetTimeStamp("00", input + kTableVersionOffset);
+  pinpad.library.PP_GetTimeStamp("00", input + kTableVersionOffset);
   std::memcpy(input + 38, "00", 2);  // no candidate list
-  input[40] = mode == kContactlessMode && gTool.ctlsSupported == 1 ? '1' : '0';
+  input[40] = mode == kContactlessMode && pinpad.ctls == 1 ? '1' : '0';
   input[kGetCardInputSize] = '\0';
+}
+
+Result WithRetries(Result result, int retries) {
+  result.retries = retries;
+  return result;
 }
 
 }  // namespace
 
-int TestMagneticTracks() {
-  api::PP_Display("     PASSE          O CARTAO    ");
-  for (;;) {
+Result TestMagneticTracks(Pinpad& pinpad) {
+  pinpad.library.PP_Display("     PASSE          O CARTAO    ");
+  for (int retries = 0;; ++retries) {
     char event[kEventSize];
     FillSpaces(event, sizeof event);
-    int result = api::PP_StartCheckEvent("110");
+    int result = pinpad.library.PP_StartCheckEvent("110");
     if (result == PP_OK) {
       do {
-        result = api::PP_CheckEvent(event);
-        if (const int stopped = CheckEscape(ST_CANCELLED)) return stopped;
+        result = pinpad.library.PP_CheckEvent(event);
+        if (const int stopped = CheckEscape(pinpad, ST_CANCELLED))
+          return WithRetries(ResultOf(stopped), retries);
       } while (result == PP_PROCESSING);
     }
     if (result == kMagneticReadError) {
-      PrintField("TRILHAS", "ERRO NA LEITURA, TENTE NOVAMENTE", -1, true, true);
+      PrintField(pinpad, "TRILHAS", "ERRO NA LEITURA, TENTE NOVAMENTE", -1, true, true);
       continue;
     }
-    if (result != PP_OK) return result;
-    if (event[0] == '0' && std::memcmp(event + 1, "13", 2) == 0) return ST_CANCELLED;
+    if (result != PP_OK) return WithRetries(ResultOf(result), retries);
+    // The cancel key: the key's code is the PIN pad's cancel status.
+    if (event[0] == '0' && std::memcmp(event + 1, "13", 2) == 0)
+      return WithRetries(ResultOf(kCancelKey), retries);
     if (event[0] == '1') {
-      PrintTracks(event);
-      EchoText("\n", true);
-      return PP_OK;
+      PrintTracks(pinpad, event);
+      EchoText(pinpad, "\n", true);
+      return WithRetries(ResultOf(PP_OK), retries);
     }
     // Another key, or an event of another reader: wait for the card again.
   }
 }
 
-int TestCardReader(int mode) {
+Result TestCardReader(Pinpad& pinpad, int mode) {
   const bool contactless = mode == kContactlessMode;
   const char* label = contactless ? "CTLS" : "CHIP";
   char input[kGetCardInputSize + 1];
-  BuildGetCardInput(mode, input);
-  for (;;) {
-    int result = api::PP_StartGetCard(input);
-    if (result != PP_OK) return result;
+  BuildGetCardInput(pinpad, mode, input);
+  for (int retries = 0;; ++retries) {
+    int result = pinpad.library.PP_StartGetCard(input);
+    if (result != PP_OK) return WithRetries(ResultOf(result), retries);
     char card[kCardSize];
     FillSpaces(card, sizeof card);
     char message[kDisplaySize];
     for (;;) {
-      result = api::PP_GetCard(card, message);
+      result = pinpad.library.PP_GetCard(card, message);
       if (result == kTablesOutOfDate) {
-        LoadTestTables();
+        LoadTestTables(pinpad);
       } else if (result == PP_PROCESSING || result == PP_NOTIFY) {
-        if (const int stopped = CheckEscape(ST_CANCELLED)) {
-          if (stopped == ST_CANCELLED) ShowTestFinished();
-          return stopped;
+        if (const int stopped = CheckEscape(pinpad, ST_CANCELLED)) {
+          if (stopped == ST_CANCELLED && !Interrupted(pinpad)) ShowTestFinished(pinpad);
+          return WithRetries(ResultOf(stopped), retries);
         }
       } else {
         break;
       }
     }
     if (result == kMuteCard || result == kNoCard) {
-      PrintField("CHIP", "CARTAO MUDO, REMOVA E INSIRA NOVAMENTE", -1, true, true);
+      PrintField(pinpad, "CHIP", "CARTAO MUDO, REMOVA E INSIRA NOVAMENTE", -1, true, true);
     } else {
       const bool chipAnswered = result > kMuteCard && result <= kHighestPinpadStatus;
       if (result != PP_OK && !chipAnswered) {
-        PrintField(label, "COM PROBLEMA", -1, true, true);
-        ShowTestFinished();
-        return result;
+        PrintField(pinpad, label, "COM PROBLEMA", -1, true, true);
+        ShowTestFinished(pinpad);
+        return WithRetries(ResultOf(result), retries);
       }
       // A chip that answered passes, whatever its application said.
       const int cardType = ParseDecimal(card, 2);
       if (contactless ? cardType == 5 || cardType == 6 : chipAnswered || cardType == kChipMode) {
-        PrintField(label, "OK", -1, true, true);
-        if (!contactless) ShowTestFinished();
-        return PP_OK;
+        PrintField(pinpad, label, "OK", -1, true, true);
+        if (!contactless) ShowTestFinished(pinpad);
+        return WithRetries(Judged(result, Cause::kOk, "OK"), retries);
       }
-      PrintField(label,
+      PrintField(pinpad, label,
                  contactless ? "AFASTE E APROXIME O CARTAO NOVAMENTE"
                              : "REMOVA E INSIRA O CARTAO NOVAMENTE",
                  -1, true, true);
     }
     // The next attempt starts once the card is out: a card left in would be read again at
     // once, without end. A wait that fails or is stopped ends the test.
-    const int removed = ShowTestFinished();
-    if (removed != PP_OK) return removed;
+    const int removed = ShowTestFinished(pinpad);
+    if (removed != PP_OK) return WithRetries(ResultOf(removed), retries);
   }
 }
 
-void LoadTestTables() {
-  EchoText("\n", true);
-  PrintBanner(" * Atualizando Tabelas... *");
+void LoadTestTables(Pinpad& pinpad) {
+  EchoText(pinpad, "\n", true);
+  PrintBanner(pinpad, " * Atualizando Tabelas... *");
   for (const TestTableLoad& load : kTestTableLoads) {
-    EchoFormat(false, "Carregando Tabela [%d]\n", ParseDecimal(load.init, 2));
+    EchoFormat(pinpad, false, "Carregando Tabela [%d]\n", ParseDecimal(load.init, 2));
     // 20 from the load's start says that the version differs: the load goes on.
-    int result = api::PP_TableLoadInit(load.init);
+    int result = pinpad.library.PP_TableLoadInit(load.init);
     if (result != PP_OK && result != kTablesOutOfDate) {
-      PrintBanner("Erro no **TableLoadInit**");
+      PrintBanner(pinpad, "Erro no **TableLoadInit**");
       return;
     }
     char records[2 + kMaxRecordsPerLoad * kTestRecordSize + 1];
@@ -174,48 +188,55 @@ void LoadTestTables() {
       std::memcpy(records + 2 + i * kTestRecordSize, kTestRecords[load.firstRecord + i],
                   kTestRecordSize);
     records[2 + load.recordCount * kTestRecordSize] = '\0';
-    result = api::PP_TableLoadRec(records);
+    result = pinpad.library.PP_TableLoadRec(records);
     if (result != PP_OK) {
-      EchoFormat(false, "\n** %d **\n", result);
+      EchoFormat(pinpad, false, "\n** %d **\n", result);
       if (result != kTablesOutOfDate) {
-        PrintBanner("Erro no **TableLoadRec**");
+        PrintBanner(pinpad, "Erro no **TableLoadRec**");
         return;
       }
     }
-    result = api::PP_TableLoadEnd();
+    result = pinpad.library.PP_TableLoadEnd();
     if (result != PP_OK && result != kTablesOutOfDate) {
-      PrintBanner("Erro no **TableLoadEnd**");
+      PrintBanner(pinpad, "Erro no **TableLoadEnd**");
       return;
     }
   }
-  const int result = api::PP_ResumeGetCard();
-  PrintBanner(result != PP_OK && result != kTablesOutOfDate ? "Erro no **ResumeCard**"
-                                                            : "Tabela Atualizada com Sucesso!");
+  const int result = pinpad.library.PP_ResumeGetCard();
+  PrintBanner(pinpad, result != PP_OK && result != kTablesOutOfDate
+                          ? "Erro no **ResumeCard**"
+                          : "Tabela Atualizada com Sucesso!");
 }
 
-int TestCtlsAbecs() {
-  api::PP_Display("    APROXIME         O CTLS     ");
-  for (;;) {
-    int result = api::PP_AbecsStartCmd("CEX");
-    if (result == PP_OK) result = api::PP_AbecsSetParam(6, 6u, "100100");
-    if (result == PP_OK) result = api::PP_AbecsStartExec();
-    if (result != PP_OK) return result;
+Result TestCtlsAbecs(Pinpad& pinpad) {
+  pinpad.library.PP_Display("    APROXIME         O CTLS     ");
+  for (int retries = 0;; ++retries) {
+    int result = pinpad.library.PP_AbecsStartCmd("CEX");
+    if (result == PP_OK) result = pinpad.library.PP_AbecsSetParam(6, 6u, "100100");
+    if (result == PP_OK) result = pinpad.library.PP_AbecsStartExec();
+    if (result != PP_OK) return WithRetries(ResultOf(result), retries);
     char message[kDisplaySize];
     do {
-      if (const int stopped = CheckEscape(13)) return stopped;
-      result = api::PP_AbecsFinishExec(message);
+      if (const int stopped = CheckEscape(pinpad, ST_CANCELLED))
+        return WithRetries(ResultOf(stopped), retries);
+      result = pinpad.library.PP_AbecsFinishExec(message);
     } while (result == PP_PROCESSING || result == PP_NOTIFY);
-    if (result == 13) {
-      api::PP_Abort();
-      return 13;
+    if (result == kCancelKey) {
+      pinpad.library.PP_Abort();
+      return WithRetries(ResultOf(kCancelKey), retries);
     }
-    if (result != PP_OK) return result;
+    if (result != PP_OK) return WithRetries(ResultOf(result), retries);
     char event[2];
     int length = 0;
-    // Event 94 is a contactless card; 13 the cancel key.
-    if (api::PP_AbecsGetResp(0x8040, 2, &length, event) != PP_OK || length != 2) continue;
-    if (std::memcmp(event, "94", 2) == 0) return PP_OK;
-    if (std::memcmp(event, "13", 2) == 0) return 13;
+    if (pinpad.library.PP_AbecsGetResp(0x8040, 2, &length, event) != PP_OK || length != 2) continue;
+    if (std::memcmp(event, kCtlsCardEvent, 2) == 0) return WithRetries(ResultOf(PP_OK), retries);
+    if (std::memcmp(event, kCancelKeyEvent, 2) == 0)
+      return WithRetries(ResultOf(kCancelKey), retries);
+    // No card within the PIN pad's own time: the answer was complete, the person absent.
+    if (std::memcmp(event, kNoCtlsCardEvent, 2) == 0) {
+      char text[kResultTextSize];
+      return WithRetries(Judged(PP_OK, Cause::kTimeout, StatusMessage(12, text)), retries);
+    }
   }
 }
 

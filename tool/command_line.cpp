@@ -2,23 +2,32 @@
 // Options take their value as the next argument or after "=".
 #include "command_line.h"
 
+#include <cstdlib>
 #include <cstring>
+
+#include "keyvalidation.h"
 
 namespace dravinoscope {
 namespace {
 
 const char kUsage[] =
-    "Uso: dravinoscope [--port NN] [--run completo|chaves|hardware] [--report ARQUIVO]\n"
+    "Uso: dravinoscope [--port NN] [--run completo|chaves|hardware] [--timeout SEGUNDOS]\n"
+    "                  [--require-key CHAVE|all]... [--report ARQUIVO]\n"
+    "                  [--report-dir PASTA] [--log-dir PASTA]\n"
     "     dravinoscope --help | --version\n"
     "\n"
-    "  --port NN          conecta ao PIN-pad da porta serial NN (00: TCP), sem o menu\n"
-    "                     de conexao\n"
-    "  --run TESTE        executa o teste completo, o das chaves ou o de hardware e\n"
-    "                     finaliza, sem usar o teclado; sai com 0 quando todos os\n"
-    "                     resultados forem OK, senao com 1\n"
-    "  --report ARQUIVO   grava ao final um relatorio JSON da execucao\n"
-    "  --help             mostra esta ajuda\n"
-    "  --version          mostra a versao do Dravinoscope e da biblioteca\n";
+    "  --port NN            conecta ao PIN-pad da porta serial NN (00: TCP), sem o menu\n"
+    "                       de conexao\n"
+    "  --run TESTE          executa o teste completo, o das chaves ou o de hardware e\n"
+    "                       finaliza, sem usar o teclado; sai com 0 quando todos os\n"
+    "                       testes passarem, senao com 1\n"
+    "  --timeout SEGUNDOS   tempo maximo de cada teste (com --run: 180; 0: sem limite)\n"
+    "  --require-key CHAVE  a chave (como MK-3DES-PIN-12) deve estar presente; all: todas\n"
+    "  --report ARQUIVO     grava ao final um relatorio JSON da execucao\n"
+    "  --report-dir PASTA   grava na pasta o relatorio JSON do PIN-pad e summary.json\n"
+    "  --log-dir PASTA      grava o log da sessao na pasta (padrao: a pasta atual)\n"
+    "  --help               mostra esta ajuda\n"
+    "  --version            mostra a versao do Dravinoscope e da biblioteca\n";
 
 const struct {
   const char* name;
@@ -45,12 +54,36 @@ bool ReadPort(const char* text, char* port) {
   return true;
 }
 
+// Whole seconds from 0 to kMaxTimeLimitS.
+bool ReadSeconds(const char* text, int* seconds) {
+  const size_t length = std::strlen(text);
+  if (length < 1 || length > 5 || std::strspn(text, "0123456789") != length) return false;
+  *seconds = std::atoi(text);
+  return *seconds <= kMaxTimeLimitS;
+}
+
+bool ReadRequiredKey(const char* text, CommandLine* options) {
+  if (std::strcmp(text, "all") == 0) {
+    options->allKeysRequired = true;
+    return true;
+  }
+  if (options->requiredKeyCount == kMaxRequiredKeys) return false;
+  return KeyIdOf(text, options->requiredKeys[options->requiredKeyCount++]);
+}
+
 }  // namespace
+
+const char* RunChoiceName(RunChoice choice) {
+  for (const auto& entry : kRunChoices)
+    if (entry.choice == choice) return entry.name;
+  return nullptr;
+}
 
 void PrintUsage(std::FILE* to) { std::fputs(kUsage, to); }
 
 int ParseCommandLine(int argc, char** argv, CommandLine* options) {
-  *options = CommandLine{false, false, "", RunChoice::kNone, nullptr};
+  *options = CommandLine{};
+  options->timeLimitS = -1;
   for (int i = 1; i < argc; ++i) {
     const char* argument = argv[i];
     const char* equals = std::strchr(argument, '=');
@@ -63,7 +96,8 @@ int ParseCommandLine(int argc, char** argv, CommandLine* options) {
       (is("--help") ? options->help : options->version) = true;
       continue;
     }
-    if (!is("--port") && !is("--run") && !is("--report"))
+    if (!is("--port") && !is("--run") && !is("--timeout") && !is("--require-key") &&
+        !is("--report") && !is("--report-dir") && !is("--log-dir"))
       return Refuse("opcao desconhecida", argument);
     const char* value = equals ? equals + 1 : i + 1 < argc ? argv[++i] : nullptr;
     if (!value) return Refuse("falta o valor de", argument);
@@ -74,12 +108,27 @@ int ParseCommandLine(int argc, char** argv, CommandLine* options) {
       for (const auto& choice : kRunChoices)
         if (std::strcmp(value, choice.name) == 0) options->run = choice.choice;
       if (options->run == RunChoice::kNone) return Refuse("teste desconhecido", value);
+    } else if (is("--timeout")) {
+      if (!ReadSeconds(value, &options->timeLimitS)) return Refuse("tempo invalido", value);
+    } else if (is("--require-key")) {
+      if (!ReadRequiredKey(value, options)) return Refuse("chave desconhecida", value);
     } else {
-      if (*value == '\0') return Refuse("falta o nome do arquivo de", argument);
-      options->reportPath = value;
+      if (*value == '\0') return Refuse("falta o nome de", argument);
+      (is("--report")       ? options->reportPath
+       : is("--report-dir") ? options->reportDir
+                            : options->logDir) = value;
     }
   }
+  if (options->timeLimitS < 0)
+    options->timeLimitS = options->run != RunChoice::kNone ? kRunTimeLimitS : 0;
   return 0;
+}
+
+bool KeyRequired(const CommandLine& options, const char* key) {
+  if (options.allKeysRequired) return true;
+  for (int i = 0; i < options.requiredKeyCount; ++i)
+    if (std::strcmp(options.requiredKeys[i], key) == 0) return true;
+  return false;
 }
 
 }  // namespace dravinoscope

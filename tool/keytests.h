@@ -2,16 +2,17 @@
 // Keypad tests: the ten digits in one entry, then single function keys.
 #pragma once
 
+#include "pinpad.h"
+
 namespace dravinoscope {
 
-// The digits as a PIN entry, judged by the PIN block: 0, ST_NUMERIC_KEYS, ST_CANCELLED or
-// a library code.
-int TestNumericKeys();
-// The digits as an ABECS 2 clear entry (GCD): 0, 1 for other digits, ST_CANCELLED or a
-// library code.
-int TestNumericKeysAbecs();
-// One key read: 0 when it is expectedKey, ST_SPECIAL_KEYS for another key or a failed poll,
-// ST_CANCELLED, the start's code, or the code of a PIN pad that could not be reached.
-int TestSpecialKey(const char* name, int expectedKey);
+// The digits as a PIN entry, judged by the PIN block: a different block fails with the
+// PIN pad's code 0 and the text of ST_NUMERIC_KEYS.
+Result TestNumericKeys(Pinpad& pinpad);
+// The digits as an ABECS 2 clear entry (GCD): other digits fail with the PIN pad's code 0.
+Result TestNumericKeysAbecs(Pinpad& pinpad);
+// One key read: OK when it is expectedKey; another key fails, with that key's code and the
+// text of ST_SPECIAL_KEYS; a status that is no key (a time-out, an error) is the result.
+Result TestSpecialKey(Pinpad& pinpad, const char* name, int expectedKey);
 
 }  // namespace dravinoscope

@@ -1,7 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Key validation: for each key category the slots that belong to an acquirer are tried with
 // one operation each (a PIN entry, a data encipherment, a DUKPT serial number), one table
-// row per slot.
+// row per slot, each row a test of its own.
 #include "keyvalidation.h"
 
 #include <cstdio>
@@ -9,7 +9,6 @@
 #include <initializer_list>
 
 #include "frame.h"
-#include "runner.h"
 #include "test_values.h"
 
 namespace dravinoscope {
@@ -24,11 +23,25 @@ constexpr int kRuleWidth = 80;
 const int kRuleColumns[] = {7, 12, 19, 22, 40};
 constexpr int kRuleColumnCount = 5;
 
-struct KeyValidation {
-  bool cancelled;  // the operator ended the table with Esc
+// A walk through the table for one PIN pad.
+struct KeyTable {
+  Pinpad& pinpad;
+  bool cancelled;  // the operator ended the table with Esc, or the run was interrupted
 };
 
-KeyValidation validation;
+// The columns PADR., ALG and TIPO of each key category.
+struct KeyCategory {
+  char code;
+  const char* kind;
+  const char* algorithm;
+  const char* type;
+};
+
+const KeyCategory kKeyCategories[] = {
+    {'0', "MK", "DES", "PIN"},       {'1', "MK", "3DES", "PIN"},  {'2', "DUKPT", "DES", "PIN"},
+    {'3', "DUKPT", "3DES", "PIN"},   {'4', "MK", "DES", "DADOS"}, {'5', "MK", "3DES", "DADOS"},
+    {'6', "DUKPT", "3DES", "DADOS"},
+};
 
 struct KeySlotOwner {
   char category;
@@ -77,11 +90,15 @@ const KeySlotOwner kKeySlotOwners[] = {
     {'6', 20, "SAFRA"},
 };
 
-// The PIN pad's statuses that have their own text in the STATUS column.
+// The PIN pad's statuses that have their own text in the STATUS column; a time-out reads
+// as in the other tests.
 const struct {
   int result;
   const char* text;
 } kKeyResultTexts[] = {
+    {12, "TIME-OUT NA OPERACAO"},
+    {ST_TIME_LIMIT, "TIME-OUT NA OPERACAO"},
+    {ST_CANCELLED, "OPERACAO CANCELADA"},
     {13, "ERRO-13 (Senha nao informada)"},
     {40, "ERRO-40 (Erro Interno do PIN-Pad)"},
     {42, "ERRO-42 (chave ausente)"},
@@ -94,15 +111,22 @@ void BuildWorkingKey(const char* pattern, int repeats, char* key) {
   for (int i = 0; i < repeats; ++i) std::memcpy(key + 2 * i, pattern, 2);
 }
 
-const char* Algorithm(char category) {
-  return category == '0' || category == '2' || category == '4' ? "DES" : "3DES";
+const KeyCategory& CategoryOf(char code) {
+  for (const KeyCategory& category : kKeyCategories)
+    if (category.code == code) return category;
+  return kKeyCategories[0];
+}
+
+void KeyIdFor(const KeyCategory& category, int slot, char* id) {
+  std::snprintf(id, kKeyIdSize, "%s-%s-%s-%02d", category.kind, category.algorithm, category.type,
+                slot);
 }
 
 // Calls visit(slot text, owner) for every slot from `first` to 23 that has an owner, until
 // the table is cancelled.
 template <typename Visit>
-void ForEachOwnedSlot(char category, int first, Visit visit) {
-  for (int slot = first; slot < kSlotCount && !validation.cancelled; ++slot) {
+void ForEachOwnedSlot(KeyTable& table, char category, int first, Visit visit) {
+  for (int slot = first; slot < kSlotCount && !table.cancelled; ++slot) {
     char slotText[3];
     FormatDecimal(static_cast<unsigned>(slot), 2, slotText);
     slotText[2] = '\0';
@@ -111,102 +135,128 @@ void ForEachOwnedSlot(char category, int first, Visit visit) {
   }
 }
 
-// One row of the table, also recorded as a test result, which is OK when the slot holds the
-// expected key (or, for DUKPT keys, a key).
-void WriteSlotRow(const char* name, const char* algorithm, const char* type, const char* slot,
-                  const char* owner, int result, const char* status) {
-  WriteKeyRow(name, algorithm, type, slot, owner, status);
-  char test[kOwnerSize + 32];
-  std::snprintf(test, sizeof test, "%s %s %s %s %s", name, algorithm, type, slot, owner);
-  const bool ok = result == PP_OK &&
-                  (std::strcmp(status, "OK") == 0 || std::strncmp(status, "Presente", 8) == 0);
-  RecordResult(test, status, result, ok);
+// A row's test begins: its name is the row's first five cells.
+void BeginRow(KeyTable& table, char code, const char* slot, const char* owner) {
+  const KeyCategory& category = CategoryOf(code);
+  char name[kTestNameSize];
+  std::snprintf(name, sizeof name, "%s %s %s %s %s", category.kind, category.algorithm,
+                category.type, slot, owner);
+  BeginTest(table.pinpad, name);
+}
+
+// One row of the table, also recorded as the row's result. Nothing once the run is
+// interrupted: the table ends where it stands.
+void WriteSlotRow(KeyTable& table, char code, const char* slot, const char* owner, int result,
+                  Cause cause, const char* status) {
+  if (Interrupted(table.pinpad)) {
+    table.cancelled = true;
+    return;
+  }
+  const KeyCategory& category = CategoryOf(code);
+  WriteKeyRow(table.pinpad, category.kind, category.algorithm, category.type, slot, owner, status);
+  char name[kTestNameSize];
+  std::snprintf(name, sizeof name, "%s %s %s %s %s", category.kind, category.algorithm,
+                category.type, slot, owner);
+  char key[kKeyIdSize];
+  KeyIdFor(category, ParseDecimal(slot, 2), key);
+  RecordResult(table.pinpad, name, key, Judged(result, cause, status));
 }
 
 // Esc waiting before a slot's operation ends the table there, with that slot's row saying
 // so: true.
-bool CancelledBefore(const char* name, const char* algorithm, const char* type, const char* slot,
-                     const char* owner) {
-  if (!EscapeWaiting()) return false;
-  validation.cancelled = true;
-  WriteSlotRow(name, algorithm, type, slot, owner, ST_CANCELLED, StatusMessage(ST_CANCELLED));
+bool CancelledBefore(KeyTable& table, char code, const char* slot, const char* owner) {
+  if (!EscapeWaiting(table.pinpad)) return false;
+  table.cancelled = true;
+  char status[kStatusSize];
+  WriteSlotRow(table, code, slot, owner, ST_CANCELLED,
+               CheckKeyResult(ST_CANCELLED, "", slot, code, status), status);
   return true;
 }
 
-void TestMkPin(char category) {
+void TestMkPin(KeyTable& table, char code) {
+  Pinpad& pinpad = table.pinpad;
   char workingKey[32];
-  BuildWorkingKey(kPinWorkingKeyPattern, category == '0' ? 8 : 16, workingKey);
+  BuildWorkingKey(kPinWorkingKeyPattern, code == '0' ? 8 : 16, workingKey);
   char input[kPinEntryInputSize + 1];
-  BuildPinEntryInput(category, "00", workingKey, "DIGITE A SENHA: (604917)        ", input);
-  ForEachOwnedSlot(category, 0, [&](const char* slot, const char* owner) {
+  BuildPinEntryInput(code, "00", workingKey, "DIGITE A SENHA: (604917)        ", input);
+  ForEachOwnedSlot(table, code, 0, [&](const char* slot, const char* owner) {
+    BeginRow(table, code, slot, owner);
     std::memcpy(input + 1, slot, 2);
-    EchoText("\n(digite 604917 e tecla ENTRA no PIN-pad)", false);
+    EchoText(pinpad, "\n(digite 604917 e tecla ENTRA no PIN-pad)", false);
     char output[36];
     FillSpaces(output, sizeof output);
     char message[kDisplaySize];
-    int result = api::PP_StartGetPIN(input);
+    int result = pinpad.library.PP_StartGetPIN(input);
     if (result == PP_OK) {
-      while ((result = api::PP_GetPIN(output, message)) == PP_PROCESSING || result == PP_NOTIFY) {
-        const int stopped = CheckEscape(ST_CANCELLED);
+      while ((result = pinpad.library.PP_GetPIN(output, message)) == PP_PROCESSING ||
+             result == PP_NOTIFY) {
+        const int stopped = CheckEscape(pinpad, ST_CANCELLED);
         if (stopped != 0) {
           result = stopped;
-          validation.cancelled = true;
+          // Esc ends the table; a test past its time limit is one row's result.
+          table.cancelled = stopped != ST_TIME_LIMIT;
           break;
         }
       }
     }
     char status[kStatusSize];
-    WriteSlotRow("MK", Algorithm(category), "PIN", slot, owner, result,
-                 CheckKeyResult(result, output, slot, category, status));
+    const Cause cause = CheckKeyResult(result, output, slot, code, status);
+    WriteSlotRow(table, code, slot, owner, result, cause, status);
   });
 }
 
-void TestDukptPin() {
-  for (char category : {'3', '2'}) {
-    ForEachOwnedSlot(category, 0, [&](const char* slot, const char* owner) {
-      if (CancelledBefore("DUKPT", Algorithm(category), "PIN", slot, owner)) return;
-      const char input[4] = {category, slot[0], slot[1], '\0'};
+void TestDukptPin(KeyTable& table) {
+  for (char code : {'3', '2'}) {
+    ForEachOwnedSlot(table, code, 0, [&](const char* slot, const char* owner) {
+      if (CancelledBefore(table, code, slot, owner)) return;
+      BeginRow(table, code, slot, owner);
+      const char input[4] = {code, slot[0], slot[1], '\0'};
       char output[20];
-      const int result = api::PP_GetDUKPT(input, output);
+      const int result = table.pinpad.library.PP_GetDUKPT(input, output);
       char status[kStatusSize] = "Ausente";
+      Cause cause = Cause::kAbsent;
       if (result == PP_OK) {
         const bool knownBad =
             std::strcmp(slot, "08") == 0 && std::memcmp(output, "FFFF000001", 10) == 0;
         std::snprintf(status, sizeof status,
                       knownBad ? "Invalida - [%.20s]" : "Presente -  [%.20s]", output);
+        cause = knownBad ? Cause::kFailed : Cause::kOk;
       } else if (IsCommunicationFailure(result)) {
-        CheckKeyResult(result, output, slot, category, status);
+        cause = CheckKeyResult(result, output, slot, code, status);
       }
-      WriteSlotRow("DUKPT", Algorithm(category), "PIN", slot, owner, result, status);
+      WriteSlotRow(table, code, slot, owner, result, cause, status);
     });
   }
 }
 
-void TestMkData(char category) {
+void TestMkData(KeyTable& table, char code) {
   char input[52];
-  input[0] = category == '4' ? '0' : '1';
-  BuildWorkingKey(kDataWorkingKeyPattern, category == '4' ? 8 : 16, input + 3);
+  input[0] = code == '4' ? '0' : '1';
+  BuildWorkingKey(kDataWorkingKeyPattern, code == '4' ? 8 : 16, input + 3);
   std::memcpy(input + 35, "3030303030303030", 16);
   input[51] = '\0';
-  ForEachOwnedSlot(category, 0, [&](const char* slot, const char* owner) {
-    if (CancelledBefore("MK", Algorithm(category), "DADOS", slot, owner)) return;
+  ForEachOwnedSlot(table, code, 0, [&](const char* slot, const char* owner) {
+    if (CancelledBefore(table, code, slot, owner)) return;
+    BeginRow(table, code, slot, owner);
     std::memcpy(input + 1, slot, 2);
     char output[16];
     FillSpaces(output, sizeof output);
-    const int result = api::PP_EncryptBuffer(input, output);
+    const int result = table.pinpad.library.PP_EncryptBuffer(input, output);
     char status[kStatusSize];
-    WriteSlotRow("MK", Algorithm(category), "DADOS", slot, owner, result,
-                 CheckKeyResult(result, output, slot, category, status));
+    const Cause cause = CheckKeyResult(result, output, slot, code, status);
+    WriteSlotRow(table, code, slot, owner, result, cause, status);
   });
 }
 
-void TestDukptData() {
-  ForEachOwnedSlot('6', 1, [&](const char* slot, const char* owner) {
-    if (CancelledBefore("DUKPT", "3DES", "DADOS", slot, owner)) return;
+void TestDukptData(KeyTable& table) {
+  ForEachOwnedSlot(table, '6', 1, [&](const char* slot, const char* owner) {
+    if (CancelledBefore(table, '6', slot, owner)) return;
+    BeginRow(table, '6', slot, owner);
     char response[kEbxResponseSize];
     FillSpaces(response, sizeof response);
-    const int result = RunEbx(slot, response);
+    const int result = RunEbx(table.pinpad, slot, response);
     char status[kStatusSize];
+    Cause cause = Cause::kOk;
     if (result == PP_OK) {
       int length = std::snprintf(status, sizeof status, "Presente -  [");
       for (int i = 0; i < kKsnBytes; ++i)
@@ -214,9 +264,9 @@ void TestDukptData() {
                                 static_cast<unsigned char>(response[i]));
       std::snprintf(status + length, sizeof status - length, "]");
     } else {
-      CheckKeyResult(result, response, slot, '6', status);
+      cause = CheckKeyResult(result, response, slot, '6', status);
     }
-    WriteSlotRow("DUKPT", "3DES", "DADOS", slot, owner, result, status);
+    WriteSlotRow(table, '6', slot, owner, result, cause, status);
   });
 }
 
@@ -233,21 +283,30 @@ int LookupKeySlotOwner(const char* slot, char category, char* owner) {
   return 0;
 }
 
-const char* CheckKeyResult(int result, const char* output, const char* slot, char category,
-                           char* status) {
-  if (result == ST_CANCELLED) {
-    std::snprintf(status, kStatusSize, "%s", StatusMessage(result));
-    return status;
+bool KeyIdOf(const char* text, char* id) {
+  char upper[kKeyIdSize];
+  int length = 0;
+  for (; text[length] != '\0'; ++length) {
+    if (length == kKeyIdSize - 1) return false;
+    const char ch = text[length];
+    upper[length] = ch >= 'a' && ch <= 'z' ? static_cast<char>(ch - 'a' + 'A') : ch;
   }
+  upper[length] = '\0';
+  for (const KeySlotOwner& entry : kKeySlotOwners) {
+    KeyIdFor(CategoryOf(entry.category), entry.slot, id);
+    if (std::strcmp(id, upper) == 0) return true;
+  }
+  return false;
+}
+
+Cause CheckKeyResult(int result, const char* output, const char* slot, char category,
+                     char* status) {
   if (result != PP_OK) {
-    for (const auto& entry : kKeyResultTexts) {
-      if (entry.result == result) {
-        std::snprintf(status, kStatusSize, "%s", entry.text);
-        return status;
-      }
-    }
     std::snprintf(status, kStatusSize, "ERRO-%02d", result);
-    return status;
+    for (const auto& entry : kKeyResultTexts) {
+      if (entry.result == result) std::snprintf(status, kStatusSize, "%s", entry.text);
+    }
+    return CauseOf(result);
   }
   const int number = ParseDecimal(slot, 2);
   bool expected = category == '5' && number == 17;  // accepted whatever its key
@@ -255,65 +314,71 @@ const char* CheckKeyResult(int result, const char* output, const char* slot, cha
     if (entry.category == category && entry.slot == number)
       expected = std::memcmp(output, entry.value, 16) == 0;
   }
-  if (expected)
+  if (expected) {
     std::snprintf(status, kStatusSize, "OK");
-  else
-    std::snprintf(status, kStatusSize, "VALOR INVALIDO [%.16s]", output);
-  return status;
+    return Cause::kOk;
+  }
+  std::snprintf(status, kStatusSize, "VALOR INVALIDO [%.16s]", output);
+  return Cause::kFailed;
 }
 
-int RunEbx(const char* slot, char* response) {
-  int result = api::PP_AbecsStartCmd("EBX");
-  if (result != PP_OK) return ReportError(result, "Error ao iniciar comando EBX");
-  result = api::PP_AbecsSetParam(0x000F, 16u, "3030303030303030");
-  if (result != PP_OK) return ReportError(result, "Error ao setar parametro (Dado) comando EBX");
-  result = api::PP_AbecsSetParam(0x0003, 2u, "51");
-  if (result != PP_OK) return ReportError(result, "Error ao setar parametro (modo) comando EBX");
-  result = api::PP_AbecsSetParam(0x0009, 2u, slot);
-  if (result != PP_OK) return ReportError(result, "Error ao setar parametro (indice) comando EBX");
-  result = api::PP_AbecsExecNBlk();
+int RunEbx(Pinpad& pinpad, const char* slot, char* response) {
+  int result = pinpad.library.PP_AbecsStartCmd("EBX");
+  if (result != PP_OK) return ReportError(pinpad, result, "Error ao iniciar comando EBX");
+  result = pinpad.library.PP_AbecsSetParam(0x000F, 16u, "3030303030303030");
+  if (result != PP_OK)
+    return ReportError(pinpad, result, "Error ao setar parametro (Dado) comando EBX");
+  result = pinpad.library.PP_AbecsSetParam(0x0003, 2u, "51");
+  if (result != PP_OK)
+    return ReportError(pinpad, result, "Error ao setar parametro (modo) comando EBX");
+  result = pinpad.library.PP_AbecsSetParam(0x0009, 2u, slot);
+  if (result != PP_OK)
+    return ReportError(pinpad, result, "Error ao setar parametro (indice) comando EBX");
+  result = pinpad.library.PP_AbecsExecNBlk();
   if (result != PP_OK) return result;
   int length = 0;
-  result = api::PP_AbecsGetResp(0x804C, kEbxResponseSize, &length, response);
-  if (result != PP_OK) return ReportError(result, "Error ao capturar resposta (KSN) EBX");
+  result = pinpad.library.PP_AbecsGetResp(0x804C, kEbxResponseSize, &length, response);
+  if (result != PP_OK) return ReportError(pinpad, result, "Error ao capturar resposta (KSN) EBX");
   return PP_OK;
 }
 
-void RunKeyValidation() {
-  validation.cancelled = false;
+void RunKeyValidation(Pinpad& pinpad) {
+  KeyTable table = {pinpad, false};
   char rule[kRuleWidth];
   BuildRule(kBoxTopLeft, kBoxHorizontal, kBoxTopJunction, kRuleColumns, kRuleColumnCount,
             kBoxTopRight, rule, kRuleWidth);
-  EchoText(rule, true);
-  WriteKeyRow("PADR.", "ALG", "TIPO", "#", "PROPRIETARIO", "STATUS");
+  EchoText(pinpad, rule, true);
+  WriteKeyRow(pinpad, "PADR.", "ALG", "TIPO", "#", "PROPRIETARIO", "STATUS");
   BuildRule(kBoxLeftJunction, kBoxHorizontal, kBoxCross, kRuleColumns, kRuleColumnCount,
             kBoxRightJunction, rule, kRuleWidth);
-  EchoText("\n", true);
-  EchoText(rule, true);
+  EchoText(pinpad, "\n", true);
+  EchoText(pinpad, rule, true);
   char thinRule[kRuleWidth];
   BuildRule(kBoxLeftJunction, kBoxThin, kBoxVertical, kRuleColumns, kRuleColumnCount,
             kBoxRightJunction, thinRule, kRuleWidth);
-  auto separator = [&thinRule] {
-    if (validation.cancelled) return;  // the table ends at the cancelled row
-    EchoText("\n", true);
-    EchoText(thinRule, true);
+  auto separator = [&] {
+    if (table.cancelled) return;  // the table ends at the cancelled row
+    EchoText(pinpad, "\n", true);
+    EchoText(pinpad, thinRule, true);
   };
-  TestDukptPin();
+  TestDukptPin(table);
   separator();
-  if (gTool.abecsPinpad) {
-    TestDukptData();
+  if (pinpad.abecs) {
+    TestDukptData(table);
     separator();
   }
-  TestMkData('4');
-  TestMkData('5');
+  TestMkData(table, '4');
+  TestMkData(table, '5');
   separator();
-  TestMkPin('0');
-  TestMkPin('1');
+  TestMkPin(table, '0');
+  TestMkPin(table, '1');
+  // An interrupted run stops where it stands; its end follows.
+  if (Interrupted(pinpad)) return;
   BuildRule(kBoxBottomLeft, kBoxHorizontal, kBoxBottomJunction, kRuleColumns, kRuleColumnCount,
             kBoxBottomRight, rule, kRuleWidth);
-  EchoText("\n", true);
-  EchoText(rule, true);
-  EchoText("\n\n", true);
+  EchoText(pinpad, "\n", true);
+  EchoText(pinpad, rule, true);
+  EchoText(pinpad, "\n\n", true);
 }
 
 }  // namespace dravinoscope

@@ -1,11 +1,13 @@
 // SPDX-License-Identifier: MIT
 // Dravinoscope: a console tool for technicians that checks a payment PIN pad through the
-// BRAVIK library. Start-up: the command line, the session log, the library, the banner;
-// then the connection step and the menus, or the test group the command line names.
-// Everything printed is copied to a dated log file.
+// BRAVIK library. Start-up: the command line and the folders it names, the PIN pad's
+// session log, the library, the banner; then the connection step and the menus, or the
+// test group the command line names. Everything printed is copied to a dated log file.
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 
+#include "clock.h"
 #include "command_line.h"
 #include "discovery.h"
 #include "frame.h"
@@ -19,13 +21,25 @@ namespace {
 // The tool's version, then the library a start would load, without calling it.
 void PrintVersion() {
   std::printf("Dravinoscope %s\n", kToolVersion);
-  if (LoadConfiguredLibrary() != 0) {
-    std::printf("Biblioteca %s nao carregada: %s\n", gBoundApi.name, gBoundApi.reason);
+  BoundApi bound = {};
+  if (LoadConfiguredLibrary(&bound) != 0) {
+    std::printf("Biblioteca %s nao carregada: %s\n", bound.name, bound.reason);
     return;
   }
-  const char* version = LibraryVersion();
-  std::printf("Biblioteca %s, versao %s\n", gBoundApi.file[0] ? gBoundApi.file : gBoundApi.name,
-              version ? version : "desconhecida");
+  const char* version = LibraryVersion(bound);
+  std::printf("Biblioteca %s, versao %s\n", LibraryFile(bound), version ? version : "desconhecida");
+}
+
+void PrintBanners(Pinpad& pinpad) {
+  bravik::LocalTime now;
+  bravik::LocalTimeNow(&now);
+  PrintBanner(pinpad, "");
+  PrintBanner(pinpad, "Tarvex - Test PIN-pad");
+  char notice[100];
+  std::snprintf(notice, sizeof notice, "%s - Teste de PIN-pads ABECS - Licenca MIT - 2012-%04u",
+                kToolVersion, now.year % 10000);
+  PrintBanner(pinpad, notice);
+  EchoChar(pinpad, '\n', true);
 }
 
 }  // namespace
@@ -41,33 +55,30 @@ int main(int argc, char** argv) {
     PrintVersion();
     return 0;
   }
-  ReportBegin(options.reportPath);
+  // A report or a log that could not be written is found before any test runs.
+  if (CheckOutputFolders(options) != 0) return kUsageExitCode;
   ConsoleBegin();
-  InitToolState();
-  const int error = OpenSessionLog();
+  BoundApi bound = {};
+  Pinpad pinpad(options, bound, ProgramConsole());
+  ConsoleOnSecondInterrupt(EndAtOnce, &pinpad);
+  const int error = OpenSessionLog(pinpad);
   if (error != 0) {
-    EchoFormat(false, "Problema ao Criar e Abrir Log - (Codigo do erro: (%d)\n", error);
-    EchoFormat(false, "%s: %s\n", SessionLogName(), std::strerror(error));
-    EndProgram(1, RunEnd::kLogNotCreated);
+    EchoFormat(pinpad, false, "Problema ao Criar e Abrir Log - (Codigo do erro: (%d)\n", error);
+    EchoFormat(pinpad, false, "%s: %s\n", pinpad.log.path, std::strerror(error));
+    EndProgram(pinpad, 1, RunEnd::kLogNotCreated);
   }
-  if (BindLibrary() != 0) {
-    EchoText("\n\n\n*** Erro ao tentar carregar DLL! ***\n\n\n", true);
-    EchoFormat(true, "%s: %s\n", gBoundApi.name, gBoundApi.reason);
-    if (options.run == RunChoice::kNone) ReadKey();
-    EndProgram(1, RunEnd::kLibraryNotLoaded);
+  if (BindLibrary(&bound) != 0) {
+    EchoText(pinpad, "\n\n\n*** Erro ao tentar carregar DLL! ***\n\n\n", true);
+    EchoFormat(pinpad, true, "%s: %s\n", bound.name, bound.reason);
+    if (options.run == RunChoice::kNone) ReadKey(pinpad);
+    EndProgram(pinpad, 1, RunEnd::kLibraryNotLoaded);
   }
-  ReportLibrary(gBoundApi.file[0] ? gBoundApi.file : gBoundApi.name, LibraryVersion());
-  PrintBanner("");
-  PrintBanner("Tarvex - Test PIN-pad");
-  char notice[100];
-  std::snprintf(notice, sizeof notice, "%s - Teste de PIN-pads ABECS - Licenca MIT - 2012-%s",
-                kToolVersion, gTool.yearText);
-  PrintBanner(notice);
-  EchoChar('\n', true);
-  if (options.port[0] != '\0')
-    ConnectToPort(options.port);
-  else
-    RunConnectionStep();
-  if (options.run != RunChoice::kNone) RunUnattended(options.run);
-  RunMenuLoop();
+  PrintBanners(pinpad);
+  if (options.port[0] == '\0')
+    RunConnectionStep(pinpad);
+  else if (!ConnectToPort(pinpad, options.port))
+    EndProgram(pinpad, 1, RunEnd::kNotConnected);
+  // std::exit, not a return: the PIN pad stays for a second Ctrl-C's writer.
+  if (options.run != RunChoice::kNone) std::exit(RunUnattended(pinpad));
+  RunMenuLoop(pinpad);
 }

@@ -1,6 +1,5 @@
 // SPDX-License-Identifier: MIT
-// The run's record as a JSON document, written whole (a new file renamed over the old) so
-// that a report is either complete or absent.
+// The run's JSON files, built from a PIN pad's record when the run ends.
 #include "run_report.h"
 
 #include <exception>
@@ -15,84 +14,186 @@ namespace {
 
 using Json = nlohmann::ordered_json;
 
-struct RunRecord {
-  const char* path;  // null: no report
-  bool identity;     // PrintField lines are identity fields
-  bool allOk;
-  Json report;
-};
-
-RunRecord record = {nullptr, false, true, Json()};
+constexpr int kReasonSize = 300;
 
 // In the order of RunEnd.
 const char* const kRunEndNames[] = {
     "passed",        "failed",      "interrupted",        "left",
     "not_connected", "input_ended", "library_not_loaded", "log_not_created"};
 
-Json TextOrNull(const char* text) { return text ? Json(text) : Json(nullptr); }
+Json TextOrNull(const char* text) { return text && text[0] ? Json(text) : Json(nullptr); }
 
-}  // namespace
-
-void ReportBegin(const char* path) {
-  record.path = path;
-  char now[kTimestampSize];
-  UtcTimestamp(now);
-  // Every key in its place from the start: a run that ends early leaves them null or empty.
-  record.report = Json{{"tool", "Dravinoscope"},
-                       {"tool_version", kToolVersion},
-                       {"library", {{"file", nullptr}, {"version", nullptr}}},
-                       {"port", nullptr},
-                       {"abecs", nullptr},
-                       {"identity", Json::array()},
-                       {"tests", Json::array()},
-                       {"started", now},
-                       {"ended", nullptr},
-                       {"status", nullptr},
-                       {"exit_code", nullptr}};
+Json Code(int code) {
+  char buffer[kCodeNameSize];
+  return {{"code", code},
+          {"code_name", TextOrNull(CodeName(code, buffer))},
+          {"code_source", CodeSource(code)}};
 }
 
-void ReportLibrary(const char* file, const char* version) {
-  record.report["library"] = {{"file", TextOrNull(file)}, {"version", TextOrNull(version)}};
+Json Library(const BoundApi& bound) {
+  if (!bound.library) return {{"file", nullptr}, {"version", nullptr}};
+  return {{"file", LibraryFile(bound)}, {"version", TextOrNull(LibraryVersion(bound))}};
 }
 
-void ReportConnected(const char* port, int abecs) {
-  record.report["port"] = port;
-  record.report["abecs"] = abecs == 1;
+Json Groups(const Pinpad& pinpad) {
+  Json groups = Json::array();
+  for (const char* group : pinpad.groups) groups.push_back(group);
+  return groups;
 }
 
-void ReportIdentity(bool on) { record.identity = on; }
+bool Connected(const Pinpad& pinpad) { return pinpad.port[0] != '\0' && pinpad.connectError == 0; }
 
-bool ReportingIdentity() { return record.identity; }
-
-void RecordIdentityField(const char* name, const char* value) {
-  record.report["identity"].push_back({{"name", name}, {"value", value}});
+// Null before the PIN pad was connected.
+Json Identity(const Pinpad& pinpad) {
+  if (!Connected(pinpad)) return nullptr;
+  const PinpadIdentity& identity = pinpad.identity;
+  Json networks = Json::array();
+  for (int i = 0; i < identity.networkCount; ++i) {
+    const NetworkIdentity& network = identity.networks[i];
+    networks.push_back({{"index", network.index},
+                        {"name", network.name},
+                        {"application_version", network.applicationVersion},
+                        {"proprietary", network.proprietary},
+                        {"sam", network.sam}});
+  }
+  return {{"maker", TextOrNull(identity.maker)},
+          {"model", TextOrNull(identity.model)},
+          {"firmware", TextOrNull(identity.firmware)},
+          {"specification_version", TextOrNull(identity.specificationVersion)},
+          {"application_version", TextOrNull(identity.applicationVersion)},
+          {"serial_number", TextOrNull(identity.serialNumber)},
+          {"part_number", TextOrNull(identity.partNumber)},
+          {"contactless", pinpad.ctls == 1},
+          {"networks", networks}};
 }
 
-void RecordResult(const char* name, const char* text, int code, bool ok) {
-  record.report["tests"].push_back({{"name", name}, {"result", text}, {"code", code}, {"ok", ok}});
-  record.allOk = record.allOk && ok;
+Json Counts(const Pinpad& pinpad) {
+  int passed = 0, absent = 0;
+  for (const TestResult& result : pinpad.results) {
+    if (!result.passed) continue;
+    ++(result.cause == Cause::kAbsent ? absent : passed);
+  }
+  const int total = static_cast<int>(pinpad.results.size());
+  return {{"tests", total},
+          {"passed", passed},
+          {"absent", absent},
+          {"failed", total - passed - absent}};
 }
 
-bool AllResultsOk() { return record.allOk; }
+Json Tests(const Pinpad& pinpad) {
+  Json tests = Json::array();
+  for (const TestResult& result : pinpad.results) {
+    Json test = {{"name", result.name},
+                 {"key", TextOrNull(result.key)},
+                 {"result", result.text},
+                 {"cause", CauseName(result.cause)}};
+    test.update(Code(result.code));
+    test["retries"] = result.retries;
+    test["passed"] = result.passed;
+    tests.push_back(test);
+  }
+  return tests;
+}
 
-int WriteReport(RunEnd end, int exitCode) {
-  if (!record.path) return 0;
-  char reason[300] = "";
+// The head of both files: the tool, the library and the test groups.
+Json Head(const Pinpad& pinpad) {
+  return {{"schema_version", kReportSchemaVersion},
+          {"tool", "Dravinoscope"},
+          {"tool_version", kToolVersion},
+          {"library", Library(pinpad.bound)},
+          {"groups", Groups(pinpad)}};
+}
+
+Json PinpadReport(const Pinpad& pinpad, const Json& ending) {
+  Json report = Head(pinpad);
+  report["port"] = TextOrNull(pinpad.port);
+  report["abecs"] = Connected(pinpad) ? Json(pinpad.abecs == 1) : Json(nullptr);
+  report["identity"] = Identity(pinpad);
+  report["tests"] = Tests(pinpad);
+  report["counts"] = Counts(pinpad);
+  report["running"] = TextOrNull(pinpad.running);
+  report["error"] = pinpad.connectError != 0 ? Code(pinpad.connectError) : Json(nullptr);
+  report["log"] = TextOrNull(pinpad.log.path);
+  report["started"] = pinpad.started;
+  report.update(ending);
+  return report;
+}
+
+// The run's summary: one entry per PIN pad tested, with the name of its report.
+Json Summary(const Pinpad& pinpad, const Json& ending, const std::string& reportName) {
+  Json summary = Head(pinpad);
+  summary["pinpads"] = Json::array({{{"port", TextOrNull(pinpad.port)},
+                                     {"serial_number", TextOrNull(pinpad.identity.serialNumber)},
+                                     {"model", TextOrNull(pinpad.identity.model)},
+                                     {"status", ending["status"]},
+                                     {"counts", Counts(pinpad)},
+                                     {"report", reportName},
+                                     {"log", TextOrNull(pinpad.log.path)}}});
+  summary["started"] = pinpad.started;
+  summary.update(ending);
+  return summary;
+}
+
+// Writes the document whole: "" or why it could not be.
+std::string WriteDocument(const std::string& path, const Json& document, bool atOnce) {
+  char reason[kReasonSize] = "";
   try {
-    char now[kTimestampSize];
-    UtcTimestamp(now);
-    record.report["ended"] = now;
-    record.report["status"] = kRunEndNames[static_cast<int>(end)];
-    record.report["exit_code"] = exitCode;
     // Texts from the PIN pad are printable ASCII by now; a file name in another encoding
     // gets replacement characters rather than no report.
-    const std::string text =
-        record.report.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-    if (WriteWholeFile(record.path, text.data(), text.size(), reason, sizeof reason) == 0) return 0;
+    const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+    if (WriteWholeFile(path.c_str(), text.data(), text.size(), !atOnce, reason, sizeof reason) ==
+        0)
+      return "";
   } catch (const std::exception& error) {
     std::snprintf(reason, sizeof reason, "%s", error.what());
   }
-  EchoFormat(false, "Problema ao gravar o relatorio %s: %s\n", record.path, reason);
+  return "Problema ao gravar o relatorio " + path + ": " + reason + "\n";
+}
+
+int CheckFolder(const char* what, const char* folder) {
+  char reason[kReasonSize];
+  if (CheckFolderWritable(folder, reason, sizeof reason) == 0) return 0;
+  std::fprintf(stderr, "dravinoscope: %s: %s: %s\n", what, folder[0] ? folder : ".", reason);
+  return 1;
+}
+
+}  // namespace
+
+int CheckOutputFolders(const CommandLine& options) {
+  if (options.reportPath) {
+    char folder[kPathSize];
+    FolderOf(options.reportPath, folder, sizeof folder);
+    if (CheckFolder("pasta do relatorio", folder) != 0) return 1;
+  }
+  if (options.reportDir && CheckFolder("pasta dos relatorios", options.reportDir) != 0) return 1;
+  if (options.logDir && CheckFolder("pasta dos logs", options.logDir) != 0) return 1;
+  return 0;
+}
+
+int WriteRunFiles(Pinpad& pinpad, RunEnd end, int exitCode, bool atOnce) {
+  std::string failures;
+  {
+    LockGuard guard(pinpad.lock);
+    if (pinpad.filesWritten) return 0;
+    pinpad.filesWritten = true;
+    char now[kTimestampSize];
+    UtcTimestamp(now);
+    const Json ending = {
+        {"ended", now}, {"status", kRunEndNames[static_cast<int>(end)]}, {"exit_code", exitCode}};
+    const Json report = PinpadReport(pinpad, ending);
+    if (pinpad.options.reportPath)
+      failures += WriteDocument(pinpad.options.reportPath, report, atOnce);
+    if (pinpad.options.reportDir) {
+      const std::string folder = std::string(pinpad.options.reportDir) + "/";
+      const std::string reportName = std::string(pinpad.log.stem) + ".json";
+      failures += WriteDocument(folder + reportName, report, atOnce);
+      failures +=
+          WriteDocument(folder + "summary.json", Summary(pinpad, ending, reportName), atOnce);
+    }
+  }
+  // Said once the lock is free: the console's text may open the log again.
+  if (failures.empty()) return 0;
+  EchoText(pinpad, failures.c_str(), false);
   return 1;
 }
 

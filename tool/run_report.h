@@ -1,16 +1,23 @@
 // SPDX-License-Identifier: MIT
-// The record of a run and its JSON report for service benches (--report): the tool and the
-// library, the PIN pad connected and what its identity report printed, every test result,
-// and how the run ended. The results are recorded whether or not a report was asked for:
-// an unattended run's exit code depends on them.
+// The JSON files of a run for service benches: the report of a PIN pad (--report, and one
+// per PIN pad in --report-dir) with the tool and the library, the PIN pad's identity, every
+// test result with its cause and code, and how the run ended; and the run's summary.json in
+// --report-dir. Each file is written whole (a new file renamed over the old), so that it is
+// either complete or absent.
 #pragma once
 
 namespace dravinoscope {
 
+struct CommandLine;
+struct Pinpad;
+
+// The layout of the files; raised when a field changes meaning or goes away.
+constexpr int kReportSchemaVersion = 2;
+
 // How a run ended.
 enum class RunEnd {
-  kPassed,            // the end sequence finished and every result was OK
-  kFailed,            // the end sequence ran, but a result or one of its steps was not OK
+  kPassed,            // the end sequence finished and every test passed
+  kFailed,            // the end sequence ran, but a test or one of its steps did not pass
   kInterrupted,       // Ctrl-C, a termination request or the console closing
   kLeft,              // the operator left at the connection menu
   kNotConnected,      // the port given on the command line did not connect
@@ -19,24 +26,14 @@ enum class RunEnd {
   kLogNotCreated,     // the session log could not be created
 };
 
-// Starts the record: the start time, and the report's file (null: no report is written).
-void ReportBegin(const char* path);
-// The library loaded: its file and the version it reports (null: unknown).
-void ReportLibrary(const char* file, const char* version);
-void ReportConnected(const char* port, int abecs);
+// Before anything runs: 0 when the folders of --report, --report-dir and --log-dir take
+// new files, else 1 after saying on standard error which folder and why.
+int CheckOutputFolders(const CommandLine& options);
 
-// While on, every report line that PrintField prints is an identity field.
-void ReportIdentity(bool on);
-bool ReportingIdentity();
-void RecordIdentityField(const char* name, const char* value);
-
-// One test result: its name, the text shown for it, its code, and whether it is OK.
-void RecordResult(const char* name, const char* text, int code, bool ok);
-// True when every result recorded so far was OK.
-bool AllResultsOk();
-
-// Writes the report, when one was asked for, with the end time: 0, or 1 when it could not
-// be written (the console then says which file and why).
-int WriteReport(RunEnd end, int exitCode);
+// Writes the PIN pad's report files with the end time, how the run ended and its exit
+// code: 0, or 1 when one could not be written (its console then says which file and why).
+// Once only: the files of a run that already has them are not written again. atOnce: the
+// program ends right after, and does not wait for the disk to hold them.
+int WriteRunFiles(Pinpad& pinpad, RunEnd end, int exitCode, bool atOnce);
 
 }  // namespace dravinoscope

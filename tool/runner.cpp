@@ -3,6 +3,7 @@
 #include "runner.h"
 
 #include <cstdio>
+#include <cstdlib>
 
 #include "cardtests.h"
 #include "deviceinfo.h"
@@ -16,14 +17,14 @@ namespace {
 // Which PIN pads a menu line or a hardware section is for.
 enum class ShownFor { kEvery, kClassic, kContactless, kAbecs };
 
-bool Shown(ShownFor shownFor) {
+bool Shown(const Pinpad& pinpad, ShownFor shownFor) {
   switch (shownFor) {
     case ShownFor::kClassic:
-      return gTool.abecsPinpad == 0;
+      return pinpad.abecs == 0;
     case ShownFor::kContactless:
-      return gTool.ctlsSupported == 1;
+      return pinpad.ctls == 1;
     case ShownFor::kAbecs:
-      return gTool.abecsPinpad == 1;
+      return pinpad.abecs == 1;
     case ShownFor::kEvery:
       break;
   }
@@ -60,168 +61,155 @@ const MenuLine kHardwareMenu[] = {
     {"6- Teste de Menu\n", ShownFor::kAbecs},
 };
 
-struct StatusText {
-  int first, last;
-  const char* text;
-};
-
-const StatusText kStatusTexts[] = {
-    {0, 0, "OK"},
-    {1, 1, "TESTE NAO FOI BEM SUCEDIDO"},
-    {12, 12, "TIME-OUT NA OPERACAO"},
-    {13, 13, "OPERACAO CANCELADA"},
-    {ST_CANCELLED, ST_CANCELLED, "OPERACAO CANCELADA"},
-    {30, 34, "ERRO DE COMUNICACAO SERIAL"},
-    {40, 40, "ERRO INTERNO DO PINPAD"},
-    {41, 41, "ERRO DE LEITURA DE CARTAO MAGNETICO"},
-    {42, 42, "MASTER KEY NAO CARREGADA"},
-    {43, 43, "NAO HA CARTAO PRESENTE"},
-    {44, 44, "PIN PAD NAO PODE PROCESSAR PIN"},
-    {60, 60, "CARTAO NAO RESPONDE (MUDO)"},
-    {61, 61, "ERRO DE COMUNICACAO COM ICC OU CTLS"},
-    {62, 62, "CARTAO INVALIDO OU DESCONHECIDO"},
-    {63, 63, "CARTAO BLOQUEADO"},
-    {64, 64, "CARTAO NAO AUTENTICADO"},
-    {65, 65, "CARTAO EXPIRADO"},
-    {66, 66, "CARTAO COM ERRO DE ESTRUTURA"},
-    {67, 67, "CARTAO FOI INVALIDADO"},
-    {68, 68, "CARTAO COM PROBLEMAS"},
-    {69, 69, "CARTAO COM DADOS INCONSISTENTES"},
-    {70, 70, "CARTAO SEM APLICACAO"},
-    {71, 71, "APLICACAO NAO PODE SER UTILIZADA"},
-    {85, 85, "APLICACAO NAO PODE SER UTILIZADA"},
-    {72, 72, "SALDO INSUFICIENTE"},
-    {73, 73, "LIMITE MAXIMO EXCEDIDO"},
-    {74, 74, "CARTAO AINDA NAO EFETIVO"},
-    {75, 75, "MODEDA INVALIDA"},
-    {76, 76, "ERRO DE ALTO NIVEL NO CARTAO EMV"},
-    {79, 79, "MENU COM PROBLEMA"},
-    {80, 80, "MAIS DE UM CTLS ENCONTRADO"},
-    {81, 81, "CTLS - ERRO DE COMUNICACAO"},
-    {82, 82, "CARTAO CTLS FOI INVALIDADO"},
-    {83, 83, "CARTAO CTLS COM PROBLEMAS"},
-    {84, 84, "CARTAO CTLS SEM APLICACAO"},
-    {32757, 32757, "MASTER KEY (3DES) NAO ENCONTRADO"},
-    {32758, 32758, "MASTER KEY (DES) NAO ENCONTRADO"},
-    {ST_SPECIAL_KEYS, ST_SPECIAL_KEYS, "TECLAS ESPECIAIS COM PROBLEMAS"},
-    {ST_NUMERIC_KEYS, ST_NUMERIC_KEYS, "TECLAS NUMERICAS COM PROBLEMAS"},
-    {32762, 32762, "DUKPT (3DES) NAO ENCONTRADO"},
-    {32763, 32763, "DUKPT (DES) NAO ENCONTRADO"},
-    {32764, 32764, "SAM NAO ENCONTRADO"},
-    {32765, 32765, "KSN DUKPT (3DES) NAO CORRESPONDE AO MODELO DE PINPAD"},
-    {32766, 32766, "KSN DUKPT (DES) NAO CORRESPONDE AO MODELO DE PINPAD"},
-};
-
-void RunKeypadSection() {
-  PrintBanner("Teste de Teclas Numericas");
-  PrintField("TECLA NUMERICAS", "(digite 4831907265 e tecla ENTRA no PIN-pad)", -1, true, false);
-  EchoText("\n", true);
-  PrintResult("TECLA NUMERICAS",
-              gTool.abecsPinpad == 1 ? TestNumericKeysAbecs() : TestNumericKeys());
-  EchoText("\n\n", true);
-  PrintBanner("Teste da Tecla Clear/Limpa");
-  PrintResult("TECLA CLEAR", TestSpecialKey("CLEAR/LIMPA", 8));
-  EchoText("\n\n", true);
-  PrintBanner("Teste da Tecla Cancel/Anula");
-  PrintResult("TECLA CANCEL", TestSpecialKey("CANCEL/ANULA", 13));
+// One test of a hardware section, named by its result line's label: it begins (so that the
+// report of an interrupted run names it), runs and prints its result. False once the run is
+// interrupted.
+bool RunTest(Pinpad& pinpad, const char* label, Result (*test)(Pinpad&)) {
+  BeginTest(pinpad, label);
+  PrintResult(pinpad, label, test(pinpad));
+  return !Interrupted(pinpad);
 }
 
-void RunMagneticSection() {
-  EchoText("\n\n", true);
-  PrintBanner("Teste das trilhas do cartao");
-  PrintBanner("Por favor, passe seu cartao");
-  EchoText("\n", true);
-  PrintResult("TESTE TRILHA", TestMagneticTracks());
+Result NumericKeys(Pinpad& pinpad) {
+  return pinpad.abecs == 1 ? TestNumericKeysAbecs(pinpad) : TestNumericKeys(pinpad);
+}
+Result ClearKey(Pinpad& pinpad) { return TestSpecialKey(pinpad, "CLEAR/LIMPA", 8); }
+Result CancelKey(Pinpad& pinpad) { return TestSpecialKey(pinpad, "CANCEL/ANULA", 13); }
+Result Chip(Pinpad& pinpad) { return TestCardReader(pinpad, kChipMode); }
+Result Contactless(Pinpad& pinpad) {
+  return pinpad.abecs == 1 ? TestCtlsAbecs(pinpad) : TestCardReader(pinpad, kContactlessMode);
 }
 
-void RunChipSection() {
-  EchoText("\n\n", true);
-  PrintBanner("Teste de CHIP");
-  PrintBanner("Por Favor, insira seu cartao");
-  PrintResult("CHIP", TestCardReader(kChipMode));
-  EchoText("\n", true);
+void RunKeypadSection(Pinpad& pinpad) {
+  PrintBanner(pinpad, "Teste de Teclas Numericas");
+  PrintField(pinpad, "TECLA NUMERICAS", "(digite 4831907265 e tecla ENTRA no PIN-pad)", -1, true,
+             false);
+  EchoText(pinpad, "\n", true);
+  if (!RunTest(pinpad, "TECLA NUMERICAS", NumericKeys)) return;
+  EchoText(pinpad, "\n\n", true);
+  PrintBanner(pinpad, "Teste da Tecla Clear/Limpa");
+  if (!RunTest(pinpad, "TECLA CLEAR", ClearKey)) return;
+  EchoText(pinpad, "\n\n", true);
+  PrintBanner(pinpad, "Teste da Tecla Cancel/Anula");
+  RunTest(pinpad, "TECLA CANCEL", CancelKey);
 }
 
-void RunContactlessSection() {
-  EchoText("\n\n", true);
-  PrintBanner("Teste de CTLS");
-  PrintBanner("Por Favor, aproxime seu cartao");
-  PrintResult("CTLS", gTool.abecsPinpad == 1 ? TestCtlsAbecs() : TestCardReader(kContactlessMode));
-  EchoText("\n", true);
+void RunMagneticSection(Pinpad& pinpad) {
+  EchoText(pinpad, "\n\n", true);
+  PrintBanner(pinpad, "Teste das trilhas do cartao");
+  PrintBanner(pinpad, "Por favor, passe seu cartao");
+  EchoText(pinpad, "\n", true);
+  RunTest(pinpad, "TESTE TRILHA", TestMagneticTracks);
 }
 
-void RunMenuSection() {
-  EchoText("\n\n", true);
-  PrintBanner("Teste de MENU");
-  EchoText("\n", true);
-  PrintResult("TESTE DE MENU", TestMenuAbecs());
+void RunChipSection(Pinpad& pinpad) {
+  EchoText(pinpad, "\n\n", true);
+  PrintBanner(pinpad, "Teste de CHIP");
+  PrintBanner(pinpad, "Por Favor, insira seu cartao");
+  if (RunTest(pinpad, "CHIP", Chip)) EchoText(pinpad, "\n", true);
+}
+
+void RunContactlessSection(Pinpad& pinpad) {
+  EchoText(pinpad, "\n\n", true);
+  PrintBanner(pinpad, "Teste de CTLS");
+  PrintBanner(pinpad, "Por Favor, aproxime seu cartao");
+  if (RunTest(pinpad, "CTLS", Contactless)) EchoText(pinpad, "\n", true);
+}
+
+void RunMenuSection(Pinpad& pinpad) {
+  EchoText(pinpad, "\n\n", true);
+  PrintBanner(pinpad, "Teste de MENU");
+  EchoText(pinpad, "\n", true);
+  RunTest(pinpad, "TESTE DE MENU", TestMenuAbecs);
 }
 
 struct HardwareSection {
-  int number;  // its option in the hardware menu
+  int number;        // its option in the hardware menu
+  const char* name;  // its test group when picked alone
   ShownFor shownFor;
-  void (*run)();
+  void (*run)(Pinpad&);
 };
 
 const HardwareSection kHardwareSections[] = {
-    {2, ShownFor::kEvery, RunKeypadSection}, {3, ShownFor::kEvery, RunMagneticSection},
-    {4, ShownFor::kEvery, RunChipSection},   {5, ShownFor::kContactless, RunContactlessSection},
-    {6, ShownFor::kAbecs, RunMenuSection},
+    {2, "teclas", ShownFor::kEvery, RunKeypadSection},
+    {3, "trilhas", ShownFor::kEvery, RunMagneticSection},
+    {4, "chip", ShownFor::kEvery, RunChipSection},
+    {5, "ctls", ShownFor::kContactless, RunContactlessSection},
+    {6, "menu", ShownFor::kAbecs, RunMenuSection},
 };
 
-struct Runner {
-  bool unattended;  // a run of the command line: its exit code tells whether all was OK
-};
+void AddGroup(Pinpad& pinpad, const char* name) {
+  LockGuard guard(pinpad.lock);
+  pinpad.groups.push_back(name);
+}
 
-Runner runner;
-
-// Closing screen, end of the PIN-pad session, end of the log.
-[[noreturn]] void RunEndSequence() {
-  const int finished = ShowTestFinished();
-  // Esc while the card stays in the reader ends the wait; the sequence goes on as usual.
-  const bool finishedWell = finished == PP_OK || finished == ST_CANCELLED;
-  if (!finishedWell) EchoText("\n *** Finalizado com erro! ***\n\n", true);
-  const int closed = gTool.abecsPinpad == 1 ? CloseWithClx() : api::PP_Close(gTool.titleMessage);
-  if (closed != PP_OK) EndProgram(1, RunEnd::kFailed);
+// Closing screen, end of the PIN-pad session, end of the log and the run's files: the exit
+// code.
+int RunEndSequence(Pinpad& pinpad) {
+  StartTimeLimit(pinpad);
+  const int finished = ShowTestFinished(pinpad);
+  if (Interrupted(pinpad)) return FinishInterruptedRun(pinpad);
+  // Esc, or the time limit, while the card stays in the reader ends the wait; the sequence
+  // goes on as usual.
+  const bool finishedWell =
+      finished == PP_OK || finished == ST_CANCELLED || finished == ST_TIME_LIMIT;
+  if (!finishedWell) EchoText(pinpad, "\n *** Finalizado com erro! ***\n\n", true);
+  const int closed =
+      pinpad.abecs == 1 ? CloseWithClx(pinpad) : pinpad.library.PP_Close(kTitleMessage);
+  if (closed != PP_OK) return FinishRun(pinpad, 1, RunEnd::kFailed);
   // The closing lines go to the console and, opened again, to the same log file.
-  const int error = CloseSessionLog();
+  const int error = CloseSessionLog(pinpad);
   if (error != 0) {
-    EchoFormat(false, "Problema ao Salvar e Fechar Log - (Codigo do erro: (%d)\n", error);
-    EchoText("\n *** Finalizado com erro! ***\n\n", true);
-    EndProgram(1, RunEnd::kFailed);
+    EchoFormat(pinpad, false, "Problema ao Salvar e Fechar Log - (Codigo do erro: (%d)\n", error);
+    EchoText(pinpad, "\n *** Finalizado com erro! ***\n\n", true);
+    return FinishRun(pinpad, 1, RunEnd::kFailed);
   }
-  EchoText("\n *** Finalizado com sucesso! ***\n\n", true);
-  const bool passed = finishedWell && AllResultsOk();
-  EndProgram(runner.unattended && !passed ? 1 : 0, passed ? RunEnd::kPassed : RunEnd::kFailed);
+  const int failed = FailedCount(pinpad);
+  if (failed > 0)
+    EchoFormat(pinpad, true, "\n *** Finalizado com falha em %d de %d testes ***\n\n", failed,
+               static_cast<int>(pinpad.results.size()));
+  else if (finishedWell)
+    EchoText(pinpad, "\n *** Finalizado com sucesso! ***\n\n", true);
+  const bool passed = finishedWell && failed == 0;
+  const bool unattended = pinpad.options.run != RunChoice::kNone;
+  return FinishRun(pinpad, unattended && !passed ? 1 : 0,
+                   passed ? RunEnd::kPassed : RunEnd::kFailed);
 }
 
 // Main menu options 1 and 2, and the hardware group in the given mode.
-void RunTestGroup(int option, int hardwareMode) {
+void RunTestGroup(Pinpad& pinpad, int option, int hardwareMode) {
   switch (option) {
     case '1':
-      EchoText("\n\n", true);
-      RunKeyValidation();
-      EchoText("\n", true);
-      RunHardwareTest(0);
+      AddGroup(pinpad, RunChoiceName(RunChoice::kComplete));
+      EchoText(pinpad, "\n\n", true);
+      RunKeyValidation(pinpad);
+      if (Interrupted(pinpad)) return;
+      EchoText(pinpad, "\n", true);
+      RunHardwareTest(pinpad, 0);
       break;
     case '2':
-      EchoText("\n", true);
-      RunKeyValidation();
+      AddGroup(pinpad, RunChoiceName(RunChoice::kKeys));
+      EchoText(pinpad, "\n", true);
+      RunKeyValidation(pinpad);
       break;
     default:
-      RunHardwareTest(hardwareMode);
+      RunHardwareTest(pinpad, hardwareMode);
   }
 }
 
-// What follows every test group: the finishing screen, then the title.
-void FinishTestGroup() {
-  ShowFinishing();
-  if (gTool.abecsPinpad == 0) api::PP_Display(gTool.titleMessage);
+// What follows every test group: the finishing screen, then the title. False once the run
+// is interrupted.
+bool FinishTestGroup(Pinpad& pinpad) {
+  if (Interrupted(pinpad)) return false;
+  ShowFinishing(pinpad);
+  if (Interrupted(pinpad)) return false;
+  if (pinpad.abecs == 0) pinpad.library.PP_Display(kTitleMessage);
+  return true;
 }
 
 }  // namespace
 
-int ShowMenu(MenuKind kind) {
+int ShowMenu(Pinpad& pinpad, MenuKind kind) {
   // In the order of MenuKind.
   static const struct {
     const MenuLine* lines;
@@ -233,77 +221,81 @@ int ShowMenu(MenuKind kind) {
   };
   const MenuLine* lines = kMenus[static_cast<int>(kind)].lines;
   const int count = kMenus[static_cast<int>(kind)].count;
-  DiscardTypeAhead();
+  DiscardTypeAhead(pinpad);
   int highest = '0';
   for (int i = 0; i < count; ++i) {
-    if (!Shown(lines[i].shownFor)) continue;
-    EchoText(lines[i].text, true);
+    if (!Shown(pinpad, lines[i].shownFor)) continue;
+    EchoText(pinpad, lines[i].text, true);
     highest = lines[i].text[0];
   }
-  EchoText("\n", true);
+  EchoText(pinpad, "\n", true);
   for (;;) {
-    const int key = ReadKey();
+    const int key = ReadKey(pinpad);
     if (key == kEsc || (key >= '0' && key <= highest)) return key;
   }
 }
 
-void RunHardwareTest(int mode) {
+void RunHardwareTest(Pinpad& pinpad, int mode) {
   int choice = 1;
   if (mode == 1) {
-    const int key = ShowMenu(MenuKind::kHardware);
+    const int key = ShowMenu(pinpad, MenuKind::kHardware);
     choice = key == kEsc ? 0 : key - '0';
   }
+  if (mode == 1 && choice == 1) AddGroup(pinpad, RunChoiceName(RunChoice::kHardware));
   for (const HardwareSection& section : kHardwareSections) {
-    if ((choice == 1 || choice == section.number) && Shown(section.shownFor)) section.run();
+    if (mode == 1 && choice == section.number && Shown(pinpad, section.shownFor))
+      AddGroup(pinpad, section.name);
   }
-  EchoText("\n", true);
+  for (const HardwareSection& section : kHardwareSections) {
+    if (Interrupted(pinpad)) return;
+    if ((choice == 1 || choice == section.number) && Shown(pinpad, section.shownFor))
+      section.run(pinpad);
+  }
+  EchoText(pinpad, "\n", true);
 }
 
-[[noreturn]] void RunMenuLoop() {
+[[noreturn]] void RunMenuLoop(Pinpad& pinpad) {
   for (;;) {
-    const int key = ShowMenu(MenuKind::kMain);
+    const int key = ShowMenu(pinpad, MenuKind::kMain);
     switch (key) {
       case '1':
       case '2':
       case '3':
-        RunTestGroup(key, 1);
+        RunTestGroup(pinpad, key, 1);
         break;
       case '4':
-        DeleteTable();
+        DeleteTable(pinpad);
         break;
       case '5':
-        TestApplications();
+        TestApplications(pinpad);
         break;
       default:  // "0" or Esc
-        RunEndSequence();
+        std::exit(RunEndSequence(pinpad));
     }
-    FinishTestGroup();
+    if (!FinishTestGroup(pinpad)) EndInterrupted(pinpad);
   }
 }
 
-[[noreturn]] void RunUnattended(RunChoice choice) {
-  runner.unattended = true;
-  IgnoreKeyboard();
-  RunTestGroup(choice == RunChoice::kComplete ? '1' : choice == RunChoice::kKeys ? '2' : '3', 0);
-  FinishTestGroup();
-  RunEndSequence();
+int RunUnattended(Pinpad& pinpad) {
+  if (Interrupted(pinpad)) return FinishInterruptedRun(pinpad);
+  IgnoreKeyboard(pinpad);
+  const RunChoice choice = pinpad.options.run;
+  if (choice == RunChoice::kHardware) AddGroup(pinpad, RunChoiceName(RunChoice::kHardware));
+  RunTestGroup(pinpad,
+               choice == RunChoice::kComplete ? '1'
+               : choice == RunChoice::kKeys   ? '2'
+                                              : '3',
+               0);
+  if (!FinishTestGroup(pinpad)) return FinishInterruptedRun(pinpad);
+  return RunEndSequence(pinpad);
 }
 
-const char* StatusMessage(int status) {
-  for (const StatusText& entry : kStatusTexts) {
-    if (status >= entry.first && status <= entry.last) return entry.text;
-  }
-  static char other[32];
-  std::snprintf(other, sizeof other, "*** Status %d ***", status);
-  return other;
-}
-
-void PrintResult(const char* label, int status) {
-  EchoChar('\r', false);
-  EndLogLine();
-  const char* text = StatusMessage(status);
-  PrintField(label, text, -1, false, true);
-  RecordResult(label, text, status, status == PP_OK);
+void PrintResult(Pinpad& pinpad, const char* label, const Result& result) {
+  if (Interrupted(pinpad)) return;
+  EchoChar(pinpad, '\r', false);
+  EndLogLine(pinpad);
+  PrintField(pinpad, label, result.text, -1, false, true);
+  RecordResult(pinpad, label, "", result);
 }
 
 }  // namespace dravinoscope

@@ -1,11 +1,15 @@
 // SPDX-License-Identifier: MIT
 // Dravinoscope's tests of the PIN pad against simulated PIN pads, through the real library:
-// key validation, the keypad, the card readers and the loading of test tables.
+// key validation, the keypad, the card readers and the loading of test tables, and what a
+// wait for the person costs.
 #include <signal.h>
+#include <unistd.h>
 
+#include <fstream>
 #include <string>
 
 #include "tool_fixture.h"
+#include "tool_report.h"
 
 namespace bravik_test {
 namespace {
@@ -24,16 +28,18 @@ void PickHardwareTest(ToolRun& run, const std::string& mainMenu, const std::stri
 class HardwareTest : public ToolTest {
  protected:
   // Runs hardware test `key` against a simulator started with simOptions, then leaves:
-  // the session log.
+  // the session log. The tool writes its report to ReportPath().
   std::string LogOfHardwareTest(const std::vector<std::string>& simOptions, const std::string& key,
                                 const std::string& mainMenu = kMainMenuAbecs) {
     Simulator& sim = StartSim(simOptions);
-    StartTool({{7, sim.where()}});
+    StartTool({{7, sim.where()}}, "", {"--report", ReportPath()});
     ConnectBySearch();
     PickHardwareTest(run, mainMenu, key);
     EXPECT_EQ(Leave(mainMenu), 0) << run.console();
     return run.Log();
   }
+  std::string ReportPath() const { return run.folder() + "/report.json"; }
+  Json Report() const { return Json::parse(ReadFile(ReportPath())); }
 };
 
 TEST_F(ToolTest, TheCompleteTestPassesOnAPinPadWithTheExpectedKeys) {
@@ -233,6 +239,7 @@ TEST_F(HardwareTest, TheMagneticTestRetriesReadErrorsAndEndsOnTheCancelKey) {
     std::string scenario;  // empty: the cooperative operator swipes
     std::vector<std::string> faults;
     std::string expected;
+    int retries;  // the swipes asked for again
   } cases[] = {
       {"another key, a read error, then a card with track 2 only",
        "50 key F1\n50 swipe error\n50 swipe 2\n",
@@ -241,12 +248,18 @@ TEST_F(HardwareTest, TheMagneticTestRetriesReadErrorsAndEndsOnTheCancelKey) {
             "\nTRILHA 1......................[TRILHA NAO ENCONTRADA]"
             "\nTRILHA 2......................[PRESENTE]"
             "\nTRILHA 3......................[TRILHA NAO ENCONTRADA]\n") +
-           ResultLine("TESTE TRILHA", "OK")},
-      {"the cancel key", "50 key CANCEL\n", {}, ResultLine("TESTE TRILHA", "OPERACAO CANCELADA")},
+           ResultLine("TESTE TRILHA", "OK"),
+       2},
+      {"the cancel key",
+       "50 key CANCEL\n",
+       {},
+       ResultLine("TESTE TRILHA", "OPERACAO CANCELADA"),
+       0},
       {"an event answer of 999 bytes",
        "",
        {"--long-field", "CKE"},
-       ResultLine("TESTE TRILHA", "OK")},
+       ResultLine("TESTE TRILHA", "OK"),
+       0},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -254,6 +267,7 @@ TEST_F(HardwareTest, TheMagneticTestRetriesReadErrorsAndEndsOnTheCancelKey) {
     if (!c.scenario.empty())
       options.insert(options.end(), {"--scenario", WriteFile("scenario.txt", c.scenario)});
     EXPECT_TRUE(Holds(LogOfHardwareTest(options, "3"), c.expected));
+    EXPECT_EQ(TestNamed(Report(), "TESTE TRILHA")["retries"], c.retries);
     run.RemoveLogs();
   }
   EXPECT_TRUE(Holds(SimTrace(2), "fault: first field padded to 999 bytes"));
@@ -268,6 +282,9 @@ TEST_F(HardwareTest, TheChipTestAsksAgainForASwipedOrMuteCard) {
                          "NOVAMENTE]"
                          "\nCHIP..........................[OK]\n") +
                         ResultLine("CHIP", "OK")));
+  const Json chip = TestNamed(Report(), "CHIP");
+  EXPECT_EQ(chip["cause"], "ok");
+  EXPECT_EQ(chip["retries"], 2) << "the swiped card and the mute one";
 }
 
 TEST_F(HardwareTest, AnErrAnswerToTheCardReadIsAFailedChipTest) {
@@ -321,6 +338,51 @@ TEST_F(HardwareTest, TablesOutOfDateAreLoadedAndTheChipReadGoesOn) {
   for (const char* record :
        {"012841010106A00000002501", "022841020207A0000000041010", "2841020307A0000000043060"})
     EXPECT_TRUE(Holds(trace, record));
+}
+
+// The CPU time the tool's main thread has used, in milliseconds: the scheduler's own count,
+// precise to the microsecond (the clock ticks of /proc/PID/stat are 10 ms).
+double CpuMs(pid_t pid) {
+  std::ifstream sched("/proc/" + std::to_string(pid) + "/sched");
+  std::string line;
+  while (std::getline(sched, line)) {
+    if (line.rfind("se.sum_exec_runtime", 0) == 0)
+      return std::stod(line.substr(line.find(':') + 1));
+  }
+  ADD_FAILURE() << "no se.sum_exec_runtime in /proc/" << pid << "/sched";
+  return 0;
+}
+
+TEST_F(ToolTest, WaitingForThePersonCostsUnderHalfAPercentOfACore) {
+  const struct {
+    const char* name;
+    std::vector<std::string> arguments;
+  } cases[] = {
+      {"the keyboard looked at between polls", {"--port", "07"}},
+      {"an unattended run", {"--port", "07", "--run", "hardware"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Nobody types the digits: the PIN pad waits ten seconds for them.
+    Simulator& sim = StartSim({"--operator", "passive"});
+    StartTool({{7, sim.where()}}, "", c.arguments);
+    if (c.arguments.size() == 2) {
+      ASSERT_TRUE(run.Answer(kMainMenuAbecs, "3"));
+      ASSERT_TRUE(run.Answer("6- Teste de Menu\n\n", "2"));
+    }
+    ASSERT_TRUE(SimTraceShows(sims.size() - 1, "GCD {"));
+    usleep(300000);
+    const double before = CpuMs(run.pid());
+    const auto start = std::chrono::steady_clock::now();
+    sleep(5);
+    const double used = CpuMs(run.pid()) - before;
+    const double elapsed =
+        std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - start).count();
+    EXPECT_LT(used / elapsed, 0.005) << used << " ms of CPU in " << elapsed << " ms";
+    kill(run.pid(), SIGTERM);
+    EXPECT_EQ(run.Finish(), kInterruptedExitCode);
+    run.RemoveLogs();
+  }
 }
 
 }  // namespace

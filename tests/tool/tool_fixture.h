@@ -4,8 +4,10 @@
 #pragma once
 
 #include <gtest/gtest.h>
+#include <time.h>
 
 #include <chrono>
+#include <cstdio>
 #include <fstream>
 #include <map>
 #include <memory>
@@ -88,6 +90,39 @@ const char kKeyTable[] =
     "|MK    |3DES|PIN   |12|Orven/Qax        |OK                                   |\n"
     "|MK    |3DES|PIN   |14|BANRISUL         |OK                                   |\n"
     ".------+----+------+--+-----------------+-------------------------------------.\n";
+
+// A log's name: Dravinoscope_YYMMDD_HHMMSS, "_n" when another file had the name, then the
+// expected rest ("_porta07_SIM200000001" or ""), ".txt".
+inline bool IsLogName(const std::string& name, const std::string& rest) {
+  const std::string head = "Dravinoscope_dddddd_dddddd";  // d: a digit
+  if (name.size() < head.size() + rest.size() + 4) return false;
+  for (size_t i = 0; i < head.size(); ++i) {
+    const bool digit = name[i] >= '0' && name[i] <= '9';
+    if (head[i] == 'd' ? !digit : name[i] != head[i]) return false;
+  }
+  std::string middle = name.substr(head.size(), name.size() - head.size() - rest.size() - 4);
+  if (!middle.empty() && (middle[0] != '_' || middle.size() < 2 ||
+                          middle.find_first_not_of("0123456789", 1) != std::string::npos))
+    return false;
+  return name.compare(name.size() - rest.size() - 4, rest.size() + 4, rest + ".txt") == 0;
+}
+
+// The log names a run that starts in any of `seconds` seconds from `start` may try: the
+// second's name and its "_2" to "_<variants>".
+inline std::vector<std::string> LogNamesFrom(time_t start, int seconds, int variants) {
+  std::vector<std::string> names;
+  for (time_t when = start; when < start + seconds; ++when) {
+    tm local;
+    localtime_r(&when, &local);
+    char base[64];
+    std::snprintf(base, sizeof base, "Dravinoscope_%02d%02d%02d_%02d%02d%02d", local.tm_year % 100,
+                  local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min, local.tm_sec);
+    names.push_back(std::string(base) + ".txt");
+    for (int n = 2; n <= variants; ++n)
+      names.push_back(std::string(base) + "_" + std::to_string(n) + ".txt");
+  }
+  return names;
+}
 
 class ToolTest : public ::testing::Test {
  protected:

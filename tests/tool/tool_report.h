@@ -55,18 +55,48 @@ inline std::vector<std::pair<std::string, std::string>> KeyTableEntries() {
   return entries;
 }
 
+// A test entry of the report as the complete test of a simulated ABECS 2 PIN pad gives it
+// when all is well: the result text, cause "ok", the code behind it, no retries, passed.
+inline Json PassedTest(const std::string& name, const std::string& result, int code,
+                       const std::string& codeName, const Json& key) {
+  return {{"name", name},
+          {"key", key},
+          {"result", result},
+          {"cause", "ok"},
+          {"code", code},
+          {"code_name", codeName},
+          {"code_source", code == 0 ? "library" : "pinpad"},
+          {"retries", 0},
+          {"passed", true}};
+}
+
+// The key a row's name stands for: "MK 3DES PIN 12 Orven/Qax" is MK-3DES-PIN-12.
+inline std::string KeyOfRow(const std::string& name) {
+  std::istringstream cells(name);
+  std::string kind, algorithm, type, slot;
+  cells >> kind >> algorithm >> type >> slot;
+  return kind + "-" + algorithm + "-" + type + "-" + slot;
+}
+
 // Every row of the key table and every hardware test of the complete test of a simulated
-// ABECS 2 PIN pad, OK in the report: a failure names the entry.
+// ABECS 2 PIN pad, passed in the report: a failure names the entry.
 inline ::testing::AssertionResult HasEveryCompleteTestResultOk(const Json& report) {
-  std::vector<std::pair<std::string, std::string>> expected = KeyTableEntries();
-  for (const char* name : {"TECLA NUMERICAS", "TECLA CLEAR", "TECLA CANCEL", "TESTE TRILHA", "CHIP",
-                           "CTLS", "TESTE DE MENU"})
-    expected.push_back({name, "OK"});
-  for (const auto& entry : expected) {
-    const Json test = TestNamed(report, entry.first);
-    if (test != Json{{"name", entry.first}, {"result", entry.second}, {"code", 0}, {"ok", true}})
-      return ::testing::AssertionFailure() << entry.first << ": " << test;
+  std::vector<Json> expected;
+  for (const auto& entry : KeyTableEntries())
+    expected.push_back(PassedTest(entry.first, entry.second, 0, "PP_OK", KeyOfRow(entry.first)));
+  // The key tests' codes are the keys the PIN pad read.
+  expected.push_back(PassedTest("TECLA NUMERICAS", "OK", 0, "PP_OK", nullptr));
+  expected.push_back(PassedTest("TECLA CLEAR", "OK", 8, "BACKSP", nullptr));
+  expected.push_back(PassedTest("TECLA CANCEL", "OK", 13, "CANCEL", nullptr));
+  for (const char* name : {"TESTE TRILHA", "CHIP", "CTLS", "TESTE DE MENU"})
+    expected.push_back(PassedTest(name, "OK", 0, "PP_OK", nullptr));
+  for (const Json& entry : expected) {
+    const Json test = TestNamed(report, entry["name"]);
+    if (test != entry)
+      return ::testing::AssertionFailure() << "expected " << entry << "\ngot " << test;
   }
+  if (report["tests"].size() != expected.size())
+    return ::testing::AssertionFailure() << report["tests"].size() << " tests";
   return ::testing::AssertionSuccess();
 }
 

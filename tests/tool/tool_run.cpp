@@ -102,7 +102,8 @@ std::vector<std::string> ToolRun::LogNames() const {
   if (DIR* dir = opendir(folder_.c_str())) {
     while (dirent* entry = readdir(dir)) {
       std::string name = entry->d_name;
-      if (name.rfind("Dravinoscope_", 0) == 0) names.push_back(name);
+      const bool log = name.size() > 4 && name.compare(name.size() - 4, 4, ".txt") == 0;
+      if (name.rfind("Dravinoscope_", 0) == 0 && log) names.push_back(name);
     }
     closedir(dir);
   }

@@ -48,8 +48,8 @@ class ToolRun {
   pid_t pid() const { return process_->pid(); }
   // The console output so far (all of it after Finish).
   const std::string& console() const;
-  // The names of the session logs in the folder, and the content of the only one ("" when
-  // there is not exactly one).
+  // The names of the session logs in the folder (Dravinoscope_*.txt), and the content of
+  // the only one ("" when there is not exactly one).
   std::vector<std::string> LogNames() const;
   std::string Log() const;
   // Removes the session logs, so that the next run in the folder starts a new one.

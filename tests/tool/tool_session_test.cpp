@@ -6,10 +6,13 @@
 #include <time.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <memory>
 #include <string>
+#include <vector>
 
 #include "tool_fixture.h"
 
@@ -31,42 +34,45 @@ std::string Banner() {
 }
 
 // What the log holds from the search to the end of the identity report of a simulated
-// ABECS 2 PIN pad with a contactless reader.
-const char kAbecsReport[] =
-    "\n    *** Observacao: A busca dos PIN-pads e feita ate a porta serial 48 ***"
-    "\n\nProcurando porta serial...\n\n"
-    "\n==========================Informacoes gerais do Pin-Pad========================\n"
-    "\nFabricante....................[BRAVIK SIMULADOR]"
-    "\nModelo........................[SIMPAD-200]"
-    "\nVersao firmware...............[SIMOS 2.0.7]"
-    "\nVersao especificacao..........[2.12]"
-    "\nVerao aplicacao...............[SIMAPP 2.12.00]"
-    "\nNumero de serie:..............[SIM200000001]"
-    "\nPart number:..................[PN-SIMPAD-200]"
-    "\nSuporta CTLS(?):..............[SIM]"
-    "\nPossui Dislay Grafico(?):.....[POSSUI(Monocromatico)]"
-    "\nVer. da App. Abecs:...........[2.12]"
-    "\nVer. da App. Extensao:........[1.00]"
-    "\nVer. do Kernel EMV para ICC:..[EMV ICC 4.3I]"
-    "\nVer. princ. do Kernel EMV CTLS[EMV CTLS 2.10]"
-    "\nVer. do Kernel EMV CTLS (Maste[PAYPASS 3.1.4]"
-    "\nVer. do Kernel EMV CTLS (VISA)[PAYWAVE 2.2.1]"
-    "\nVer. do Kernel EMV CTLS (Amex)[EXPRESSPAY 3.1]"
-    "\nDisplay-(LinhasXColunas):.....[08 x 16]"
-    "\nResolucao Display:............[0064 x 0128]"
-    "\nSuporta PNG(?):...............[SIM]"
-    "\nSuporta JPG(?):...............[NAO]\n\n"
-    "================================Redes Adquirentes==============================\n"
-    "\nRede..........................[REDE SIMULADA 01    ]"
-    "\nVersao aplicacao..............[01.00.000    ]"
-    "\nInformacoes proprietarias.....[SIM0001]"
-    "\nRede..........................[REDE SIMULADA 02    ]"
-    "\nVersao aplicacao..............[02.10.001    ]"
-    "\nInformacoes proprietarias.....[SIM0002]"
-    "\nRede..........................[REDE SIMULADA 03    ]  Possui SAM "
-    "\nVersao aplicacao..............[03.05.002    ]"
-    "\nInformacoes proprietarias.....[SIM0003]"
-    "\n\nPIN-pad ABECS (?).............[SIM]\n\n";
+// ABECS 2 PIN pad with a contactless reader, found on port.
+std::string AbecsReport(const std::string& port) {
+  return "\n    *** Observacao: A busca dos PIN-pads e feita ate a porta serial 48 ***"
+         "\n\nProcurando porta serial...\n\n"
+         "\n==========================Informacoes gerais do Pin-Pad========================\n"
+         "\nFabricante....................[BRAVIK SIMULADOR]"
+         "\nModelo........................[SIMPAD-200]"
+         "\nVersao firmware...............[SIMOS 2.0.7]"
+         "\nVersao especificacao..........[2.12]"
+         "\nVerao aplicacao...............[SIMAPP 2.12.00]"
+         "\nNumero de serie:..............[SIM200000001]"
+         "\nPart number:..................[PN-SIMPAD-200]"
+         "\nSuporta CTLS(?):..............[SIM]"
+         "\nPossui Dislay Grafico(?):.....[POSSUI(Monocromatico)]"
+         "\nVer. da App. Abecs:...........[2.12]"
+         "\nVer. da App. Extensao:........[1.00]"
+         "\nVer. do Kernel EMV para ICC:..[EMV ICC 4.3I]"
+         "\nVer. princ. do Kernel EMV CTLS[EMV CTLS 2.10]"
+         "\nVer. do Kernel EMV CTLS (Maste[PAYPASS 3.1.4]"
+         "\nVer. do Kernel EMV CTLS (VISA)[PAYWAVE 2.2.1]"
+         "\nVer. do Kernel EMV CTLS (Amex)[EXPRESSPAY 3.1]"
+         "\nDisplay-(LinhasXColunas):.....[08 x 16]"
+         "\nResolucao Display:............[0064 x 0128]"
+         "\nSuporta PNG(?):...............[SIM]"
+         "\nSuporta JPG(?):...............[NAO]\n\n"
+         "================================Redes Adquirentes==============================\n"
+         "\nRede..........................[REDE SIMULADA 01    ]"
+         "\nVersao aplicacao..............[01.00.000    ]"
+         "\nInformacoes proprietarias.....[SIM0001]"
+         "\nRede..........................[REDE SIMULADA 02    ]"
+         "\nVersao aplicacao..............[02.10.001    ]"
+         "\nInformacoes proprietarias.....[SIM0002]"
+         "\nRede..........................[REDE SIMULADA 03    ]  Possui SAM "
+         "\nVersao aplicacao..............[03.05.002    ]"
+         "\nInformacoes proprietarias.....[SIM0003]"
+         "\n\nPIN-pad ABECS (?).............[SIM]"
+         "\nPorta serial..................[" +
+         port + "]\n\n";
+}
 
 // The identity lines of a simulated classic PIN pad without a contactless reader.
 const char kClassicIdentity[] =
@@ -92,22 +98,56 @@ TEST_F(ToolTest, LeavingTheConnectionMenuEndsWithZeroAfterTheBannerAndTheMenu) {
   }
 }
 
-TEST_F(ToolTest, RunsOfTheSameMinuteAppendToOneDatedLog) {
-  // Both runs must fall in one minute.
-  while (time(nullptr) % 60 > 45) sleep(1);
-  const time_t start = time(nullptr);
-  for (int i = 0; i < 2; ++i) {
-    StartTool({});
-    ASSERT_TRUE(run.Answer(kConnectionMenu, "0"));
-    ASSERT_EQ(run.Finish(), 0);
+TEST_F(ToolTest, EveryRunWritesALogOfItsOwnEvenFourAtOnce) {
+  // Four runs at once in one folder, then one more: each log holds its run alone.
+  std::vector<std::unique_ptr<ChildProcess>> runs;
+  const std::string settings = WriteFile("bravik.ini", PortSettings({}));
+  for (int i = 0; i < 5; ++i) {
+    ChildOptions options = run.Options();
+    options.environment = {"BRAVIK_INI=" + settings};
+    runs.push_back(std::make_unique<ChildProcess>(std::vector<std::string>{DRAVINOSCOPE}, options));
+    if (i < 3) continue;
+    for (auto& started : runs) {
+      ASSERT_NE(started->WaitForOutput(kConnectionMenu, 0, 30000), std::string::npos);
+      started->WriteInput("0");
+      started->CloseInput();
+      std::string output;
+      EXPECT_EQ(started->Wait(&output), 0);
+    }
+    runs.clear();
   }
-  tm local;
-  localtime_r(&start, &local);
-  char name[64];
-  std::snprintf(name, sizeof name, "Dravinoscope_%02d%02d%02d_%02d%02d.txt", local.tm_year % 100,
-                local.tm_mon + 1, local.tm_mday, local.tm_hour, local.tm_min);
-  ASSERT_EQ(run.LogNames(), std::vector<std::string>{name});
-  EXPECT_EQ(run.Log(), Crlf(Banner() + kConnectionMenu + Banner() + kConnectionMenu));
+  const std::vector<std::string> names = run.LogNames();
+  ASSERT_EQ(names.size(), 5u);
+  for (const std::string& name : names) {
+    SCOPED_TRACE(name);
+    EXPECT_TRUE(IsLogName(name, "")) << "Dravinoscope_YYMMDD_HHMMSS[_n].txt";
+    EXPECT_EQ(ReadFile(run.folder() + "/" + name), Crlf(Banner() + kConnectionMenu));
+  }
+}
+
+TEST_F(ToolTest, TheLogNeverTakesAnotherFileOrALink) {
+  // Under the names of this second and the next two: another run's log, and a link.
+  const std::string target = WriteFile("target.txt", "not to be touched\n");
+  std::vector<std::string> planted;
+  for (const std::string& name : LogNamesFrom(time(nullptr), 3, 2)) {
+    const std::string path = run.folder() + "/" + name;
+    if (planted.size() % 2 == 0)
+      WriteFile(name, "another run\n");
+    else
+      ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
+    planted.push_back(name);
+  }
+  StartTool({});
+  ASSERT_TRUE(run.Answer(kConnectionMenu, "0"));
+  ASSERT_EQ(run.Finish(), 0);
+  for (size_t i = 0; i < planted.size(); i += 2)
+    EXPECT_EQ(ReadFile(run.folder() + "/" + planted[i]), "another run\n");
+  EXPECT_EQ(ReadFile(target), "not to be touched\n");
+  std::vector<std::string> created;
+  for (const std::string& name : run.LogNames())
+    if (std::find(planted.begin(), planted.end(), name) == planted.end()) created.push_back(name);
+  ASSERT_EQ(created.size(), 1u);
+  EXPECT_EQ(ReadFile(run.folder() + "/" + created[0]), Crlf(Banner() + kConnectionMenu));
 }
 
 TEST_F(ToolTest, ALibraryThatCannotBeLoadedEndsWithOneAndSaysWhichAndWhy) {
@@ -137,41 +177,16 @@ TEST_F(ToolTest, ALibraryThatCannotBeLoadedEndsWithOneAndSaysWhichAndWhy) {
 }
 
 TEST_F(ToolTest, ALogThatCannotBeCreatedEndsWithOneSayingWhichFileAndWhy) {
-  const struct {
-    const char* name;
-    int error;
-  } cases[] = {{"a folder in its place", EISDIR}, {"a symbolic link in its place", ELOOP}};
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.name);
-    const std::string target = WriteFile("target.txt", "not to be touched\n");
-    // The log's name for this minute and the next.
-    std::vector<std::string> names;
-    for (time_t when : {time(nullptr), time(nullptr) + 60}) {
-      tm local;
-      localtime_r(&when, &local);
-      char name[64];
-      std::snprintf(name, sizeof name, "Dravinoscope_%02d%02d%02d_%02d%02d.txt",
-                    local.tm_year % 100, local.tm_mon + 1, local.tm_mday, local.tm_hour,
-                    local.tm_min);
-      names.push_back(name);
-      const std::string path = run.folder() + "/" + name;
-      if (c.error == EISDIR)
-        ASSERT_EQ(mkdir(path.c_str(), 0700), 0);
-      else
-        ASSERT_EQ(symlink(target.c_str(), path.c_str()), 0);
-    }
-    StartTool({});
-    EXPECT_EQ(run.Finish(), 1);
-    // On the console only: the log does not exist.
-    const std::string message =
-        "Problema ao Criar e Abrir Log - (Codigo do erro: (" + std::to_string(c.error) + ")\n";
-    const std::string reason = std::string(": ") + std::strerror(c.error) + "\n";
-    EXPECT_TRUE(run.console() == message + names[0] + reason ||
-                run.console() == message + names[1] + reason)
-        << run.console();
-    EXPECT_EQ(ReadFile(target), "not to be touched\n");
-    ASSERT_EQ(std::system(("rm -rf '" + run.folder() + "'/Dravinoscope_*").c_str()), 0);
-  }
+  // Every name of this second and the next two is taken.
+  for (const std::string& name : LogNamesFrom(time(nullptr), 3, 99)) WriteFile(name, "");
+  StartTool({});
+  EXPECT_EQ(run.Finish(), 1);
+  // On the console only: the log does not exist.
+  const std::string message =
+      "Problema ao Criar e Abrir Log - (Codigo do erro: (" + std::to_string(EEXIST) + ")\n";
+  EXPECT_EQ(run.console().rfind(message, 0), 0u) << run.console();
+  EXPECT_TRUE(EndsWith(run.console(), "_99.txt: " + std::string(std::strerror(EEXIST)) + "\n"))
+      << run.console();
 }
 
 TEST_F(ToolTest, AnAbecs2PinPadIsFoundReportedAndClosedWithTheClxScreen) {
@@ -186,7 +201,7 @@ TEST_F(ToolTest, AnAbecs2PinPadIsFoundReportedAndClosedWithTheClxScreen) {
       "0- Voltar ao menu anterior\n1- Teste completo de Hardware\n2- Teste de teclas\n"
       "3- Teste das trilhas do cartao\n4- Teste de CHIP\n5- Teste de Antena CTLS\n"
       "6- Teste de Menu\n\n";
-  EXPECT_EQ(run.Log(), Crlf(Banner() + kConnectionMenu + kAbecsReport + kMainMenuAbecs +
+  EXPECT_EQ(run.Log(), Crlf(Banner() + kConnectionMenu + AbecsReport("07") + kMainMenuAbecs +
                             hardwareMenu + "\n" + kMainMenuAbecs + kSuccess));
   const std::string trace = SimTrace(0);
   EXPECT_TRUE(Holds(trace,
@@ -211,8 +226,9 @@ TEST_F(ToolTest, AClassicPinPadGetsTheApplicationTableAndIsClosedWithItsTitle) {
 
   const std::string log = run.Log();
   EXPECT_TRUE(Holds(log, Crlf(std::string(kClassicIdentity))));
-  EXPECT_TRUE(Holds(
-      log, Crlf("\n\nPIN-pad ABECS (?).............[NAO]\n\n" + std::string(kMainMenuClassic))));
+  EXPECT_TRUE(Holds(log, Crlf("\n\nPIN-pad ABECS (?).............[NAO]"
+                              "\nPorta serial..................[12]\n\n" +
+                              std::string(kMainMenuClassic))));
   // The box as the log writes it: corners ".", junctions "+", lines "-" and "|".
   std::string table = ".--+" + std::string(47, '-') + ".\n|# |STATUS" + std::string(41, ' ') +
                       "|\n+--+" + std::string(47, '-') + "+";
@@ -232,23 +248,67 @@ TEST_F(ToolTest, AClassicPinPadGetsTheApplicationTableAndIsClosedWithItsTitle) {
   EXPECT_TRUE(EndsWith(log, Crlf(kSuccess)));
 }
 
-TEST_F(ToolTest, DeletingATableReportsSuccessOrThePinPadsCode) {
+const char kDeletePrompt[] = "\nDigite o indice da tabela a ser deletada (00 - Geral):";
+const char kNothingDeleted[] = "\nNenhuma tabela foi apagada.\n\n";
+
+TEST_F(ToolTest, DeletingATableAsksFirstAndDeletesNothingWithoutAYes) {
   Simulator& sim = StartSim({"--profile", "classic"});
-  StartTool({{1, sim.where()}});
-  ConnectBySearch();
-  // "00" accepted as it stands; then "9X", which the PIN pad refuses (status 11).
+  StartTool({{1, sim.where()}}, "", {"--port", "01"});
+  // "00" accepted, then no; then Esc in the field.
   ASSERT_TRUE(run.Answer(kMainMenuClassic, "4"));
   ASSERT_TRUE(run.Answer("-> Tabela : [00", "\r"));
+  ASSERT_TRUE(run.Answer("Apagar as tabelas de todas as redes? (S/N) ", "xn"));
   ASSERT_TRUE(run.Answer(kMainMenuClassic, "4"));
-  ASSERT_TRUE(run.Answer("-> Tabela : [00", "\b\b9X\r"));
-  EXPECT_EQ(Leave(kMainMenuClassic), 0);
-  EXPECT_TRUE(Holds(run.Log(), Crlf(std::string(kMainMenuClassic) +
-                                    "\nDigite o indice da tabela a ser deletada (00 - Geral):"
-                                    "\nTabela deletada com sucesso...\n\n")));
-  EXPECT_TRUE(Holds(run.Log(), Crlf("\nDigite o indice da tabela a ser deletada (00 - Geral):"
-                                    "\nErro ao apagar a tabela - [11]\n\n")));
-  EXPECT_TRUE(Holds(SimTrace(0), "TLI [12]\"000000000000\""));
-  EXPECT_TRUE(Holds(SimTrace(0), "TLE"));
+  ASSERT_TRUE(run.Answer("-> Tabela : [00", kEsc));
+  // The screen stays whole: the menu starts on a line of its own.
+  ASSERT_TRUE(run.Expect(std::string(kNothingDeleted) + kMainMenuClassic)) << run.console();
+  run.Send("0");
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_TRUE(Holds(run.Log(),
+                    Crlf(kMainMenuClassic + std::string(kDeletePrompt) +
+                         "\nApagar as tabelas de todas as redes? (S/N) N" + kNothingDeleted +
+                         kMainMenuClassic + kDeletePrompt + kNothingDeleted + kMainMenuClassic)));
+  EXPECT_EQ(SimTrace(0).find("TLI"), std::string::npos) << "nothing deleted";
+}
+
+TEST_F(ToolTest, DeletingATableReportsSuccessOrThePinPadsCode) {
+  const struct {
+    const char* name;
+    std::vector<std::string> simOptions;
+    const char* fieldKeys;
+    const char* question;
+    const char* outcome;
+    const char* command;  // what the PIN pad receives
+  } cases[] = {
+      {"every network's tables",
+       {},
+       "\r",
+       "\nApagar as tabelas de todas as redes? (S/N) S",
+       "\nTabela deletada com sucesso...\n\n",
+       "TLI [12]\"000000000000\""},
+      // One digit is that network; the PIN pad refuses the load.
+      {"network 09, refused",
+       {"--err", "TLI:11"},
+       "9\r",
+       "\nApagar as tabelas da rede 09? (S/N) S",
+       "\nErro ao apagar a tabela - [1011]\n\n",
+       "TLI [12]\"090000000000\""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::vector<std::string> options = {"--profile", "classic"};
+    options.insert(options.end(), c.simOptions.begin(), c.simOptions.end());
+    Simulator& sim = StartSim(options);
+    StartTool({{1, sim.where()}}, "", {"--port", "01"});
+    ASSERT_TRUE(run.Answer(kMainMenuClassic, "4"));
+    ASSERT_TRUE(run.Answer("-> Tabela : [00", c.fieldKeys));
+    ASSERT_TRUE(run.Answer("? (S/N) ", "s"));
+    EXPECT_EQ(Leave(kMainMenuClassic), 0);
+    EXPECT_TRUE(Holds(
+        run.Log(), Crlf(kDeletePrompt + std::string(c.question) + c.outcome + kMainMenuClassic)));
+    EXPECT_TRUE(Holds(SimTrace(sims.size() - 1), c.command));
+    run.RemoveLogs();
+  }
 }
 
 TEST_F(ToolTest, TheMenuTestPassesWhenTheOperatorPicksOneToFive) {
@@ -262,9 +322,15 @@ TEST_F(ToolTest, TheMenuTestPassesWhenTheOperatorPicksOneToFive) {
                  "[SELECIONADA: 05] [OK]\n\n"))
       << run.console();
   EXPECT_EQ(Leave(kMainMenuAbecs), 0);
+  // The console's prompts are in the log too.
   EXPECT_TRUE(Holds(run.Log(), Crlf("\n\n==================================Teste de MENU"
-                                    "================================\n\nTESTE DE MENU."
-                                    "................[OK]" +
+                                    "================================\n\n"
+                                    "\nESCOLHA A OPCAO: 01 NO PINPAD\t[SELECIONADA: 01] [OK]"
+                                    "\nESCOLHA A OPCAO: 02 NO PINPAD\t[SELECIONADA: 02] [OK]"
+                                    "\nESCOLHA A OPCAO: 03 NO PINPAD\t[SELECIONADA: 03] [OK]"
+                                    "\nESCOLHA A OPCAO: 04 NO PINPAD\t[SELECIONADA: 04] [OK]"
+                                    "\nESCOLHA A OPCAO: 05 NO PINPAD\t[SELECIONADA: 05] [OK]"
+                                    "\n\nTESTE DE MENU.................[OK]" +
                                     std::string(45, ' ') + "\n")));
 }
 
@@ -287,7 +353,7 @@ TEST_F(ToolTest, OnePinPadFoundConnectsWithoutAList) {
   StartTool({{48, sim.where()}});
   ConnectBySearch();
   EXPECT_EQ(Leave(kMainMenuAbecs), 0);
-  EXPECT_TRUE(Holds(run.Log(), Crlf(kAbecsReport)));
+  EXPECT_TRUE(Holds(run.Log(), Crlf(AbecsReport("48"))));
   EXPECT_EQ(run.Log().find("Foram encontrados"), std::string::npos);
 }
 
@@ -306,7 +372,7 @@ TEST_F(ToolTest, TwoPinPadsFoundAreListedAndTheOneNotChosenIsBlanked) {
                                     "\n2 - Com[25] [BRAVIK SIMULADOR    ] [SIMPAD-200         C]"
                                     " ABECS(?)[S]"
                                     "\n3 - Colocar porta serial manualmente.\n")));
-  EXPECT_TRUE(Holds(run.Log(), Crlf("[SIM]\n\n")));
+  EXPECT_TRUE(Holds(run.Log(), Crlf("[SIM]\nPorta serial..................[25]\n\n")));
   const std::string notChosen = SimTrace(0);
   const size_t blank = notChosen.rfind("CLO [32]\"" + std::string(32, ' ') + "\"");
   EXPECT_NE(blank, std::string::npos) << notChosen;
@@ -355,30 +421,26 @@ TEST_F(ToolTest, NoPinPadFoundNamesPort00AndTheMenuComesBack) {
                                     "Erro: 30 na conexao na porta 00! - Tente novamente.\n\n")));
 }
 
-TEST_F(ToolTest, EscInTheManualPortFieldStillConnectsToPort01) {
-  Simulator& sim = StartSim({"--profile", "classic"});
-  StartTool({{1, sim.where()}});
-  ASSERT_TRUE(run.Answer(kConnectionMenu, "2"));
-  ASSERT_TRUE(run.Answer("-> Porta : [01", kEsc));
-  ASSERT_TRUE(run.Expect("PIN-pad ABECS (?)"));
-  EXPECT_EQ(Leave(kMainMenuClassic), 0);
-  EXPECT_TRUE(Holds(run.Log(),
-                    Crlf(std::string(kConnectionMenu) + "\nDigite a porta serial:\n==========")));
-}
-
-TEST_F(ToolTest, TheManualPortFieldEditsTwoCharacters) {
+TEST_F(ToolTest, TheManualPortFieldHoldsTheDigitsItShows) {
   Simulator& sim = StartSim({"--profile", "classic"});
   const struct {
     const char* name;
     int port;
     const char* keys;
     const char* echo;  // what the console shows after the field's default
+    bool accepted;     // Enter, not Esc
   } cases[] = {
-      // The first character typed replaces the untouched default; a third is ignored.
-      {"typed over the default", 7, "072\r", "\b\b  \b\b07"},
-      // Backspace twice, then Enter with nothing held does nothing; "4", "2", a third
-      // character ignored, Enter.
-      {"erased, then typed", 42, "\b\x7f\r42x\r", "\b \b\b \b42"},
+      // The first digit typed replaces the untouched default; a third is ignored.
+      {"typed over the default", 7, "072\r", "\b\b  \b\b07", true},
+      // Backspace twice, then Enter with nothing held does nothing; "4", "2", Enter.
+      {"erased, then typed", 42, "\b\x7f\r42\r", "\b \b\b \b42", true},
+      // One digit is that port, whether Enter or Esc ends the field.
+      {"one digit and Enter", 4, "4\r", "\b\b  \b\b4", true},
+      {"one digit and Esc", 7, "7\x1b", "\b\b  \b\b7", false},
+      // Letters are not taken.
+      {"letters", 3, "ab3\r", "\b\b  \b\b3", true},
+      // Esc on the untouched default connects to it.
+      {"the default and Esc", 1, "\x1b", "", false},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -387,10 +449,23 @@ TEST_F(ToolTest, TheManualPortFieldEditsTwoCharacters) {
     ASSERT_TRUE(run.Answer("-> Porta : [01", c.keys));
     ASSERT_TRUE(run.Expect("PIN-pad ABECS (?)")) << run.console();
     EXPECT_EQ(Leave(kMainMenuClassic), 0);
-    EXPECT_TRUE(Holds(run.console(), std::string("\n-> Porta : [  ]\r-> Porta : [01") + c.echo));
-    EXPECT_TRUE(Holds(run.Log(), Crlf("\nAguarde - Conectando a porta....\n\n")));
+    EXPECT_TRUE(Holds(run.console(), std::string("\n-> Porta : [  ]\r-> Porta : [01") + c.echo +
+                                         (c.accepted ? "\nAguarde" : "\n====")));
+    char port[3];
+    std::snprintf(port, sizeof port, "%02d", c.port);
+    EXPECT_TRUE(
+        Holds(run.Log(), Crlf("\nPorta serial..................[" + std::string(port) + "]\n\n")));
     run.RemoveLogs();
   }
+}
+
+TEST_F(ToolTest, EscInAnEmptyPortFieldGoesBackToTheMenu) {
+  StartTool({});
+  ASSERT_TRUE(run.Answer(kConnectionMenu, "2"));
+  ASSERT_TRUE(run.Answer("-> Porta : [01", "\b\b\x1b"));
+  ASSERT_TRUE(run.Answer(std::string("\n") + kConnectionMenu, "0")) << run.console();
+  EXPECT_EQ(run.Finish(), 0);
+  EXPECT_EQ(run.console().find("Erro:"), std::string::npos) << "no port was opened";
 }
 
 TEST_F(ToolTest, ALibraryWithoutTheSecureOpenGivesCode18) {

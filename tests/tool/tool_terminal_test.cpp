@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "tool_fixture.h"
+#include "tool_report.h"
 
 namespace bravik_test {
 namespace {
@@ -241,6 +242,8 @@ TEST_F(TerminalTest, AnArrowKeyInTheTerminalIsNotTakenForEsc) {
   usleep(200000);
   terminal.Type("05\r");
   ASSERT_TRUE(terminal.Expect("Erro: 30 na conexao na porta 05!")) << terminal.screen();
+  // The menu drops keys typed before it shows: the key waits for it.
+  ASSERT_TRUE(terminal.Expect("2- Entrar com a porta do PIN-pad")) << terminal.screen();
   terminal.Type("0");
   EXPECT_TRUE(ExitedWith(terminal.Wait(), 0));
 }
@@ -356,9 +359,11 @@ TEST_F(TerminalTest, CtrlCDuringACardWaitAbortsItClosesTheSessionAndKeepsTheLog)
                                        "\n" + kEndedByInterruption)));
 }
 
-TEST_F(TerminalTest, ASecondCtrlCEndsAtOnce) {
+TEST_F(TerminalTest, ASecondCtrlCEndsAtOnceKeepingTheLogsLastLineAndTheReport) {
   Simulator& sim = StartSim({"--operator", "passive"});
-  TerminalRun terminal(run.folder(), Settings({{7, sim.where()}}), {"--port", "07"});
+  const std::string report = run.folder() + "/report.json";
+  TerminalRun terminal(run.folder(), Settings({{7, sim.where()}}),
+                       {"--port", "07", "--report", report});
   ASSERT_TRUE(terminal.Expect("4- Apagar Tabela PIN-pad"));
   terminal.Type("3");
   ASSERT_TRUE(terminal.Expect("6- Teste de Menu"));
@@ -371,10 +376,19 @@ TEST_F(TerminalTest, ASecondCtrlCEndsAtOnce) {
   const auto second = std::chrono::steady_clock::now();
   terminal.Type("\x03");
   const int status = terminal.Wait();
-  EXPECT_LT(std::chrono::steady_clock::now() - second, std::chrono::seconds(1));
+  // The first Ctrl-C's abort and close would take seconds.
+  EXPECT_LT(std::chrono::steady_clock::now() - second, std::chrono::seconds(2));
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
   EXPECT_EQ(terminal.LocalModes() & kKeyModeOff, kKeyModeOff);
   kill(sim.pid(), SIGCONT);
+  // The last line, which had no line end yet, and the interruption reach the log.
+  EXPECT_TRUE(EndsWith(run.Log(), Crlf("Por Favor, insira seu cartao" + std::string(25, '=') +
+                                       "\n" + kEndedByInterruption)));
+  const Json written = Json::parse(ReadFile(report));
+  EXPECT_EQ(written["status"], "interrupted");
+  EXPECT_EQ(written["exit_code"], kInterruptedExitCode);
+  EXPECT_EQ(written["running"], "CHIP");
+  EXPECT_EQ(written["groups"], Json::array({"chip"}));
 }
 
 }  // namespace

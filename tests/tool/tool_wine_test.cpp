@@ -2,10 +2,14 @@
 // The Windows build of Dravinoscope under wine, with BRAVIK.DLL beside it, against the
 // simulated PIN pad on a COM port mapped to the simulator's pseudo-terminal: a session
 // through the menus with the keypad tests, and the complete test run from the command line
-// with its report.
+// with its report, its log in a folder of logs and its files in a folder of reports.
+#include <dirent.h>
+#include <sys/stat.h>
+
 #include <algorithm>
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "tool_fixture.h"
 #include "tool_report.h"
@@ -13,6 +17,19 @@
 
 namespace bravik_test {
 namespace {
+
+// The files in folder.
+std::vector<std::string> FilesIn(const std::string& folder) {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    closedir(dir);
+  }
+  return names;
+}
 
 class WineToolTest : public ToolTest {
  protected:
@@ -44,7 +61,8 @@ TEST_F(WineToolTest, TheWindowsToolConnectsToATypedPortRunsTheKeypadTestsAndEnds
                               "========================\n"
                               "\nFabricante....................[BRAVIK SIMULADOR]"
                               "\nModelo........................[SIMPAD-200]")));
-  EXPECT_TRUE(Holds(log, Crlf("\n\nPIN-pad ABECS (?).............[SIM]\n\n")));
+  EXPECT_TRUE(Holds(log, Crlf("\n\nPIN-pad ABECS (?).............[SIM]"
+                              "\nPorta serial..................[07]\n\n")));
   for (const char* label : {"TECLA NUMERICAS", "TECLA CLEAR", "TECLA CANCEL"})
     EXPECT_TRUE(Holds(log, "\r\n" + ResultLine(label, "OK"))) << label;
   EXPECT_TRUE(
@@ -53,10 +71,17 @@ TEST_F(WineToolTest, TheWindowsToolConnectsToATypedPortRunsTheKeypadTestsAndEnds
 }
 
 TEST_F(WineToolTest, TheWindowsToolRunsTheCompleteTestUnattendedAndReportsIt) {
-  StartWindowsTool({"--port", "07", "--run", "completo", "--report", "pinpad-0001.json"});
+  ASSERT_EQ(mkdir((run.folder() + "/logs").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((run.folder() + "/reports").c_str(), 0700), 0);
+  StartWindowsTool({"--port", "07", "--run", "completo", "--report", "pinpad-0001.json",
+                    "--log-dir", "logs", "--report-dir", "reports"});
   EXPECT_EQ(run.Finish(240000), 0) << run.console();
 
-  const std::string log = run.Log();
+  // The log, created under a new name, then renamed after the port and serial number.
+  const std::vector<std::string> logs = FilesIn(run.folder() + "/logs");
+  ASSERT_EQ(logs.size(), 1u);
+  EXPECT_TRUE(IsLogName(logs[0], "_porta07_SIM200000001")) << logs[0];
+  const std::string log = ReadFile(run.folder() + "/logs/" + logs[0]);
   EXPECT_TRUE(Holds(log, Crlf(std::string("\n\n") + kKeyTable + "\n\n")));
   for (const char* label : {"TECLA NUMERICAS", "TECLA CLEAR", "TECLA CANCEL", "TESTE TRILHA",
                             "CHIP", "CTLS", "TESTE DE MENU"})
@@ -75,6 +100,10 @@ TEST_F(WineToolTest, TheWindowsToolRunsTheCompleteTestUnattendedAndReportsIt) {
   EXPECT_TRUE(IsTimestamp(report["started"]) && IsTimestamp(report["ended"])) << report;
   EXPECT_EQ(report["status"], "passed");
   EXPECT_EQ(report["exit_code"], 0);
+  const std::string stem = logs[0].substr(0, logs[0].size() - 4);
+  EXPECT_EQ(Json::parse(ReadFile(run.folder() + "/reports/" + stem + ".json")), report);
+  EXPECT_EQ(Json::parse(ReadFile(run.folder() + "/reports/summary.json"))["pinpads"][0]["report"],
+            stem + ".json");
 }
 
 }  // namespace

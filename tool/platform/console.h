@@ -14,13 +14,20 @@ constexpr int kInterrupted = -3;  // an interruption was asked for (ConsoleInter
 // Puts the console in key-at-a-time mode and shows box-drawing characters; the console's
 // previous state comes back at exit. Takes over the interruptions: Ctrl-C, SIGTERM and
 // SIGHUP (on Windows Ctrl-C, Ctrl-Break and closing the console) only mark the run as
-// interrupted, which every wait then reports; a second one ends the program at once. On a
-// terminal, a stop (Ctrl-Z) gives the terminal its own mode back, and a continue in the
-// foreground takes key mode again.
+// interrupted, which every wait then reports. Only a second Ctrl-C (or Ctrl-Break) ends the
+// program at once; SIGTERM, SIGHUP and closing the console never do, however often they
+// come (a closing terminal sends SIGHUP twice). On a terminal, a stop (Ctrl-Z) gives the
+// terminal its own mode back, and a continue in the foreground takes key mode again.
 void ConsoleBegin();
 
 // True once an interruption was asked for.
 bool ConsoleInterrupted();
+
+// What a second Ctrl-C does before the program ends at once: end(context) runs on a thread
+// of its own while the program's threads may be inside a library call; it writes what must
+// not be lost (the end of the logs, the reports) and returns, and the program ends by the
+// signal (130 in a shell). Set once, after ConsoleBegin.
+void ConsoleOnSecondInterrupt(void (*end)(void* context), void* context);
 
 // Writes bytes of code page 437. Output is flushed at every line end or carriage return,
 // and before every wait for a key.

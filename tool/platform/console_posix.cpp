@@ -5,11 +5,13 @@
 // characters are written as their Unicode glyphs in UTF-8.
 //
 // The signal handlers do only what is safe there: an interruption sets a flag and writes a
-// byte to a pipe that every wait also watches, so that no wait misses it; a stop and a
-// continue change the terminal's mode.
+// byte to a pipe that every wait also watches, so that no wait misses it; a second Ctrl-C
+// writes a byte to another pipe, which a thread of its own waits on to end the program; a
+// stop and a continue change the terminal's mode.
 #include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <signal.h>
 #include <termios.h>
 #include <unistd.h>
@@ -35,10 +37,15 @@ struct Console {
   termios keys;   // key at a time, no echo
   int wakeRead;   // readable once an interruption was asked for; -1 before ConsoleBegin
   int wakeWrite;
+  int urgentRead;  // readable after a second Ctrl-C; -1 until ConsoleOnSecondInterrupt
+  int urgentWrite;
+  void (*endAtOnce)(void*);
+  void* endContext;
 };
 
-Console console = {false, {}, {}, -1, -1};
+Console console = {false, {}, {}, -1, -1, -1, -1, nullptr, nullptr};
 volatile sig_atomic_t interrupted;
+volatile sig_atomic_t ctrlCCount;  // SIGINTs so far
 
 // Code page 437 characters 179-218, the box-drawing block, as Unicode code points.
 const uint16_t kBoxGlyphs[] = {
@@ -75,18 +82,43 @@ void EndBySignal(int signalNumber) {
   raise(signalNumber);
 }
 
-void OnInterrupt(int signalNumber) {
-  if (interrupted) {
-    EndBySignal(signalNumber);
-    return;
-  }
-  interrupted = 1;
+// Writes a byte to a pipe that a wait or a thread watches.
+void Signal(int pipeWrite) {
   const int savedErrno = errno;
   const char byte = 0;
-  if (write(console.wakeWrite, &byte, 1) < 0) {
+  if (write(pipeWrite, &byte, 1) < 0) {
     // The flag alone still ends the next wait that looks at it.
   }
   errno = savedErrno;
+}
+
+void OnInterrupt(int signalNumber) {
+  const int ctrlC = signalNumber == SIGINT ? ++ctrlCCount : ctrlCCount;
+  if (!interrupted) {
+    interrupted = 1;
+    Signal(console.wakeWrite);
+    return;
+  }
+  // Only the person's second Ctrl-C escalates: a closing terminal's second SIGHUP, or a
+  // SIGTERM after a SIGHUP, must let the run end as interrupted with its files whole.
+  if (signalNumber != SIGINT || ctrlC < 2) return;
+  if (ctrlC == 2 && console.urgentWrite >= 0)
+    Signal(console.urgentWrite);
+  else
+    EndBySignal(signalNumber);
+}
+
+// Waits for a second Ctrl-C, has what must not be lost written, then ends the program by
+// the signal.
+void* WatchForSecondInterrupt(void*) {
+  char byte;
+  while (read(console.urgentRead, &byte, 1) < 0 && errno == EINTR) {
+  }
+  console.endAtOnce(console.endContext);
+  RestoreTerminal();
+  signal(SIGINT, SIG_DFL);
+  kill(getpid(), SIGINT);
+  for (;;) pause();
 }
 
 void OnQuit(int signalNumber) { EndBySignal(signalNumber); }
@@ -169,6 +201,27 @@ void ConsoleBegin() {
 }
 
 bool ConsoleInterrupted() { return interrupted != 0; }
+
+void ConsoleOnSecondInterrupt(void (*end)(void* context), void* context) {
+  int urgent[2];
+  if (pipe(urgent) != 0) return;  // a second Ctrl-C then ends at once, writing nothing
+  fcntl(urgent[0], F_SETFD, FD_CLOEXEC);
+  fcntl(urgent[1], F_SETFD, FD_CLOEXEC);
+  fcntl(urgent[1], F_SETFL, O_NONBLOCK);
+  console.endAtOnce = end;
+  console.endContext = context;
+  console.urgentRead = urgent[0];
+  // The signal handlers run on any thread: this one takes none of them.
+  sigset_t all, previous;
+  sigfillset(&all);
+  pthread_sigmask(SIG_BLOCK, &all, &previous);
+  pthread_t watcher;
+  if (pthread_create(&watcher, nullptr, WatchForSecondInterrupt, nullptr) == 0) {
+    pthread_detach(watcher);
+    console.urgentWrite = urgent[1];
+  }
+  pthread_sigmask(SIG_SETMASK, &previous, nullptr);
+}
 
 void ConsoleWrite(const char* bytes, int length) {
   for (int i = 0; i < length; ++i) {

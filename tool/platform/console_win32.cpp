@@ -2,7 +2,9 @@
 // The console on Windows: line input and echo off, output code page 437 for the box
 // characters, both restored at exit. Keys come from the console's input events; from a pipe
 // or a file they are its bytes. Ctrl-C, Ctrl-Break and closing the console mark the run as
-// interrupted; the waits look at the mark between short slices of their wait.
+// interrupted; the waits look at the mark between short slices of their wait. Windows runs
+// the handler of these events on a thread of its own, which also ends the program at once
+// on a second Ctrl-C.
 #include <windows.h>
 
 #include <cstdio>
@@ -14,8 +16,9 @@ namespace dravinoscope {
 namespace {
 
 constexpr UINT kBoxCodePage = 437;
-// How long a wait for bytes in a pipe sleeps between looks (a pipe cannot be waited on).
-constexpr DWORD kPipeLookIntervalMs = 5;
+// How long a wait for bytes in a pipe sleeps between looks (a pipe cannot be waited on):
+// a key typed into a pipe is rare, and a wait should cost next to nothing.
+constexpr DWORD kPipeLookIntervalMs = 25;
 // How often a long wait looks whether an interruption was asked for.
 constexpr DWORD kInterruptLookMs = 50;
 // Windows ends the process once the handler of a closing console returns, or after about
@@ -27,10 +30,13 @@ struct Console {
   bool isConsole;  // input is a console whose mode was changed
   DWORD savedMode;
   UINT savedCodePage;  // 0: the code page was not changed
+  void (*endAtOnce)(void*);
+  void* endContext;
 };
 
 Console console;
 volatile LONG interrupted;
+volatile LONG ctrlCCount;  // Ctrl-C and Ctrl-Break events so far
 
 void Restore() {
   if (console.isConsole) SetConsoleMode(console.input, console.savedMode);
@@ -44,14 +50,23 @@ void RestoreAtExit() {
 
 // Runs on a thread of its own that Windows starts for the event.
 BOOL WINAPI OnControlEvent(DWORD event) {
-  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT && event != CTRL_CLOSE_EVENT) return FALSE;
-  if (interrupted) {
-    Restore();
-    return FALSE;  // a second one: the default handler ends the process at once
+  if (event == CTRL_CLOSE_EVENT) {
+    // Never escalates: the run ends as interrupted within the grace Windows gives.
+    interrupted = 1;
+    Sleep(kCloseGraceMs);
+    return TRUE;
   }
-  interrupted = 1;
-  if (event == CTRL_CLOSE_EVENT) Sleep(kCloseGraceMs);
-  return TRUE;
+  if (event != CTRL_C_EVENT && event != CTRL_BREAK_EVENT) return FALSE;
+  const LONG count = InterlockedIncrement(&ctrlCCount);
+  if (count < 2) {
+    interrupted = 1;
+    return TRUE;
+  }
+  // A second one: what must not be lost is written, then the default handler ends the
+  // process at once.
+  if (count == 2 && console.endAtOnce) console.endAtOnce(console.endContext);
+  Restore();
+  return FALSE;
 }
 
 // What is left of a wait of waitMs begun at start (GetTickCount values, wrap-safe);
@@ -139,6 +154,11 @@ void ConsoleBegin() {
 }
 
 bool ConsoleInterrupted() { return interrupted != 0; }
+
+void ConsoleOnSecondInterrupt(void (*end)(void* context), void* context) {
+  console.endContext = context;
+  console.endAtOnce = end;
+}
 
 void ConsoleWrite(const char* bytes, int length) {
   for (int i = 0; i < length; ++i) {
