@@ -530,7 +530,8 @@ class Simulator {
       : ready_(folder + "/" + name + ".ready"), trace_(folder + "/" + name + ".trace") {
     std::vector<std::string> command = {PINPAD_SIM,          "--ready-file", ready_,
                                         "--trace",           trace_,         "--operator-delay",
-                                        "1",                 "--key-interval", "1"};
+                                        "1",                 "--key-interval", "1",
+                                        "--preload-tables"};  // card reads with its version
     command.insert(command.end(), extra.begin(), extra.end());
     process_ = std::make_unique<ChildProcess>(command);
     for (int i = 0; i < 500 && address_.empty(); ++i) {

@@ -637,49 +637,61 @@ BRAVIK_API int BRAVIK_CALL PP_AbecsLookResp(int position, int maxLength, int *id
 /* ==== ABECS 2 commands and parameters ================================================
  *
  * The identifiers belong to the ABECS standard; these are the ones Dravinoscope and
- * pinpad-sim use, with the commands they go with.
+ * pinpad-sim use, with the commands they go with. Binary values are most significant byte
+ * first; in a text for the display, 0Dh starts a new line (a line feed is refused).
  *
  *   command  run with             what it does                     answer read
  *   GIX      PP_AbecsExecNBlk     the PIN pad's identity           0x8001..0x8022
  *   GCD      PP_AbecsStartExec    digits typed in the clear        0x804D
  *   MNU      PP_AbecsStartExec    a menu on the PIN pad            0x804D
  *   CEX      PP_AbecsStartExec    waits for an event               0x8040
- *   EBX      PP_AbecsExecNBlk     enciphers data under DUKPT       0x804C
+ *   EBX      PP_AbecsExecNBlk     enciphers data under DUKPT       0x804E, 0x804C
  *   CLX      PP_AbecsExecNBlk     shows a text, ends the session   (none)
  *
  *   identifier  commands   value
- *   0x0001      GIX        the identifiers asked for, 2 bytes each; without it, all
- *   0x0003      EBX        mode of encipherment, 2 characters ("51")
+ *   0x0001      GIX        the identifiers asked for, 2 bytes each; without it, all, or
+ *                          019 from a PIN pad that requires the list
+ *   0x0003      EBX        method of encipherment, 2 characters ("51": DUKPT triple DES)
  *   0x0006      CEX        the events watched, 6 characters, "1" or "0": keys, magnetic
- *                          stripe, chip, contactless, then 2 more ("100100": keys and
- *                          contactless)
+ *                          stripe, chip ("2": its removal), contactless, then 2 more
+ *                          ("100100": keys and contactless)
  *   0x0009      EBX        DUKPT key index, 2 characters
  *   0x000B      GCD        index of the PIN pad's message to show, 2 bytes, binary
- *   0x000C      GCD, MNU   time-out in seconds, 1 byte, binary
- *   0x000F      EBX        the data, hexadecimal, a multiple of 16 digits
- *   0x001B      GCD, MNU,  text to show (MNU: the title); "\n" starts a new line
- *               CLX
- *   0x0020      MNU        one option of the menu; one record per option
+ *   0x000C      GCD, MNU,  time-out in seconds, 1 byte, binary
+ *               CEX
+ *   0x000D      GCD        minimum number of digits, 1 byte, binary
+ *   0x000E      GCD        maximum number of digits, 1 byte, binary
+ *   0x000F      EBX        the data: raw bytes, a multiple of 8, at most 256 (not
+ *                          hexadecimal digits)
+ *   0x001B      MNU, CLX   text to show (MNU: the title); 0Dh starts a new line
+ *   0x0020      MNU        one option of the menu, at most 24 characters; one record
+ *                          per option
  *   0x8001      GIX        serial number (ABECS_PP_SERNUM)
  *   0x8002      GIX        part number (ABECS_PP_PARTNBR)
  *   0x8003      GIX        model (ABECS_PP_MODEL)
  *   0x8004      GIX        manufacturer (ABECS_PP_MNNAME)
- *   0x8005      GIX        capabilities (ABECS_PP_CAPAB): "1"/"0" a contactless reader,
- *                          then the display: "0" text only, "1" graphic monochrome, "2"
- *                          graphic colour
+ *   0x8005      GIX        capabilities (ABECS_PP_CAPAB), 10 characters: "1"/"0" a
+ *                          contactless reader; the display: "0" text only, "1" graphic
+ *                          monochrome, "2" graphic colour; then 8 reserved
  *   0x8006      GIX        firmware version (ABECS_PP_SOVER)
  *   0x8007      GIX        version of the ABECS specification (ABECS_PP_SPECVER)
  *   0x8008      GIX        manufacturer's application version (ABECS_PP_MANVERS)
  *   0x8009      GIX        ABECS application version (ABECS_PP_APPVERS)
  *   0x800A      GIX        extension application version (ABECS_PP_GENVERS)
  *   0x8010      GIX        EMV kernel for chip cards (ABECS_PP_KRNLVER)
- *   0x8011..14  GIX        contactless EMV kernels: main, Mastercard, Visa, Amex
- *   0x8020      GIX        display size: lines (2 digits), columns (2 digits)
- *   0x8021      GIX        display resolution in pixels
- *   0x8022      GIX        image formats shown: "1"/"0" PNG, then JPG
- *   0x8040      CEX        the event, 2 digits
- *   0x804C      EBX        key serial number of the DUKPT key used
+ *   0x8011      GIX        contactless EMV kernel
+ *   0x8012      GIX        contactless kernel, Mastercard
+ *   0x8013      GIX        contactless kernel, Visa
+ *   0x8014      GIX        contactless kernel, Amex
+ *   0x8020      GIX        display size, 4 characters: lines (2 digits), columns (2 digits)
+ *   0x8021      GIX        display resolution in pixels, 8 characters: lines (4 digits),
+ *                          columns (4 digits), "LLLLCCCC"
+ *   0x8022      GIX        image formats shown, 2 characters: "1"/"0" PNG, then JPG
+ *   0x8040      CEX        the event, 2 characters
+ *   0x804C      EBX        key serial number of the DUKPT key used, 10 bytes; only for a
+ *                          DUKPT method
  *   0x804D      GCD, MNU   the digits typed; the option chosen (2 digits, from "01")
+ *   0x804E      EBX        the enciphered data: raw bytes, a multiple of 8, at most 256
  */
 
 /* ==== Sessions ========================================================================

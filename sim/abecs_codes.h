@@ -15,12 +15,14 @@ enum Status {
   kStTimeout = 12,           // the operator did not act in time
   kStCancel = 13,            // the operator pressed CANCEL
   kStMandatoryMissing = 19,  // a mandatory parameter is missing
-  kStTablesDiffer = 20,      // the tables differ from the version given
+  kStTablesDiffer = 20,      // the tables differ from the version given, or there are none
+  kStTableError = 21,        // a table record the PIN pad does not store
   kStMagReadError = 41,
   kStKeyMissing = 42,  // no key in that slot
   kStNoCard = 43,
   kStMuteCard = 60,
-  kStNoCardApplication = 70,  // none of the candidate applications is in the tables
+  kStNoCardApplication = 70,         // no application of the chip card is in the tables
+  kStNoContactlessApplication = 84,  // the same for a contactless card
 };
 
 struct StatusName {

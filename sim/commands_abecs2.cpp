@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <cstring>
 
+#include "abecs2_params.h"
 #include "commands.h"
-#include "crypto.h"
+#include "dukpt.h"
+#include "keys.h"
 #include "text.h"
 
 namespace sim {
@@ -23,9 +25,7 @@ constexpr uint16_t kRespPartNumber = 0x8002, kRespEvent = 0x8040, kRespKsn = 0x8
 // GCD's messages are the standard's fixed table, indexes 0001h to 0035h.
 constexpr int kFirstMessageIndex = 0x0001, kLastMessageIndex = 0x0035;
 constexpr int kMaxEntryDigits = 32;
-constexpr int kMaxMenuOptions = 20, kMaxMenuOptionLength = 24;
-constexpr size_t kMaxEbxData = 256;
-constexpr size_t kEbxBlock = 8;
+constexpr int kMaxMenuOptions = 20;
 constexpr size_t kCapabilitiesLength = 10;
 constexpr char kLineBreak = '\x0D';  // inside a display text
 
@@ -78,13 +78,24 @@ bool IdentityValue(const Config& config, const IdentityRow& row, std::string* va
   return true;
 }
 
+// A request parameter as the table of parameters has it: taken by this command, of its length.
+// Identifiers the table does not have are left to the command (which ignores them).
+bool FitsTable(const char* code, const Record& record) {
+  const Abecs2Param* row = FindAbecs2Param(record.id);
+  if (!row) return true;
+  int length = static_cast<int>(record.value.size());
+  return record.id < kFirstAnswerParam && std::strstr(row->commands, code) != nullptr &&
+         length >= row->minLength && (row->maxLength == 0 || length <= row->maxLength) &&
+         length % row->multiple == 0 &&
+         (row->form != ParamForm::kDisplayText || record.value.find('\n') == std::string::npos);
+}
+
 bool ParseParams(const Command& c, std::vector<Record>* records, Reply* r) {
-  if (!c.wellFormed || !ParseRecords(c, records)) {
-    Invalid(r);
-    return false;
-  }
   r->recordForm = true;
-  return true;
+  bool ok = c.wellFormed && ParseRecords(c, records);
+  for (size_t i = 0; ok && i < records->size(); ++i) ok = FitsTable(c.code, (*records)[i]);
+  if (!ok) Invalid(r);
+  return ok;
 }
 
 // A value of one or two bytes, most significant first; -1 for any other length.
@@ -100,7 +111,6 @@ void DoGix(const Command& c, Session* s, Reply* r, Wait*) {
   if (!ParseParams(c, &params, r)) return;
   const Record* list = FindRecord(params, kParIdList);
   if (!list && s->config->gixListRequired) return Missing(r);
-  if (list && list->value.size() % 2 != 0) return Invalid(r);
   for (const IdentityRow& row : kIdentityRows) {
     if (list) {
       bool wanted = false;
@@ -117,8 +127,7 @@ void DoGix(const Command& c, Session* s, Reply* r, Wait*) {
 // PP_TIMEOUT in seconds (one byte); without it the wait takes absentMeans.
 int TimeoutParam(const std::vector<Record>& params, int absentMeans) {
   const Record* timeout = FindRecord(params, kParTimeout);
-  return timeout && timeout->value.size() == 1 ? static_cast<uint8_t>(timeout->value[0])
-                                               : absentMeans;
+  return timeout ? static_cast<uint8_t>(timeout->value[0]) : absentMeans;
 }
 
 WaitResult OnDigits(Wait* w, const Action& a, Session*, Reply* r) {
@@ -141,7 +150,7 @@ void DoGcd(const Command& c, Session*, Reply* r, Wait* w) {
   const Record* maximum = FindRecord(params, kParMaxDigits);
   int minDigits = minimum ? BinaryValue(*minimum) : 0;
   int maxDigits = maximum ? BinaryValue(*maximum) : kMaxEntryDigits;
-  if (index->value.size() != 2 || message < kFirstMessageIndex || message > kLastMessageIndex ||
+  if (message < kFirstMessageIndex || message > kLastMessageIndex ||
       minDigits < 0 || maxDigits < 1 || maxDigits > kMaxEntryDigits || minDigits > maxDigits)
     return Invalid(r);
   r->waits = true;
@@ -177,11 +186,7 @@ void DoMnu(const Command& c, Session*, Reply* r, Wait* w) {
   std::vector<Record> params;
   if (!ParseParams(c, &params, r)) return;
   int options = 0;
-  for (const Record& p : params) {
-    if (p.id != kParMenuOption) continue;
-    if (p.value.size() > static_cast<size_t>(kMaxMenuOptionLength)) return Invalid(r);
-    ++options;
-  }
+  for (const Record& p : params) options += p.id == kParMenuOption;
   if (options == 0) return Missing(r);
   if (options > kMaxMenuOptions) return Invalid(r);
   const Record* title = FindRecord(params, kParDisplayText);
@@ -228,7 +233,6 @@ void DoCex(const Command& c, Session* s, Reply* r, Wait* w) {
   const Record* options = FindRecord(params, kParCexOptions);
   if (!options) return Missing(r);
   const std::string& o = options->value;
-  if (o.size() < 4) return Invalid(r);
   w->keys = SelectionFlag(o, 0, false) == '1';
   w->mag = SelectionFlag(o, 1, false) == '1';
   char chip = SelectionFlag(o, 2, true);
@@ -249,10 +253,13 @@ void DoCex(const Command& c, Session* s, Reply* r, Wait* w) {
   if (w->ctls) w->onTimeout = OnCexTimeout;
 }
 
-// PP_DATAIN is raw bytes, a multiple of 8 and at most 256. Every method is served from the
-// DUKPT serial numbers of the data keys: the answer is PP_DATAOUT and PP_KSN. PP_DATAOUT is the
-// data under two-key triple DES (ECB) with a key made of the serial number's 10 bytes and its
-// first 6: hosts can recompute it, not check it against a real key.
+// The methods of encipherment EBX offers here (PP_METHOD): DUKPT triple DES for data, ECB.
+// Every other value, including the standard's master-key and CBC methods, answers 11.
+const char* const kEbxMethods[] = {"51"};
+
+// PP_DATAIN is raw bytes, a multiple of 8 and at most 256. The answer is PP_DATAOUT and, as the
+// method is a DUKPT one, PP_KSN: the serial number of the key used, after which the slot's
+// counter moves on.
 void DoEbx(const Command& c, Session* s, Reply* r, Wait*) {
   std::vector<Record> params;
   if (!ParseParams(c, &params, r)) return;
@@ -261,23 +268,16 @@ void DoEbx(const Command& c, Session* s, Reply* r, Wait*) {
   const Record* index = FindRecord(params, kParKeyIndex);
   if (!data || !method || !index) return Missing(r);
   int slot = index->value.size() == 2 ? ParseDigits(index->value.data(), 2) : -1;
-  if (data->value.empty() || data->value.size() % kEbxBlock != 0 ||
-      data->value.size() > kMaxEbxData || method->value.size() != 2 || slot < 0)
-    return Invalid(r);
-  const std::string& ksn = s->config->ksns[kKsnData3Des][slot];
-  if (ksn.empty()) {
-    r->status = kStKeyMissing;
-    return;
-  }
-  uint8_t serial[10], key[16], out[kMaxEbxData];
-  HexToBytes(ksn.data(), 10, serial);
-  std::memcpy(key, serial, 10);
-  std::memcpy(key + 10, serial, 6);
-  int length = static_cast<int>(data->value.size());
-  if (!DesEcb(true, key, 16, reinterpret_cast<const uint8_t*>(data->value.data()), length, out))
-    return Invalid(r);
-  r->records.push_back(Record{kRespDataOut, std::string(reinterpret_cast<char*>(out), length)});
-  r->records.push_back(Record{kRespKsn, std::string(reinterpret_cast<char*>(serial), 10)});
+  bool offered = false;
+  for (const char* m : kEbxMethods) offered |= method->value == m;
+  if (!offered || slot < 0) return Invalid(r);
+  std::string out, ksn;
+  r->status = DukptData(*s->config, &s->dukpt, slot, data->value, &out, &ksn);
+  if (r->status != kStOk) return;
+  uint8_t serial[kKsnSize];
+  HexToBytes(ksn.data(), kKsnSize, serial);
+  r->records.push_back(Record{kRespDataOut, out});
+  r->records.push_back(Record{kRespKsn, std::string(reinterpret_cast<char*>(serial), kKsnSize)});
 }
 
 void DoClx(const Command& c, Session* s, Reply* r, Wait*) {

@@ -137,17 +137,28 @@ PinInput ParsePinInput(const std::string& input) {
   return p;
 }
 
+// The DUKPT table of a PIN method ('2' DES, '3' triple DES), or -1 for a master-key method.
+int DukptPinTable(char method) {
+  return method == '2' ? kKsnPinDes : method == '3' ? kKsnPin3Des : -1;
+}
+
 WaitResult OnPinKey(Wait* w, const Action& a, Session* s, Reply* r) {
   if (a.kind != ActionKind::kKey) return WaitResult::kContinue;
   WaitResult result = TypeDigit(w, a.key, true, r);
   if (result != WaitResult::kDone || r->status != kStOk) return result;
   PinInput p = ParsePinInput(w->input);
-  std::string block;
-  r->status =
-      EncipherPinBlock(*s->config, p.method, p.slot, p.workingKey, p.pan, w->entered, &block);
+  std::string block, ksn;
+  int dukptTable = DukptPinTable(p.method);
+  if (dukptTable >= 0) {
+    r->status = DukptPinBlock(*s->config, &s->dukpt, dukptTable, p.slot, p.pan, w->entered,
+                              &block, &ksn);
+  } else {
+    r->status =
+        EncipherPinBlock(*s->config, p.method, p.slot, p.workingKey, p.pan, w->entered, &block);
+    ksn = std::string(20, '0');  // a master-key PIN block has no key serial number
+  }
   Wipe(&w->entered[0], static_cast<int>(w->entered.size()));
-  // A master-key PIN block has no key serial number: 20 zeros stand in its place.
-  if (r->status == kStOk) r->fields.push_back(block + std::string(20, '0'));
+  if (r->status == kStOk) r->fields.push_back(block + ksn);
   return WaitResult::kDone;
 }
 
@@ -166,7 +177,11 @@ void DoGetPin(const Command& c, Session* s, Reply* r, Wait* w) {
     return Invalid(r);
   // Check the key now, so that a missing key is reported before anyone types.
   std::string probe;
-  int status = EncipherPinBlock(*s->config, p.method, p.slot, p.workingKey, p.pan, "0000", &probe);
+  int dukptTable = DukptPinTable(p.method);
+  int status =
+      dukptTable >= 0
+          ? (s->dukpt.next[dukptTable][p.slot].empty() ? kStKeyMissing : kStOk)
+          : EncipherPinBlock(*s->config, p.method, p.slot, p.workingKey, p.pan, "0000", &probe);
   if (status != kStOk) {
     r->status = status;
     return;
@@ -196,8 +211,10 @@ void DoGetDukpt(const Command& c, Session* s, Reply* r, Wait*) {
   if (!OneField(c, 3, 3)) return Invalid(r);
   std::string input = FieldText(c, 0);
   int slot = ParseDigits(input.data() + 1, 2);
-  if (slot < 0 || (input[0] != '2' && input[0] != '3')) return Invalid(r);
-  const std::string& ksn = s->config->ksns[input[0] == '2' ? kKsnPinDes : kKsnPin3Des][slot];
+  int table = DukptPinTable(input[0]);
+  if (slot < 0 || table < 0) return Invalid(r);
+  // The serial number of the key the slot uses next.
+  const std::string& ksn = s->dukpt.next[table][slot];
   if (ksn.empty()) {
     r->status = kStKeyMissing;
     return;
@@ -228,19 +245,14 @@ void DoChangeParameter(const Command& c, Session*, Reply* r, Wait*) {
 
 // --- Cards ---
 
-// Table kind of an AID record (the character after a record's length digits).
-constexpr char kAidTable = '1';
+// What a swipe names in place of an application: no table record.
+constexpr char kNoApplication[] = "0000";
 
-// The card as GCR answers it. candidate: the acquirer and record index of the application
-// chosen from the request's list ("": none named).
+// The card as GCR answers it: card type, status, application type, the application's
+// acquirer and record index, the tracks and the card's data.
 std::string CardOutput(const Session& s, const std::string& type, int tracks,
-                       const std::string& request, const std::string& candidate) {
+                       const std::string& appType, const std::string& application) {
   const Card& card = s.config->card;
-  std::string appType = request.size() >= 4 ? request.substr(2, 2) : "01";
-  if (appType == "99" || appType == "00") appType = "01";
-  std::string acquirer = request.size() >= 2 ? request.substr(0, 2) : "01";
-  if (acquirer == "00") acquirer = "01";
-  std::string application = candidate.empty() ? acquirer + "01" : candidate;
   std::string out = type + "0" + appType + application;
   out += CardTrackField(card, 1, tracks) + CardTrackField(card, 2, tracks) +
          CardTrackField(card, 3, tracks);
@@ -328,31 +340,27 @@ void DoRemoveCard(const Command& c, Session* s, Reply* r, Wait* w) {
 // and record index (2).
 int CandidateCount(const std::string& request) { return ParseDigits(request.data() + 38, 2); }
 
-// The first candidate whose AID record the tables hold, as its 4 characters; "" when there
-// is none. A request without candidates takes any application: "-".
-std::string CandidateInTables(const Session& s, const std::string& request) {
-  int n = CandidateCount(request);
-  if (n <= 0) return "-";
-  for (int i = 0; i < n; ++i) {
-    std::string entry = request.substr(40 + 4 * i, 4);
-    int acquirer = ParseDigits(entry.data(), 2);
-    if (acquirer < 1) continue;
-    for (const std::string& record : s.tables.records[acquirer])
-      if (record[3] == kAidTable && record.compare(6, 2, entry, 2, 2) == 0) return entry;
-  }
-  return std::string();
-}
+// The card types of GCR.
+constexpr char kMagneticCard[] = "00", kChipCard[] = "03", kContactlessStripeCard[] = "05",
+               kContactlessChipCard[] = "06";
 
-// The answer of a chip or contactless read: the card, or status 70 when none of the
-// request's candidate applications is in the tables.
-void ReadChipCard(const Session& s, const std::string& type, const std::string& request,
-                  Reply* r) {
-  std::string candidate = CandidateInTables(s, request);
-  if (candidate.empty()) {
-    r->status = kStNoCardApplication;
+// The answer of a chip or contactless read: the card with the AID record its application
+// selects, or the status of no matching application (70 for a chip, 84 contactless).
+void ReadApplicationCard(const Session& s, const char* type, const std::string& request,
+                         Reply* r) {
+  std::string application, appType;
+  if (!ChooseApplication(s.tables, request, s.config->card.aids, &application, &appType)) {
+    r->status = std::strcmp(type, kChipCard) == 0 ? kStNoCardApplication : kStNoContactlessApplication;
     return;
   }
-  r->fields.push_back(CardOutput(s, type, 3, request, candidate == "-" ? "" : candidate));
+  r->fields.push_back(CardOutput(s, type, 3, appType, application));
+}
+
+// A swipe names no application: its type is the request's, credit when the request takes any.
+std::string SwipeOutput(const Session& s, const std::string& request, int tracks) {
+  std::string appType = request.substr(2, 2);
+  if (appType == "99" || appType == "00") appType = "01";
+  return CardOutput(s, kMagneticCard, tracks, appType, kNoApplication);
 }
 
 WaitResult OnCard(Wait* w, const Action& a, Session* s, Reply* r) {
@@ -362,7 +370,7 @@ WaitResult OnCard(Wait* w, const Action& a, Session* s, Reply* r) {
     return WaitResult::kDone;
   }
   if (a.kind == ActionKind::kSwipe) {
-    r->fields.push_back(CardOutput(*s, "00", a.tracks, w->input, ""));
+    r->fields.push_back(SwipeOutput(*s, w->input, a.tracks));
     return WaitResult::kDone;
   }
   if (a.kind == ActionKind::kInsert && a.mute) {
@@ -370,11 +378,12 @@ WaitResult OnCard(Wait* w, const Action& a, Session* s, Reply* r) {
     return WaitResult::kDone;
   }
   if (a.kind == ActionKind::kInsert) {
-    ReadChipCard(*s, "03", w->input, r);
+    ReadApplicationCard(*s, kChipCard, w->input, r);
     return WaitResult::kDone;
   }
   if (a.kind == ActionKind::kTap && w->ctls) {
-    ReadChipCard(*s, "06", w->input, r);
+    ReadApplicationCard(*s, a.stripeOnly ? kContactlessStripeCard : kContactlessChipCard,
+                        w->input, r);
     return WaitResult::kDone;
   }
   return WaitResult::kContinue;
@@ -395,7 +404,7 @@ void StartCardWait(const std::string& request, Session* s, Reply* r, Wait* w) {
     if (s->cardMute)
       r->status = kStMuteCard;
     else
-      ReadChipCard(*s, "03", request, r);
+      ReadApplicationCard(*s, kChipCard, request, r);
     return;
   }
   r->waits = true;
@@ -429,7 +438,8 @@ void DoGetCard(const Command& c, Session* s, Reply* r, Wait* w) {
   int index = ParseDigits(request.data(), 2);
   const Tables& t = s->tables;
   const std::string& held = index == 0 ? t.generalVersion : t.versions[index];
-  if (t.stale || held != request.substr(28, 10)) {
+  // A PIN pad without tables (as from the factory) asks for them, whatever the version.
+  if (t.stale || TablesEmpty(t) || held != request.substr(28, 10)) {
     s->gcrSuspended = true;
     s->gcrInput = request;
     s->loadedSinceSuspend = false;
@@ -484,7 +494,11 @@ void DoFinishChip(const Command& c, Session* s, Reply* r, Wait*) {
       "000");
 }
 
-void DoChipDirect(const Command& c, Session*, Reply* r, Wait*) {
+// Reader '0' is the card reader: the card must be in to be powered on or off, and powered on
+// for an APDU (operations 2 and 3); otherwise the answer is 43, as for a reader with no card. A
+// mute card does not answer the power-on (60). The other readers (the SAM slots) answer as
+// present SAMs do.
+void DoChipDirect(const Command& c, Session* s, Reply* r, Wait*) {
   if (!OneField(c, 5, 999)) return Invalid(r);
   std::string input = FieldText(c, 0);
   int n = ParseDigits(input.data() + 2, 3);
@@ -495,26 +509,23 @@ void DoChipDirect(const Command& c, Session*, Reply* r, Wait*) {
   } else if (size != 5 + 2 * n) {
     return Invalid(r);
   }
+  if (input[1] < '0' || input[1] > '3') return Invalid(r);
+  bool cardReader = input[0] == '0';
+  bool powering = input[1] == '0' || input[1] == '1';
+  if (cardReader && (!s->cardInserted || (!powering && !s->cardPowered))) {
+    r->status = kStNoCard;
+    return;
+  }
+  if (cardReader && input[1] == '1' && s->cardMute) {
+    r->status = kStMuteCard;
+    return;
+  }
+  if (cardReader && powering) s->cardPowered = input[1] == '1';
   // Operations: 0 power off (nothing to answer), 1 power on (the ATR), 2 an APDU and 3 a
   // PIN-related operation (the status word 9000).
-  switch (input[1]) {
-    case '0':
-      r->fields.push_back("000");
-      break;
-    case '1':
-      r->fields.push_back(
-          "009"
-          "3B6500002063CB6A00");
-      break;
-    case '2':
-    case '3':
-      r->fields.push_back(
-          "002"
-          "9000");
-      break;
-    default:
-      Invalid(r);
-  }
+  static const char* const kAnswers[] = {"000", "009" "3B6500002063CB6A00", "002" "9000",
+                                         "002" "9000"};
+  r->fields.push_back(kAnswers[input[1] - '0']);
 }
 
 void DoGeneric(const Command& c, Session*, Reply* r, Wait*) {
@@ -526,8 +537,6 @@ void DoGeneric(const Command& c, Session*, Reply* r, Wait*) {
 }
 
 // --- Tables ---
-
-constexpr char kErasedVersion[] = "0000000000";
 
 // The version held for an acquirer index ("00": the version of the last load of all).
 std::string& HeldVersion(Tables* t, int index) {
@@ -548,7 +557,9 @@ void DoTableLoadInit(const Command& c, Session* s, Reply* r, Wait*) {
 }
 
 // Records: n (2), then n records of length (3, counting itself), table kind (1), acquirer (2),
-// record index (2) and data. A record of another acquirer than TLI's (unless "00") is dropped.
+// record index (2) and data. A list that does not add up answers 11; a record the PIN pad does
+// not store (see ValidTableRecord) answers 21, and none of the command's records is kept. A
+// record of another acquirer than TLI's (unless "00") is dropped.
 void DoTableLoadRec(const Command& c, Session* s, Reply* r, Wait*) {
   Tables& t = s->tables;
   if (!t.loading) {
@@ -562,13 +573,16 @@ void DoTableLoadRec(const Command& c, Session* s, Reply* r, Wait*) {
   std::vector<std::string> records;
   for (int i = 0; i < count; ++i) {
     int length = position + 3 <= size ? ParseDigits(input.data() + position, 3) : -1;
-    if (length < 8 || position + length > size) return Invalid(r);
+    if (length < 3 || position + length > size) return Invalid(r);
     records.push_back(input.substr(position, length));
     position += length;
   }
   if (count < 0 || position != size) return Invalid(r);
   for (const std::string& record : records)
-    if (ParseDigits(record.data() + 4, 2) < 1) return Invalid(r);
+    if (!ValidTableRecord(record)) {
+      r->status = kStTableError;
+      return;
+    }
   for (const std::string& record : records)
     if (t.loadAcquirer == "00" || record.compare(4, 2, t.loadAcquirer) == 0)
       t.loadRecords.push_back(record);
@@ -592,8 +606,8 @@ void DoTableLoadEnd(const Command& c, Session* s, Reply* r, Wait*) {
   for (std::string& record : t.loadRecords)
     t.records[ParseDigits(record.data() + 4, 2)].push_back(std::move(record));
   t.loadRecords.clear();
-  t.generalVersion = index == 0 ? t.loadVersion : kErasedVersion;
-  if (t.loadVersion != kErasedVersion) {
+  t.generalVersion = index == 0 ? t.loadVersion : kNoTablesVersion;
+  if (t.loadVersion != kNoTablesVersion) {
     t.stale = false;
     s->loadedSinceSuspend = true;
   }

@@ -6,7 +6,9 @@
 
 #include <cstdio>
 #include <fstream>
+#include <sstream>
 
+#include "dukpt.h"
 #include "text.h"
 
 namespace sim {
@@ -14,6 +16,7 @@ namespace {
 
 const char* const kKeyTableNames[kKeyTableCount] = {"pin_des", "pin_3des", "data_des", "data_3des"};
 const char* const kKsnTableNames[kKsnTableCount] = {"ksn_pin_des", "ksn_pin_3des", "ksn_data_3des"};
+const char* const kBdkTableNames[kKsnTableCount] = {"bdk_pin_des", "bdk_pin_3des", "bdk_data_3des"};
 
 // Default key table: the slots each acquirer uses, with keys that embed the slot number.
 struct DefaultSlots {
@@ -32,10 +35,11 @@ const DefaultSlots kDefaultKeys[] = {
     {kData3Des, "FEDCBA98765432100123456789AB", "", {2, 10, 12, 14, 17}},
 };
 
+// Initial key serial numbers (counter 0): the slot's first key is counter 1.
 const DefaultSlots kDefaultKsns[] = {
-    {kKsnPinDes, "FFFF01110000", "E00001", {1}},
-    {kKsnPin3Des, "FFFF02220000", "E00001", {1, 2, 3, 5, 8, 12, 14, 16, 17, 19, 20, 22}},
-    {kKsnData3Des, "FFFF03330000", "E00001", {1, 2, 3, 5, 8, 12, 14, 16, 17, 19, 20}},
+    {kKsnPinDes, "FFFF01110000", "E00000", {1}},
+    {kKsnPin3Des, "FFFF02220000", "E00000", {1, 2, 3, 5, 8, 12, 14, 16, 17, 19, 20, 22}},
+    {kKsnData3Des, "FFFF03330000", "E00000", {1, 2, 3, 5, 8, 12, 14, 16, 17, 19, 20}},
 };
 
 std::string SlotText(int slot) {
@@ -49,6 +53,8 @@ void SetDefaultKeys(Config* config) {
     for (auto& key : table) key.clear();
   for (auto& table : config->ksns)
     for (auto& ksn : table) ksn.clear();
+  for (auto& table : config->bdks)
+    for (auto& bdk : table) bdk = kDukptTestBdk;
   for (const DefaultSlots& row : kDefaultKeys)
     for (int i = 0; row.slots[i] != 0; ++i) {
       std::string slot = SlotText(row.slots[i]);
@@ -177,6 +183,7 @@ const BoolSetting kBoolSettings[] = {
     {"device", "notify", &Config::notify},
     {"device", "gix_list_required", &Config::gixListRequired},
     {"tables", "stale", &Config::tablesStale},
+    {"tables", "preload", &Config::preloadTables},
 };
 
 // Settings that need their own rule. Returns "" when taken, else the reason it is refused.
@@ -209,6 +216,17 @@ std::string ApplyRuledSetting(const std::string& section, const std::string& nam
       config->cooperative = false;
     else
       return "mode must be cooperative or passive";
+    return "";
+  }
+  if (section == "card" && name == "aids") {  // separated by blanks
+    std::istringstream words(value);
+    config->card.aids.clear();
+    for (std::string aid; words >> aid;) {
+      if (aid.size() < 2 || aid.size() > 32 || aid.size() % 2 != 0 || !IsHex(aid))
+        return "an AID is 1 to 16 bytes in hexadecimal";
+      config->card.aids.push_back(aid);
+    }
+    if (config->card.aids.empty()) return "the card has at least one AID";
     return "";
   }
   if (section == "tables" && name == "version") {
@@ -251,9 +269,21 @@ std::string ApplyRuledSetting(const std::string& section, const std::string& nam
     for (int t = 0; t < kKsnTableCount; ++t)
       if (table == kKsnTableNames[t]) {
         if (slot < 0) return "the slot is two digits after the dot";
-        if (!value.empty() && (value.size() != 20 || !IsHex(value)))
+        uint8_t serial[kKsnSize];
+        if (!value.empty() && (value.size() != 2 * kKsnSize || !IsHex(value)))
           return "the key serial number is 20 hexadecimal digits";
+        if (!value.empty() && HexToBytes(value.data(), kKsnSize, serial) &&
+            CounterOneBits(KsnCounter(serial)) > kMaxCounterOneBits)
+          return "the counter (the last 21 bits) has more than ten one-bits";
         config->ksns[t][slot] = value;
+        return "";
+      }
+    for (int t = 0; t < kKsnTableCount; ++t)
+      if (table == kBdkTableNames[t]) {
+        if (slot < 0) return "the slot is two digits after the dot";
+        if (value.size() != 2 * kDukptKeySize || !IsHex(value))
+          return "the base derivation key is 32 hexadecimal digits";
+        config->bdks[t][slot] = value;
         return "";
       }
   }
@@ -298,7 +328,8 @@ Config DefaultConfig() {
                      "SIMULADOR/CARTAO",
                      "301231",
                      "CREDITO SIMULADO",
-                     "201"};
+                     "201",
+                     {"A0000000041010"}};
   return config;
 }
 

@@ -6,12 +6,16 @@
 
 #include <map>
 #include <string>
+#include <vector>
 
 namespace sim {
 
 enum class Profile { kClassic, kAbecs2 };
 
 constexpr int kSlotCount = 100;
+
+// The base derivation key of the standard's published DUKPT examples, every slot's default.
+constexpr char kDukptTestBdk[] = "0123456789ABCDEFFEDCBA9876543210";
 
 // Master-key tables: the master key of a slot deciphers the working key a command carries.
 enum KeyTable { kPinDes, kPin3Des, kDataDes, kData3Des, kKeyTableCount };
@@ -36,6 +40,7 @@ struct Identity {
 
 struct Card {
   std::string pan, track1, track2, track3, cardholder, expiry, label, serviceCode;
+  std::vector<std::string> aids;  // the chip's applications, hexadecimal, the card's first first
 };
 
 struct Config {
@@ -44,9 +49,13 @@ struct Config {
   bool gixListRequired = false;  // GIX without an identifier list answers 19, not everything
   Identity identity;
   std::string masterKeys[kKeyTableCount][kSlotCount];  // hexadecimal; empty: no key
-  std::string ksns[kKsnTableCount][kSlotCount];        // 20 hexadecimal digits; empty: none
+  // DUKPT slots: the key serial number where the slot's counter stands (20 hexadecimal
+  // digits; empty: no key) and the base derivation key its initial key comes from.
+  std::string ksns[kKsnTableCount][kSlotCount];
+  std::string bdks[kKsnTableCount][kSlotCount];
   std::map<int, Network> networks;                     // GIN indexes 01..99
-  std::string tableVersion = "0000000100";
+  bool preloadTables = false;  // start with tables loaded, not as from the factory
+  std::string tableVersion = "0000000100";  // the version of preloaded tables
   bool tablesStale = false;
   int inputTimeoutS = 120;
   bool notify = true;

@@ -179,7 +179,7 @@ void ApplyAction(const Action& action, uint64_t nowMs) {
     s.cardInserted = true;
     s.cardMute = action.mute;
   } else if (action.kind == ActionKind::kRemove) {
-    s.cardInserted = s.cardMute = false;
+    s.cardInserted = s.cardMute = s.cardPowered = false;
   }
   if (!engine.waiting || !engine.wait.onAction) return;
   Reply reply;
@@ -330,9 +330,8 @@ void DeviceInit(const Config* config, const Faults* faults) {
   ChaosInit(faults->chaosRate, faults->chaosSeed);
   Session& s = engine.session;
   s.config = config;
-  s.tables.generalVersion = config->tableVersion;
-  for (std::string& version : s.tables.versions) version = config->tableVersion;
-  s.tables.stale = config->tablesStale;
+  InitTables(*config, &s.tables);
+  LoadDukptSlots(*config, &s.dukpt);
   LinkReset();
 }
 

@@ -9,8 +9,10 @@
 
 #include "abecs_codes.h"
 #include "config.h"
+#include "keys.h"
 #include "options.h"
 #include "payload.h"
+#include "tables.h"
 
 namespace sim {
 
@@ -24,6 +26,7 @@ struct Action {
   ActionKind kind = ActionKind::kKey;
   int key = 0;              // kKey
   int tracks = 7;           // kSwipe: bit 0 track 1, bit 1 track 2, bit 2 track 3
+  bool stripeOnly = false;  // kTap: a contactless card read as a magnetic stripe
   bool unreadable = false;  // kSwipe: a stripe the magnetic reader cannot read
   bool mute = false;        // kInsert: a chip that does not answer
   int choice = 0;           // kMenu
@@ -75,19 +78,6 @@ struct Reply {
   bool unknown = false;       // answered with ERR
 };
 
-constexpr int kAcquirerCount = 100;  // acquirer indexes 00 (all) to 99
-
-// The tables the PIN pad holds, per acquirer network (01..99), and a load in progress.
-struct Tables {
-  std::string generalVersion;  // PP_GetTimeStamp "00": the version of the last load of all
-  std::string versions[kAcquirerCount];
-  std::vector<std::string> records[kAcquirerCount];  // each record whole, from its length digits on
-  bool stale = false;
-  bool loading = false;
-  std::string loadAcquirer, loadVersion;
-  std::vector<std::string> loadRecords;
-};
-
 struct Session {
   const Config* config = nullptr;
   bool secure = false;
@@ -95,7 +85,9 @@ struct Session {
   std::string display;        // the last text shown on the display
   bool cardInserted = false;  // a chip card in the reader
   bool cardMute = false;
+  bool cardPowered = false;  // CHP powered the chip card on
   Tables tables;
+  DukptSlots dukpt;
   bool gcrSuspended = false;
   std::string gcrInput;
   bool loadedSinceSuspend = false;

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "crypto.h"
+#include "dukpt.h"
 #include "text.h"
 
 namespace sim {
@@ -31,7 +32,102 @@ int WorkingKey(const Config& config, char method, int slot, const std::string& w
   return ok ? kOk : kBad;
 }
 
+// The slot's base derivation key and a key serial number, checked; a status.
+int DukptInputs(const Config& config, int table, int slot, const std::string& ksn,
+                uint8_t bdk[kDukptKeySize], uint8_t serial[kKsnSize]) {
+  if (slot < 0 || slot >= kSlotCount) return kBad;
+  if (config.ksns[table][slot].empty()) return kMissing;
+  if (ksn.size() != 2 * kKsnSize || !HexToBytes(ksn.data(), kKsnSize, serial)) return kBad;
+  if (!HexToBytes(config.bdks[table][slot].data(), kDukptKeySize, bdk)) return kMissing;
+  return kOk;
+}
+
+// Moves a slot past the key of *ksn: the serial number of its next key, or "" when the
+// counter has no value left.
+void AdvanceSlot(std::string* next) {
+  uint8_t serial[kKsnSize];
+  uint32_t counter;
+  if (!HexToBytes(next->data(), kKsnSize, serial) ||
+      !NextDukptCounter(KsnCounter(serial), &counter)) {
+    next->clear();
+    return;
+  }
+  SetKsnCounter(serial, counter);
+  *next = BytesToHex(serial, kKsnSize);
+}
+
 }  // namespace
+
+void LoadDukptSlots(const Config& config, DukptSlots* slots) {
+  for (int table = 0; table < kKsnTableCount; ++table)
+    for (int slot = 0; slot < kSlotCount; ++slot) {
+      std::string& next = slots->next[table][slot];
+      next = config.ksns[table][slot];
+      uint8_t serial[kKsnSize];
+      if (!next.empty() && HexToBytes(next.data(), kKsnSize, serial) && KsnCounter(serial) == 0)
+        AdvanceSlot(&next);
+    }
+}
+
+int DukptPinBlockFor(const Config& config, int table, int slot, const std::string& ksn,
+                     const std::string& pan, const std::string& pin, std::string* out) {
+  uint8_t bdk[kDukptKeySize], serial[kKsnSize], key[kDukptKeySize], block[8];
+  int status = DukptInputs(config, table, slot, ksn, bdk, serial);
+  bool tripleDes = table != kKsnPinDes;
+  if (status == kOk && !ClearPinBlock(pan, pin, block)) status = kBad;
+  if (status == kOk && !DukptKey(bdk, serial, tripleDes, DukptUse::kPin, key)) status = kBad;
+  if (status == kOk && DesEcb(true, key, tripleDes ? 16 : 8, block, 8, block))
+    *out = BytesToHex(block, 8);
+  else if (status == kOk)
+    status = kBad;
+  Wipe(bdk, sizeof bdk);
+  Wipe(key, sizeof key);
+  Wipe(block, sizeof block);
+  return status;
+}
+
+int DukptDataFor(const Config& config, int slot, const std::string& ksn, const std::string& data,
+                 std::string* out) {
+  uint8_t bdk[kDukptKeySize], serial[kKsnSize], key[kDukptKeySize];
+  int status = DukptInputs(config, kKsnData3Des, slot, ksn, bdk, serial);
+  int length = static_cast<int>(data.size());
+  std::string enciphered(data.size(), '\0');
+  if (status == kOk && !DukptKey(bdk, serial, true, DukptUse::kData, key)) status = kBad;
+  if (status == kOk &&
+      DesEcb(true, key, kDukptKeySize, reinterpret_cast<const uint8_t*>(data.data()), length,
+             reinterpret_cast<uint8_t*>(&enciphered[0])))
+    *out = enciphered;
+  else if (status == kOk)
+    status = kBad;
+  Wipe(bdk, sizeof bdk);
+  Wipe(key, sizeof key);
+  return status;
+}
+
+int DukptPinBlock(const Config& config, DukptSlots* slots, int table, int slot,
+                  const std::string& pan, const std::string& pin, std::string* out,
+                  std::string* ksn) {
+  if (slot < 0 || slot >= kSlotCount) return kBad;
+  std::string& next = slots->next[table][slot];
+  if (next.empty()) return kMissing;
+  int status = DukptPinBlockFor(config, table, slot, next, pan, pin, out);
+  if (status != kOk) return status;
+  *ksn = next;
+  AdvanceSlot(&next);
+  return kOk;
+}
+
+int DukptData(const Config& config, DukptSlots* slots, int slot, const std::string& data,
+              std::string* out, std::string* ksn) {
+  if (slot < 0 || slot >= kSlotCount) return kBad;
+  std::string& next = slots->next[kKsnData3Des][slot];
+  if (next.empty()) return kMissing;
+  int status = DukptDataFor(config, slot, next, data, out);
+  if (status != kOk) return status;
+  *ksn = next;
+  AdvanceSlot(&next);
+  return kOk;
+}
 
 bool ClearPinBlock(const std::string& pan, const std::string& pin, uint8_t block[8]) {
   int pinLength = static_cast<int>(pin.size());

@@ -11,6 +11,7 @@
 #include <sstream>
 #include <vector>
 
+#include "abecs_codes.h"
 #include "config.h"
 #include "device.h"
 #include "keys.h"
@@ -34,22 +35,53 @@ std::vector<std::string> Split(const std::string& text, char separator) {
   return parts;
 }
 
-// --calc-pinblock M:SS:WK:PAN:PIN and --calc-enb M:SS:WK:DATA.
+// --calc-pinblock M:SS:WK:PAN:PIN and --calc-enb M:SS:WK:DATA: what GPN and ENB answer; for
+// the DUKPT PIN methods WK is the key serial number of the key used.
+int CalculateBlock(const sim::Config& config, const std::vector<std::string>& parts, bool pin,
+                   std::string* result) {
+  int slot = sim::ParseDigits(parts[1].data(), 2);
+  char method = parts[0][0];
+  if (!pin) return sim::EncipherDataBlock(config, method, slot, parts[2], parts[3], result);
+  int dukptTable = method == '2' ? sim::kKsnPinDes : method == '3' ? sim::kKsnPin3Des : -1;
+  if (dukptTable < 0)
+    return sim::EncipherPinBlock(config, method, slot, parts[2], parts[3], parts[4], result);
+  return sim::DukptPinBlockFor(config, dukptTable, slot, parts[2], parts[3], parts[4], result);
+}
+
+// --calc-ebx SS:KSN:DATA: PP_DATAOUT of EBX, in hexadecimal.
+int CalculateEbx(const sim::Config& config, const std::vector<std::string>& parts,
+                 std::string* result) {
+  int slot = sim::ParseDigits(parts[0].data(), 2);
+  int length = static_cast<int>(parts[2].size()) / 2;
+  std::string data(length, '\0');
+  if (parts[2].size() % 2 != 0 || length % 8 != 0 || length == 0 ||
+      !sim::HexToBytes(parts[2].data(), length, reinterpret_cast<uint8_t*>(&data[0])))
+    return sim::kStInvalidParam;
+  std::string out;
+  int status = sim::DukptDataFor(config, slot, parts[1], data, &out);
+  if (status == sim::kStOk)
+    *result = sim::BytesToHex(reinterpret_cast<const uint8_t*>(out.data()), length);
+  return status;
+}
+
 int Calculate(const sim::Config& config, const sim::Options& options) {
-  bool pin = !options.calcPinBlock.empty();
-  std::vector<std::string> parts = Split(pin ? options.calcPinBlock : options.calcEnb, ':');
-  if (parts.size() != (pin ? 5u : 4u) || parts[0].size() != 1 || parts[1].size() != 2) {
-    std::fprintf(stderr, "pinpad-sim: expected %s\n", pin ? "M:SS:WK:PAN:PIN" : "M:SS:WK:DATA");
+  bool ebx = !options.calcEbx.empty(), pin = !options.calcPinBlock.empty();
+  const char* form = ebx ? "SS:KSN:DATA" : pin ? "M:SS:WK:PAN:PIN" : "M:SS:WK:DATA";
+  std::vector<std::string> parts =
+      Split(ebx ? options.calcEbx : pin ? options.calcPinBlock : options.calcEnb, ':');
+  bool wellFormed = ebx ? parts.size() == 3 && parts[0].size() == 2
+                        : parts.size() == (pin ? 5u : 4u) && parts[0].size() == 1 &&
+                              parts[1].size() == 2;
+  if (!wellFormed) {
+    std::fprintf(stderr, "pinpad-sim: expected %s\n", form);
     return 2;
   }
-  int slot = sim::ParseDigits(parts[1].data(), 2);
   std::string result;
-  int status =
-      pin ? sim::EncipherPinBlock(config, parts[0][0], slot, parts[2], parts[3], parts[4], &result)
-          : sim::EncipherDataBlock(config, parts[0][0], slot, parts[2], parts[3], &result);
-  if (status != 0) {
+  int status = ebx ? CalculateEbx(config, parts, &result)
+                   : CalculateBlock(config, parts, pin, &result);
+  if (status != sim::kStOk) {
     std::fprintf(stderr, "pinpad-sim: status %d (%s)\n", status,
-                 status == 42 ? "no key in that slot" : "invalid input");
+                 status == sim::kStKeyMissing ? "no key in that slot" : "invalid input");
     return 1;
   }
   std::printf("%s\n", result.c_str());
@@ -130,8 +162,10 @@ int main(int argc, char** argv) {
   if (options.keyIntervalMs >= 0) config.keyIntervalMs = options.keyIntervalMs;
   if (options.inputTimeoutS >= 0) config.inputTimeoutS = options.inputTimeoutS;
   if (options.noNotify) config.notify = false;
+  if (options.preloadTables) config.preloadTables = true;
   sim::FinishConfig(&config);
-  if (!options.calcPinBlock.empty() || !options.calcEnb.empty()) return Calculate(config, options);
+  if (!options.calcPinBlock.empty() || !options.calcEnb.empty() || !options.calcEbx.empty())
+    return Calculate(config, options);
 
   if (!options.traceFile.empty() && !sim::TraceOpen(options.traceFile)) {
     std::fprintf(stderr, "pinpad-sim: cannot open the trace %s\n", options.traceFile.c_str());

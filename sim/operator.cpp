@@ -224,6 +224,11 @@ bool ParseStep(const std::string& line, std::deque<Step>* steps, std::string* re
     a.kind = ActionKind::kRemove;
   } else if (verb == "TAP") {
     a.kind = ActionKind::kTap;
+    a.stripeOnly = arg == "STRIPE";
+    if (!arg.empty() && !a.stripeOnly) {
+      *reason = "tap takes nothing (a chip card) or stripe (a card read as a magnetic stripe)";
+      return false;
+    }
   } else if (verb == "MENU") {
     a.kind = ActionKind::kMenu;
     a.choice = arg.size() >= 1 && arg.size() <= 2
@@ -318,7 +323,7 @@ std::string DescribeAction(const Action& a) {
     case ActionKind::kRemove:
       return "remove card";
     case ActionKind::kTap:
-      return "tap contactless card";
+      return a.stripeOnly ? "tap contactless card read as a stripe" : "tap contactless card";
     case ActionKind::kMenu:
       return "menu option " + std::to_string(a.choice);
   }

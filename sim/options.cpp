@@ -128,6 +128,14 @@ const OptionRow kOptions[] = {
        o->noNotify = true;
        return std::string();
      }},
+    {"--preload-tables", nullptr,
+     "Start with tables loaded (an AID record for the card in every network, version "
+     "[tables] version) instead of none, as from the factory, when a card read answers 20 "
+     "until the host loads tables.",
+     [](Options* o, const std::string&) {
+       o->preloadTables = true;
+       return std::string();
+     }},
     {"--trace", "FILE",
      "Write a decoded trace of what is received and sent to FILE (- for standard error).",
      [](Options* o, const std::string& v) {
@@ -220,7 +228,8 @@ const OptionRow kOptions[] = {
      }},
     {"--calc-pinblock", "M:SS:WK:PAN:PIN",
      "Print the 16 hexadecimal characters GPN answers for method M, slot SS, enciphered working "
-     "key WK, PAN and PIN with the configured key table, and exit.",
+     "key WK, PAN and PIN with the configured key table, and exit. For the DUKPT methods 2 and "
+     "3, WK is the key serial number (20 hexadecimal digits) of the key used.",
      [](Options* o, const std::string& v) {
        o->calcPinBlock = v;
        return std::string();
@@ -230,6 +239,13 @@ const OptionRow kOptions[] = {
      "and DATA, and exit.",
      [](Options* o, const std::string& v) {
        o->calcEnb = v;
+       return std::string();
+     }},
+    {"--calc-ebx", "SS:KSN:DATA",
+     "Print PP_DATAOUT of EBX (method 51, hexadecimal) for the DUKPT data slot SS, the key "
+     "serial number KSN of the key used and DATA (hexadecimal, a multiple of 8 bytes), and exit.",
+     [](Options* o, const std::string& v) {
+       o->calcEbx = v;
        return std::string();
      }},
     {"--help", nullptr, "Print this help and exit.",
@@ -316,8 +332,9 @@ std::string HelpText() {
       "With @ it counts from the start of the simulator, with + from the previous action (or\n"
       "the start), and the action happens whether or not a command waits. Actions: key\n"
       "ENTER|CLEAR|CANCEL|F1..F4|0..9, digits D..D (typed, then ENTER), cancel, swipe [TRACKS,\n"
-      "e.g. 2 or 123, or error for a card the reader cannot read], insert [mute], remove, tap,\n"
-      "menu N. Lines starting with # are comments.\n"
+      "e.g. 2 or 123, or error for a card the reader cannot read], insert [mute], remove, tap\n"
+      "[stripe: a contactless card read as a magnetic stripe, card type 05], menu N. Lines\n"
+      "starting with # are comments.\n"
       "\nThe settings file, the key table and the expected values for test tools are described\n"
       "in sim/README.md.\n";
   return text;

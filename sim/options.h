@@ -49,10 +49,12 @@ struct Options {
   int keyIntervalMs = -1;
   int inputTimeoutS = -1;
   bool noNotify = false;
+  bool preloadTables = false;
   std::string traceFile;
   Faults faults;
   std::string calcPinBlock;
   std::string calcEnb;
+  std::string calcEbx;
   bool help = false;
 };
 

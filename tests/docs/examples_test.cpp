@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The example host programs against the simulated PIN pad: the Python one takes the same
-// steps as the C one, and both rest between polls while the person at the PIN pad thinks.
+// steps as the C one, and both rest between polls while the person at the PIN pad thinks. The
+// examples read a card with the tables the PIN pad holds: the simulator starts with tables.
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
@@ -75,7 +76,7 @@ void PrintTo(const Example& value, std::ostream* out) { *out << value.name; }
 class ExampleProgram : public ::testing::TestWithParam<Example> {};
 
 TEST_P(ExampleProgram, RunsASecureSessionWithAnAbecs2PinPad) {
-  Simulator sim;
+  Simulator sim({"--preload-tables"});
   const ExampleRun run = RunExample(GetParam(), sim);
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(Has(run.output, "session            secure (AES-128)")) << run.output;
@@ -91,7 +92,7 @@ TEST_P(ExampleProgram, RunsASecureSessionWithAnAbecs2PinPad) {
 }
 
 TEST_P(ExampleProgram, RunsAPlainSessionWithAClassicPinPad) {
-  Simulator sim({"--profile", "classic"});
+  Simulator sim({"--profile", "classic", "--preload-tables"});
   const ExampleRun run = RunExample(GetParam(), sim);
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(Has(run.output, "session            plain")) << run.output;
@@ -104,7 +105,7 @@ TEST_P(ExampleProgram, RunsAPlainSessionWithAClassicPinPad) {
 // that polled without resting would spend most of that time on the processor. The bound is
 // generous (a resting example measures well under 2%), for slow and sanitized builds.
 TEST_P(ExampleProgram, RestsBetweenPollsWhileThePersonThinks) {
-  Simulator sim({"--operator-delay", "1500"});
+  Simulator sim({"--operator-delay", "1500", "--preload-tables"});
   const ExampleRun run = RunExample(GetParam(), sim);
   ASSERT_EQ(run.exitCode, 0) << run.output;
   EXPECT_GT(run.wallSeconds, 4.0);

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // The example host program, linked against the shared library, against the simulated PIN
-// pad: over a pseudo-terminal in both profiles, and over TCP.
+// pad: over a pseudo-terminal in both profiles, and over TCP. The example reads a card with the
+// tables the PIN pad holds, so the simulator starts with tables loaded.
 #include <gtest/gtest.h>
 
 #include <string>
@@ -35,7 +36,7 @@ bool Has(const std::string& output, const std::string& line) {
 }
 
 TEST(EndToEnd, TheExampleRunsASecureSessionWithAnAbecs2PinPad) {
-  Simulator sim;
+  Simulator sim({"--preload-tables"});
   ExampleRun run = RunExample("[Ports]\nCOM7=" + sim.where() + "\n", "07", sim);
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(Has(run.output, "session            secure (AES-128)")) << run.output;
@@ -52,7 +53,7 @@ TEST(EndToEnd, TheExampleRunsASecureSessionWithAnAbecs2PinPad) {
 }
 
 TEST(EndToEnd, TheExampleRunsAPlainSessionWithAClassicPinPad) {
-  Simulator sim({"--profile", "classic"});
+  Simulator sim({"--profile", "classic", "--preload-tables"});
   ExampleRun run = RunExample("[Ports]\nCOM7=" + sim.where() + "\n", "07", sim);
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(Has(run.output, "session            plain")) << run.output;
@@ -63,7 +64,7 @@ TEST(EndToEnd, TheExampleRunsAPlainSessionWithAClassicPinPad) {
 }
 
 TEST(EndToEnd, TheExampleRunsOverTcp) {
-  Simulator sim({"--tcp", "0"});
+  Simulator sim({"--tcp", "0", "--preload-tables"});
   ASSERT_EQ(sim.where().compare(0, 10, "127.0.0.1:"), 0) << sim.where();
   ExampleRun run = RunExample("[COM_ETH]\nIP=" + sim.where() + "\n", "00", sim);
   EXPECT_EQ(run.exitCode, 0) << run.output;
@@ -73,7 +74,7 @@ TEST(EndToEnd, TheExampleRunsOverTcp) {
 }
 
 TEST(EndToEnd, TheSimulatorServesOneSessionAfterAnother) {
-  Simulator sim;
+  Simulator sim({"--preload-tables"});
   for (int i = 0; i < 2; ++i) {
     ExampleRun run = RunExample("[Ports]\nCOM7=" + sim.where() + "\n", "07", sim);
     EXPECT_EQ(run.exitCode, 0) << "run " << i << "\n" << run.output;

@@ -14,7 +14,7 @@ using namespace bravik_test;
 
 TEST(WineEndToEnd, TheWindowsExampleRunsASecureSession) {
   WinePrefix prefix;
-  Simulator sim;
+  Simulator sim({"--preload-tables"});
   prefix.MapComPort(7, sim.where());
   prefix.WriteSettings("[Config]\r\nBaudrate=19200\r\n");
   WineProgram example("examples/host_example.exe", {"07"});

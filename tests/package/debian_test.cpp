@@ -271,7 +271,7 @@ TEST_F(DebianPackages, ThePythonExampleRunsWithOnlyTheRuntimePackage) {
   const std::string runtime = Extract({"libbravik1"}, "runtime");
   const std::string examples =
       Extract({"libbravik-dev"}, "development") + "/" + kDocFolder + "libbravik-dev/examples";
-  Simulator sim({"--tcp", "0"});
+  Simulator sim({"--tcp", "0", "--preload-tables"});  // the example reads a card
   SettingsFile settings("[COM_ETH]\nIP=" + sim.where() + "\n");
   ChildOptions options;
   options.environment = {"BRAVIK_INI=" + settings.path(),

@@ -147,6 +147,35 @@ TEST_F(SimTest, MnuTakesUpTo20OptionsOf24Characters) {
   EXPECT_EQ(host.Await(options(0, "x")).status, 19) << "the options are mandatory";
 }
 
+// A parameter as the header's table has it or nothing: a line feed in a text for the display
+// (lines break at 0Dh), a parameter of another command, a value of another length.
+TEST_F(SimTest, ParametersOutsideTheirTableRowsAreRefused) {
+  StartPty();
+  Open();
+  const std::string option = Record(32, "UM");
+  const std::string message = Record(11, std::string("\x00\x01", 2));
+  struct Case {
+    const char* why;
+    std::string command;
+  } cases[] = {
+      {"a line feed in a menu title", "MNU" + Field(Record(27, "Menu\nDois") + option)},
+      {"a line feed in a menu option", "MNU" + Field(Record(32, "UM\n"))},
+      {"a line feed in CLX's text", "CLX" + Field(Record(27, "FIM\n"))},
+      {"a text in GCD", "GCD" + Field(message + Record(27, "DIGITE"))},
+      {"an EBX parameter in MNU", "MNU" + Field(option + Record(0x0009, "01"))},
+      {"a time-out of 2 bytes", "MNU" + Field(option + Record(12, std::string("\x00\x0A", 2)))},
+      {"CEX options of 4 characters", "CEX" + Field(Record(6, "1001"))},
+      {"an odd identifier list", "GIX" + Field(Record(1, std::string("\x80\x01\x80", 3)))},
+  };
+  for (const Case& c : cases) {
+    Response r = host.Await(c.command);
+    EXPECT_EQ(r.code, c.command.substr(0, 3)) << c.why;
+    EXPECT_EQ(r.status, 11) << c.why;
+  }
+  Response title = host.Await("MNU" + Field(Record(27, "Menu\rDois") + option));
+  EXPECT_EQ(title.status, 0) << "0Dh breaks the title's lines";
+}
+
 // Without PP_TIMEOUT, GCD and MNU wait as long as the person takes: the device's input
 // time-out does not end them.
 TEST_F(SimTest, GcdAndMnuWithoutATimeOutParameterWaitForEver) {
@@ -184,7 +213,6 @@ TEST_F(SimTest, GcdAnswersTheDigitsTyped) {
       {message, ""},  // PP_MINDIG defaults to 0
       {message + Record(12, Byte(10)), "4831907265"},
       {message + Record(14, Byte(4)), "4831"},  // PP_MAXDIG: further digits are not taken
-      {message + Record(27, "DIGITE 2468"), "4831907265"},  // GCD has no text of its own
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.digits);
@@ -210,6 +238,8 @@ TEST_F(SimTest, GcdNeedsAMessageIndexOfTheStandardsTable) {
       {Record(11, std::string("\x35", 1)), 11},
       {Record(11, std::string("\x00\x35", 2)) + Record(13, Byte(5)) + Record(14, Byte(4)), 11},
       {Record(11, std::string("\x00\x35", 2)) + Record(14, Byte(33)), 11},
+      {Record(11, std::string("\x00\x35", 2)) + Record(27, "DIGITE 2468"), 11},  // no text
+      {Record(11, std::string("\x00\x35", 2)) + Record(13, std::string(2, '\0')), 11},
   };
   for (const Case& c : cases) EXPECT_EQ(host.Await("GCD" + Field(c.params)).status, c.status);
 }
@@ -233,19 +263,25 @@ TEST_F(SimTest, CexCancelledOnThePinPad) {
   EXPECT_EQ(host.Await("CEX" + Field(Record(6, "000100"))).status, 13);
 }
 
-TEST_F(SimTest, EbxAnswersTheKeySerialNumberOfTheSlot) {
+// Each slot's serial number is its own, and moves on with every EBX of that slot only.
+TEST_F(SimTest, EbxAnswersTheKeySerialNumberOfTheSlotsKey) {
   StartPty();
   Open();
   const std::string data = "3030303030303030";  // 16 bytes, as they are
+  auto ebx = [&](const std::string& slot, const std::string& method) {
+    return host.Exchange("EBX" + Field(Record(0x000F, data) + Record(0x0003, method) +
+                                       Record(0x0009, slot)));
+  };
   for (int slot : {1, 2, 20}) {
     char ss[4];
     std::snprintf(ss, sizeof ss, "%02d", slot);
-    Response r = host.Exchange("EBX" + Field(Record(0x000F, data) + Record(0x0003, "51") +
-                                             Record(0x0009, ss)));
-    ASSERT_EQ(r.status, 0);
     std::string ksn = FromHex(DefaultKsn("ksn_data_3des", slot));
+    Response r = ebx(ss, "51");
+    ASSERT_EQ(r.status, 0);
     EXPECT_EQ(RecordValue(r, 0x804C), ksn);
-    EXPECT_EQ(RecordValue(r, 0x804E), TripleDes(true, ksn + ksn.substr(0, 6), data));
+    EXPECT_EQ(RecordValue(r, 0x804E).size(), data.size());
+    ksn.back() = 2;
+    EXPECT_EQ(RecordValue(ebx(ss, "51"), 0x804C), ksn) << "the next key";
   }
   struct Case {
     std::string params;
@@ -255,8 +291,18 @@ TEST_F(SimTest, EbxAnswersTheKeySerialNumberOfTheSlot) {
       {Record(0x0009, "01"), 19},
       {Record(0x000F, std::string(12, 'x')) + Record(0x0003, "51") + Record(0x0009, "01"), 11},
       {Record(0x000F, std::string(264, 'x')) + Record(0x0003, "51") + Record(0x0009, "01"), 11},
+      {Record(0x000F, "30303030") + Record(0x0003, "51") + Record(0x0009, "01"), 0},
+      {Record(0x000F, "303030303030") + Record(0x0003, "51") + Record(0x0009, "01"), 11},
+      {Record(0x000F, data) + Record(0x0003, "XY") + Record(0x0009, "01"), 11},
+      {Record(0x000F, data) + Record(0x0003, "5") + Record(0x0009, "01"), 11},
   };
-  for (const Case& c : cases) EXPECT_EQ(host.Exchange("EBX" + Field(c.params)).status, c.status);
+  for (const Case& c : cases) {
+    Response r = host.Exchange("EBX" + Field(c.params));
+    EXPECT_EQ(r.status, c.status) << ToHex(c.params);
+    if (c.status != 0) {
+      EXPECT_EQ(RecordValue(r, 0x804C), "<absent>");
+    }
+  }
   EXPECT_EQ(host.Exchange("EBX" + Field(Record(0x000F, std::string(256, 'x')) +
                                         Record(0x0003, "51") + Record(0x0009, "01")))
                 .status,

@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
-// Card commands: events of CKE, the three card kinds of GCR and its table-version check, an
-// unreadable stripe, card removal, and the chip transaction answers in the lengths hosts check.
+// Card commands: events of CKE, the card kinds of GCR, its table-version check and its choice
+// of an application in the tables, the checks of table records, an unreadable stripe, card
+// removal, and the chip transaction answers in the lengths hosts check.
 #include "sim_fixture.h"
 
 namespace simtest {
@@ -149,7 +150,8 @@ TEST_F(SimTest, UnreadableSwipeEndsTheReadsThatWatchTheStripeWith41) {
     SimProcess s;
     Host h;
     std::vector<std::string> args = QuickOperator();
-    args.insert(args.end(), {"--scenario", s.WriteFile("s.txt", "10 swipe error\n10 swipe\n")});
+    args.insert(args.end(), {"--preload-tables", "--scenario",
+                             s.WriteFile("s.txt", "10 swipe error\n10 swipe\n")});
     ASSERT_TRUE(s.Start(args));
     ASSERT_TRUE(h.OpenPty(s.address()));
     ASSERT_EQ(h.Exchange("OPN").status, 0);
@@ -173,7 +175,7 @@ TEST_F(SimTest, UnreadableSwipeIsIgnoredByWaitsThatDoNotReadTheStripe) {
   } cases[] = {
       {"GKY", 13, {}},
       {"CKE" + Field("1010"), 0, {"013"}},                            // keys and chip only
-      {"CEX" + Field(Record(6, "1010")), 0, {Record(0x8040, "13")}},  // keys and chip only
+      {"CEX" + Field(Record(6, "101000")), 0, {Record(0x8040, "13")}},  // keys and chip only
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command.substr(0, 3));
@@ -193,7 +195,7 @@ TEST_F(SimTest, UnreadableSwipeIsIgnoredByWaitsThatDoNotReadTheStripe) {
 }
 
 TEST_F(SimTest, GcrReadsAChipCardThatStaysUntilRemoved) {
-  StartPty();
+  StartPty({"--preload-tables"});
   Open();
   std::string version = host.Exchange("GTS" + Field("00")).fields.at(0);
   std::vector<std::string> notices;
@@ -228,7 +230,7 @@ TEST_F(SimTest, GcrCardTypeFollowsTheReaderOnOffer) {
     SimProcess s;
     Host h;
     std::vector<std::string> args = QuickOperator();
-    args.insert(args.end(), {"--contactless", c.contactless});
+    args.insert(args.end(), {"--preload-tables", "--contactless", c.contactless});
     ASSERT_TRUE(s.Start(args));
     ASSERT_TRUE(h.OpenPty(s.address()));
     ASSERT_EQ(h.Exchange("OPN").status, 0);
@@ -240,27 +242,46 @@ TEST_F(SimTest, GcrCardTypeFollowsTheReaderOnOffer) {
   }
 }
 
+// From the factory the PIN pad holds no tables: a read asks for them (20), whatever version the
+// host passes, until a load; so does a PIN pad whose tables are marked stale.
 TEST_F(SimTest, GcrAsksForTablesUntilTheyAreLoadedThenResumes) {
-  std::string settings = sim.WriteFile("t.ini", "[tables]\nstale = yes\n");
-  StartPty({"--config", settings});
-  Open();
-  std::string request = Field(CardRequest("0000000100", true));
-  EXPECT_EQ(host.Await("GCR" + request).status, 20);
-  EXPECT_EQ(host.Await("GCR").status, 20) << "resuming before a load";
-  EXPECT_EQ(host.Exchange("TLI" + Field("021234567891")).status, 20);
-  EXPECT_EQ(host.Exchange("TLR" + Field("01"
-                                        "00810201"))
-                .status,
-            0);
-  EXPECT_EQ(host.Exchange("TLE").status, 0);
-  Response r = host.Await("GCR");
-  ASSERT_EQ(r.status, 0);
-  ASSERT_EQ(r.fields.size(), 1u);
-  EXPECT_EQ(r.fields[0].substr(0, 2), "03");
+  struct Case {
+    const char* name;
+    std::vector<std::string> options;
+  } cases[] = {{"from the factory", {}},
+               {"stale", {"--preload-tables", "--config", "stale.ini"}}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    SimProcess s;
+    Host h;
+    s.WriteFile("stale.ini", "[tables]\nstale = yes\n");
+    std::vector<std::string> args = QuickOperator();
+    for (const std::string& option : c.options)
+      args.push_back(option == "stale.ini" ? s.folder() + "/stale.ini" : option);
+    ASSERT_TRUE(s.Start(args));
+    ASSERT_TRUE(h.OpenPty(s.address()));
+    ASSERT_EQ(h.Exchange("OPN").status, 0);
+    std::string held = h.Exchange("GTS" + Field("00")).fields.at(0);
+    EXPECT_EQ(held, c.options.empty() ? "0000000000" : "0000000100");
+    std::string request = Field(CardRequest(held, true));
+    EXPECT_EQ(h.Await("GCR" + request).status, 20);
+    EXPECT_EQ(h.Await("GCR").status, 20) << "resuming before a load";
+    EXPECT_EQ(h.Exchange("TLI" + Field("001234567891")).status, 20);
+    EXPECT_EQ(h.Exchange("TLR" + Field("01" + AidRecord("02", "07"))).status, 0);
+    EXPECT_EQ(h.Exchange("TLE").status, 0);
+    Response r = h.Await("GCR");
+    ASSERT_EQ(r.status, 0);
+    ASSERT_EQ(r.fields.size(), 1u);
+    EXPECT_EQ(r.fields[0].substr(0, 9), "03"
+                                        "0"
+                                        "01"
+                                        "0207")
+        << "a chip card, the application of the record loaded";
+  }
 }
 
 TEST_F(SimTest, GcrAsksForTablesWhenTheVersionsDiffer) {
-  StartPty();
+  StartPty({"--preload-tables"});
   Open();
   for (const char* version : {"0000000200", "0000000099", "          "})
     EXPECT_EQ(host.Await("GCR" + Field(CardRequest(version, false))).status, 20) << version;
@@ -274,10 +295,10 @@ TEST_F(SimTest, TablesAreKeptPerAcquirer) {
   std::string scenario = sim.WriteFile("s.txt", "@0 insert\n");  // read at once, every time
   StartPty({"--scenario", scenario});
   Open();
-  // An AID record: length 008, table kind 1, acquirer, record index.
   auto load = [&](const std::string& acquirer, const std::vector<std::string>& applications) {
     std::string records;
-    for (const std::string& application : applications) records += "0081" + application;
+    for (const std::string& application : applications)
+      records += AidRecord(application.substr(0, 2), application.substr(2));
     char count[3];
     std::snprintf(count, sizeof count, "%02zu", applications.size());
     int begun = host.Exchange("TLI" + Field(acquirer + "0000000777")).status;
@@ -293,10 +314,10 @@ TEST_F(SimTest, TablesAreKeptPerAcquirer) {
     return r.status != 0 ? std::to_string(r.status) : r.fields.at(0).substr(5, 4);
   };
   load("01", {"0101"});
-  load("02", {"0202", "0203", "0104"});
+  load("02", {"0202", "0203"});
   for (const char* application : {"0101", "0202", "0203"}) EXPECT_EQ(read(application), application);
+  load("02", {"0203", "0104"});
   EXPECT_EQ(read("0104"), "70") << "network 01's record in network 02's load";
-  load("02", {"0203"});
   EXPECT_EQ(read("0202"), "70") << "replaced by the second load of network 02";
   EXPECT_EQ(read("0203"), "0203");
   EXPECT_EQ(read("0101"), "0101") << "network 01 is not touched";
@@ -304,6 +325,98 @@ TEST_F(SimTest, TablesAreKeptPerAcquirer) {
   EXPECT_EQ(read("0101"), "70");
   EXPECT_EQ(read("0203"), "70");
   EXPECT_EQ(read("0105"), "0105");
+}
+
+// The card's AID chooses its application among the AID records (an AID record whose AID begins
+// the card's), as the request allows: its candidates in their order, else the records of its
+// acquirer ("00": all) whose application type it takes. No match: 70 for a chip, 84 for a
+// contactless card. A swipe names no record.
+TEST_F(SimTest, GcrNamesTheRecordThatTheCardsApplicationSelects) {
+  // Three records at most fit in one TLR.
+  const std::string records[] = {
+      "02" + AidRecord("01", "01", "A0000000031010") + AidRecord("02", "04", "A000000004", "02"),
+      "02" + AidRecord("03", "02", kCardAid) + AidRecord("03", "09", "A0000000043060")};
+  struct Case {
+    const char* action;  // what the person does
+    std::string request, answer;  // acquirer, type and candidates; card type to record, or status
+  } cases[] = {
+      {"insert", "0099" "00", "03" "0" "02" "0204"},  // A000000004 begins the card's AID
+      {"insert", "0001" "00", "03" "0" "01" "0302"},  // of type 01 only
+      {"insert", "0399" "00", "03" "0" "01" "0302"},  // of acquirer 03 only
+      {"insert", "0199" "00", "70"},
+      {"insert", "0099" "02" "0101" "0309", "70"},  // candidates of other AIDs
+      {"insert", "0099" "03" "0101" "0302" "0204", "03" "0" "01" "0302"},  // the first that fits
+      {"tap", "0001" "00", "06" "0" "01" "0302"},
+      {"tap stripe", "0001" "00", "05" "0" "01" "0302"},
+      {"tap", "0199" "00", "84"},
+      {"swipe", "0099" "00", "00" "0" "01" "0000"},  // no record
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.action) + " " + c.request);
+    SimProcess s;
+    Host h;
+    std::vector<std::string> args = QuickOperator();
+    args.insert(args.end(), {"--scenario", s.WriteFile("s.txt", std::string("10 ") + c.action)});
+    ASSERT_TRUE(s.Start(args));
+    ASSERT_TRUE(h.OpenPty(s.address()));
+    ASSERT_EQ(h.Exchange("OPN").status, 0);
+    ASSERT_EQ(h.Exchange("TLI" + Field("000000000777")).status, 20);
+    for (const std::string& some : records) ASSERT_EQ(h.Exchange("TLR" + Field(some)).status, 0);
+    ASSERT_EQ(h.Exchange("TLE").status, 0);
+    std::string request = c.request.substr(0, 4) + "000000000010160413010101" + "0000000777" +
+                          c.request.substr(4);
+    Response r = h.Await("GCR" + Field(request));
+    if (c.answer.size() == 2) {
+      EXPECT_EQ(std::to_string(r.status), c.answer);
+      EXPECT_TRUE(r.fields.empty());
+    } else {
+      ASSERT_EQ(r.status, 0);
+      ASSERT_EQ(r.fields.size(), 1u);
+      ExpectCardLayout(r.fields[0]);
+      EXPECT_EQ(r.fields[0].substr(0, 9), c.answer);
+    }
+  }
+}
+
+// A record the PIN pad does not store gets 21 (table error), and no record of its TLR is kept.
+TEST_F(SimTest, TlrRefusesRecordsThePinPadDoesNotStore) {
+  StartPty({"--scenario", sim.WriteFile("s.txt", "@0 insert\n")});
+  Open();
+  std::string good = AidRecord("02", "01");
+  auto with = [&good](size_t at, const std::string& text) {
+    std::string record = good;
+    return record.replace(at, text.size(), text);
+  };
+  const struct {
+    const char* why;
+    std::string record;
+  } bad[] = {
+      {"9 characters", "009102011"},
+      {"an AID record of 283", "283" + good.substr(3, 280)},
+      {"an unknown table kind", with(3, "7")},
+      {"acquirer 00", with(4, "00")},
+      {"record index 00", with(6, "00")},
+      {"an AID of 0 bytes", with(8, "00")},
+      {"an AID of 17 bytes", with(8, "17")},
+      {"an AID that is not hexadecimal", with(10, "A00000000G")},
+      {"an application type that is not digits", with(42, "0X")},
+  };
+  ASSERT_EQ(host.Exchange("TLI" + Field("021234567891")).status, 20);
+  for (const auto& b : bad) {
+    SCOPED_TRACE(b.why);
+    EXPECT_EQ(host.Exchange("TLR" + Field("01" + b.record)).status, 21);
+    EXPECT_EQ(host.Exchange("TLR" + Field("02" + good + b.record)).status, 21);
+  }
+  ASSERT_EQ(host.Exchange("TLE").status, 0);
+  // The general version after a load of one acquirer: only the missing tables can ask for more.
+  std::string request = "0099000000000010160413010101" "0000000000" "00" "0";
+  EXPECT_EQ(host.Await("GCR" + Field(request)).status, 20) << "nothing was kept: no tables";
+  ASSERT_EQ(host.Exchange("TLI" + Field("021234567891")).status, 0);
+  ASSERT_EQ(host.Exchange("TLR" + Field("01" + good)).status, 0);
+  ASSERT_EQ(host.Exchange("TLE").status, 0);
+  Response r = host.Await("GCR" + Field(request));
+  ASSERT_EQ(r.status, 0);
+  EXPECT_EQ(r.fields.at(0).substr(5, 4), "0201");
 }
 
 TEST_F(SimTest, GcrResumeWithNothingSuspendedIsInvalidCall) {

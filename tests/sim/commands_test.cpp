@@ -1,6 +1,8 @@
 // SPDX-License-Identifier: MIT
 // Classic commands answered by the simulator: identity and networks, keys and PIN blocks
 // recomputed independently, tables, and what malformed or unknown commands get.
+#include <unistd.h>
+
 #include <random>
 
 #include "sim_fixture.h"
@@ -20,16 +22,6 @@ std::string Repeat(const std::string& pattern, int times) {
   std::string out;
   for (int i = 0; i < times; ++i) out += pattern;
   return out;
-}
-
-// ISO 9564 format 0, computed here from its definition.
-std::string Iso0Block(const std::string& pin, const std::string& pan) {
-  std::string pinField = "0" + std::string(1, "0123456789ABC"[pin.size()]) + pin;
-  pinField.resize(16, 'F');
-  std::string panField = "0000" + pan.substr(pan.size() - 13, 12);
-  std::string a = FromHex(pinField), b = FromHex(panField), block(8, '\0');
-  for (int i = 0; i < 8; ++i) block[i] = static_cast<char>(a[i] ^ b[i]);
-  return block;
 }
 
 std::string PinInput(char method, int slot, const std::string& workingKey,
@@ -349,7 +341,7 @@ TEST_F(SimTest, TableLoadSetsVersionsPerAcquirerAndErases) {
   auto version = [&](const std::string& acquirer) {
     return host.Exchange("GTS" + Field(acquirer)).fields.at(0);
   };
-  EXPECT_EQ(version("00"), "0000000100");
+  EXPECT_EQ(version("00"), "0000000000") << "no tables, as from the factory";
   EXPECT_EQ(host.Exchange("TLR" + Field(record)).status, 10) << "TLR before TLI";
   EXPECT_EQ(host.Exchange("TLI" + Field("021234567891")).status, 20)
       << "another version than the one held: the load starts all the same";
@@ -363,11 +355,11 @@ TEST_F(SimTest, TableLoadSetsVersionsPerAcquirerAndErases) {
   EXPECT_EQ(host.Exchange("TLR" + Field("01"
                                         "007"
                                         "1ab0")).status,
-            11) << "a record too short for its acquirer and index";
+            21) << "a record too short for its acquirer and index";
   EXPECT_EQ(host.Exchange("TLE").status, 0);
   EXPECT_EQ(version("02"), "1234567891");
   EXPECT_EQ(version("00"), "0000000000") << "after a load of one acquirer";
-  EXPECT_EQ(version("05"), "0000000100");
+  EXPECT_EQ(version("05"), "0000000000");
   EXPECT_EQ(host.Exchange("TLI" + Field("021234567891")).status, 0) << "the version held";
   EXPECT_EQ(host.Exchange("TLE").status, 0);
   EXPECT_EQ(host.Exchange("TLI" + Field("000000000100")).status, 20);
@@ -390,12 +382,6 @@ TEST_F(SimTest, SmallCommandsAnswerInTheirLayouts) {
       {"KLD" + Field(std::string(56, '0')), "-"},
       {"DWK" + Field("1" + std::string(35, '0')), "-"},
       {"GEN" + Field("01004ABCD"), "004ABCD"},
-      {"CHP" + Field("00000"), "000"},                    // power off
-      {"CHP" + Field("01000"), "0093B6500002063CB6A00"},  // power on: the ATR
-      {"CHP" + Field("02002"
-                     "00A4"),
-       "0029000"},  // an APDU
-      {"CHP" + Field("03004" + std::string(41, '0')), "0029000"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.command);
@@ -410,6 +396,58 @@ TEST_F(SimTest, SmallCommandsAnswerInTheirLayouts) {
   Response dwk = host.Exchange("DWK" + Field("2" + std::string(262, '0')));
   ASSERT_EQ(dwk.fields.size(), 1u);
   EXPECT_EQ(dwk.fields[0].size(), 256u);
+}
+
+// The card reader ('0') answers CHP only with a card in and, for an APDU, powered on; a reader
+// without one answers 43, a mute card's power-on 60. A removed card is powered off.
+TEST_F(SimTest, ChpNeedsACardPoweredOn) {
+  const std::string powerOff = "CHP" + Field("00000"), powerOn = "CHP" + Field("01000"),
+                    apdu = "CHP" + Field("02002"
+                                         "00A4"),
+                    pinApdu = "CHP" + Field("03004" + std::string(41, '0'));
+  struct Step {
+    std::string command;
+    int status;
+    std::string field;
+  };
+  struct Case {
+    const char* scenario;
+    std::vector<Step> steps;
+  } cases[] = {
+      {"", {{powerOn, 43, ""}, {apdu, 43, ""}, {pinApdu, 43, ""}, {powerOff, 43, ""}}},
+      {"@0 insert\n",
+       {{apdu, 43, ""},
+        {powerOn, 0, "0093B6500002063CB6A00"},  // the ATR
+        {apdu, 0, "0029000"},
+        {pinApdu, 0, "0029000"},
+        {powerOff, 0, "000"},
+        {apdu, 43, ""}}},
+      {"@0 insert mute\n", {{powerOn, 60, ""}, {apdu, 43, ""}}},
+      {"@0 insert\n@1500 remove\n", {{powerOn, 0, "0093B6500002063CB6A00"}, {"wait", 0, ""},
+                                      {apdu, 43, ""}}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.scenario);
+    SimProcess s;
+    Host h;
+    std::vector<std::string> args = QuickOperator();
+    args.insert(args.end(), {"--operator", "passive"});
+    if (*c.scenario) args.insert(args.end(), {"--scenario", s.WriteFile("s.txt", c.scenario)});
+    ASSERT_TRUE(s.Start(args));
+    ASSERT_TRUE(h.OpenPty(s.address()));
+    ASSERT_EQ(h.Exchange("OPN").status, 0);
+    for (const Step& step : c.steps) {
+      if (step.command == "wait") {
+        usleep(1700000);  // past the removal, 1.5 s after the simulator's start
+        continue;
+      }
+      SCOPED_TRACE(step.command);
+      Response r = h.Exchange(step.command);
+      EXPECT_EQ(r.status, step.status);
+      EXPECT_EQ(r.fields, step.field.empty() ? std::vector<std::string>{}
+                                             : std::vector<std::string>{step.field});
+    }
+  }
 }
 
 }  // namespace

@@ -1,14 +1,17 @@
 // SPDX-License-Identifier: MIT
 // The codes bravik.h documents for hosts are the ones the simulator speaks: the PIN pad's
-// statuses with their names, and the events of PP_CheckEvent and CEX. Both sides are read
-// from their one table: the header's text and the simulator's abecs_codes.h.
+// statuses with their names, the events of PP_CheckEvent and CEX, and the ABECS 2 parameters.
+// Both sides are read from their one table: the header's text and the simulator's
+// abecs_codes.h and abecs2_params.h.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
 #include <vector>
 
+#include "abecs2_params.h"
 #include "abecs_codes.h"
 
 namespace {
@@ -86,6 +89,116 @@ TEST(HeaderCodes, TheEventsTableHasTheSimulatorsCodes) {
   for (size_t i = 0; i < documented.size(); ++i) {
     EXPECT_EQ(documented[i].first, sim::kCardEvents[i].cke);
     EXPECT_EQ(documented[i].second, sim::kCardEvents[i].cex);
+  }
+}
+
+// A table whose columns start where the words of its heading start; a line with a blank first
+// column continues the row above (its columns are added to the row's).
+std::vector<std::vector<std::string>> ColumnTable(const std::vector<std::string>& lines,
+                                                  const std::string& heading,
+                                                  const std::vector<std::string>& words) {
+  size_t i = 0;
+  while (i < lines.size() && lines[i].find(heading) == std::string::npos) ++i;
+  std::vector<size_t> starts;
+  for (const std::string& word : words) starts.push_back(lines.at(i).find(word));
+  auto trim = [](const std::string& text) {
+    size_t begin = text.find_first_not_of(' '), end = text.find_last_not_of(' ');
+    return begin == std::string::npos ? std::string() : text.substr(begin, end - begin + 1);
+  };
+  std::vector<std::vector<std::string>> rows;
+  for (++i; i < lines.size() && lines[i].compare(0, 5, " *   ") == 0 && lines[i].size() > 5;
+       ++i) {
+    std::vector<std::string> columns;
+    for (size_t c = 0; c < starts.size(); ++c) {
+      size_t end = c + 1 < starts.size() ? starts[c + 1] : std::string::npos;
+      columns.push_back(starts[c] < lines[i].size()
+                            ? trim(lines[i].substr(starts[c], end == std::string::npos
+                                                                  ? end
+                                                                  : end - starts[c]))
+                            : std::string());
+    }
+    if (columns[0].empty() && !rows.empty()) {
+      for (size_t c = 1; c < columns.size(); ++c)
+        if (!columns[c].empty()) rows.back()[c] += " " + columns[c];
+    } else {
+      rows.push_back(columns);
+    }
+  }
+  return rows;
+}
+
+std::string Hex4(uint16_t id) {
+  char text[8];
+  std::snprintf(text, sizeof text, "0x%04X", id);
+  return text;
+}
+
+// How the header words a parameter's length, from the simulator's row ("" when unlimited).
+std::string LengthWords(const sim::Abecs2Param& p) {
+  auto count = [](int n, const char* unit) {
+    return std::to_string(n) + " " + unit + (n == 1 ? "" : "s");
+  };
+  switch (p.form) {
+    case sim::ParamForm::kIdentifiers:
+      return "2 bytes each";
+    case sim::ParamForm::kBinary:
+      return count(p.maxLength, "byte") + ", binary";
+    case sim::ParamForm::kBytes:
+      return p.minLength == p.maxLength
+                 ? count(p.maxLength, "byte")
+                 : "raw bytes, a multiple of " + std::to_string(p.multiple) + ", at most " +
+                       std::to_string(p.maxLength);
+    case sim::ParamForm::kText:
+    case sim::ParamForm::kDisplayText:
+      if (p.maxLength == 0) return "";
+      return p.minLength == p.maxLength ? count(p.maxLength, "character")
+                                        : "at most " + count(p.maxLength, "character");
+  }
+  return "";
+}
+
+TEST(HeaderCodes, TheAbecs2ParametersTableHasTheSimulatorsParameters) {
+  std::vector<std::vector<std::string>> rows =
+      ColumnTable(HeaderLines(), "identifier  commands   value", {"identifier", "commands", "value"});
+  ASSERT_EQ(rows.size(), std::size(sim::kAbecs2Params)) << "one row per parameter";
+  for (size_t i = 0; i < rows.size(); ++i) {
+    const sim::Abecs2Param& p = sim::kAbecs2Params[i];
+    SCOPED_TRACE(rows[i][0] + "  " + rows[i][2]);
+    EXPECT_EQ(rows[i][0], Hex4(p.id));
+    EXPECT_EQ(rows[i][1], p.commands);
+    EXPECT_NE(rows[i][2].find(LengthWords(p)), std::string::npos) << LengthWords(p);
+  }
+}
+
+// The answers each command's row names: a list, or a range first..last of the simulator's.
+TEST(HeaderCodes, TheAbecs2CommandsTableNamesTheAnswersTheSimulatorGives) {
+  std::vector<std::vector<std::string>> rows =
+      ColumnTable(HeaderLines(), "command  run with", {"command", "run with", "what it does",
+                                                       "answer read"});
+  ASSERT_EQ(rows.size(), 6u);
+  for (const std::vector<std::string>& row : rows) {
+    SCOPED_TRACE(row[0] + ": " + row[3]);
+    std::vector<std::string> answers;
+    for (const sim::Abecs2Param& p : sim::kAbecs2Params)
+      if (p.id >= sim::kFirstAnswerParam && std::string(p.commands).find(row[0]) != std::string::npos)
+        answers.push_back(Hex4(p.id));
+    size_t range = row[3].find("..");
+    if (row[3] == "(none)") {
+      EXPECT_TRUE(answers.empty());
+    } else if (range != std::string::npos) {
+      ASSERT_FALSE(answers.empty());
+      EXPECT_EQ(row[3].substr(0, range), answers.front());
+      EXPECT_EQ(row[3].substr(range + 2), answers.back());
+    } else {
+      std::vector<std::string> listed;
+      for (size_t start = 0; start < row[3].size();) {
+        size_t comma = row[3].find(", ", start);
+        listed.push_back(row[3].substr(start, comma == std::string::npos ? comma : comma - start));
+        start = comma == std::string::npos ? row[3].size() : comma + 2;
+      }
+      std::sort(listed.begin(), listed.end());
+      EXPECT_EQ(listed, answers);
+    }
   }
 }
 

@@ -12,7 +12,7 @@ namespace {
 
 const std::string kPan = "1111111111111111111";
 
-// GCR for acquirer 00 and table version 0000000100: with the contactless reader on offer, and
+// GCR for acquirer 00 and table version 0000000100 (the preloaded tables'): with the contactless reader on offer, and
 // for chip and stripe only.
 const std::string kCardRequest =
     "00990000000000101604130101010000000100"
@@ -82,7 +82,7 @@ TEST_F(SimTest, PassiveOperatorLetsTheCommandTimeOut) {
 
 TEST_F(SimTest, MuteChipCardIsReportedThenAGoodOneIsRead) {
   std::string scenario = sim.WriteFile("s.txt", "10 insert mute\n10 remove\n");
-  StartPty({"--scenario", scenario});
+  StartPty({"--preload-tables", "--scenario", scenario});
   Open();
   std::string request =
       "00990000000000101604130101010000000100"
@@ -99,7 +99,7 @@ TEST_F(SimTest, PlusStepTakesTheCardOutWhileTheHostKeepsAsking) {
   // The card goes in during the first GCR. Every GCR after it reads the card at once, so only a
   // step that needs no waiting command can take it out again, 300 ms after the insert.
   std::string scenario = sim.WriteFile("s.txt", "10 insert\n+300 remove\n");
-  StartPty({"--scenario", scenario});
+  StartPty({"--preload-tables", "--scenario", scenario});
   Open();
   usleep(400000);  // later than 300 ms after the start, so that counting from there would show
   Response first = host.Await("GCR" + Field(kCardRequest));
@@ -126,7 +126,7 @@ TEST_F(SimTest, PlusStepTakesTheCardOutWhileTheHostKeepsAsking) {
 TEST_F(SimTest, PlusStepBeforeAnyActionCountsFromTheStart) {
   long long start = Millis();
   std::string scenario = sim.WriteFile("s.txt", "+1000 insert\n");
-  StartPty({"--scenario", scenario});
+  StartPty({"--preload-tables", "--scenario", scenario});
   Open();
   std::vector<std::string> notices;
   Response r = host.Await("GCR" + Field(kChipCardRequest), &notices);

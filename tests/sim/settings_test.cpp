@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 // The settings file: the sample of sim/README.md, copied as it stands, with its comments after
-// the values.
+// the values, and what the README says of the default networks.
 #include <fstream>
 #include <sstream>
 
@@ -9,12 +9,16 @@
 namespace simtest {
 namespace {
 
-// The code block that follows "## Settings file" in sim/README.md.
-std::string ReadmeSettingsSample() {
+std::string Readme() {
   std::ifstream in(SIM_README);
   std::stringstream text;
   text << in.rdbuf();
-  const std::string readme = text.str();
+  return text.str();
+}
+
+// The code block that follows "## Settings file" in sim/README.md.
+std::string ReadmeSettingsSample() {
+  const std::string readme = Readme();
   size_t section = readme.find("## Settings file");
   if (section == std::string::npos) return std::string();
   size_t start = readme.find("```\n", section);
@@ -50,6 +54,19 @@ TEST_F(SimTest, ACommentNeedsABlankBeforeIt) {
   Response gix = host.Exchange("GIX");
   EXPECT_EQ(RecordValue(gix, 0x8003), "SIM#PAD");
   EXPECT_EQ(RecordValue(gix, 0x8001), "SN ;01");
+}
+
+// The README names the status GIN answers for the networks after the default ones.
+TEST_F(SimTest, TheReadmeSaysWhatGinAnswersForANetworkItDoesNotHave) {
+  const std::string readme = Readme();
+  const std::string claim = "Indexes 04 to 99 answer ";
+  size_t at = readme.find(claim);
+  ASSERT_NE(at, std::string::npos);
+  int documented = std::stoi(readme.substr(at + claim.size(), 2));
+  StartPty();
+  Open();
+  for (const char* index : {"04", "99"})
+    EXPECT_EQ(host.Exchange("GIN" + Field(index)).status, documented) << index;
 }
 
 }  // namespace

@@ -455,6 +455,26 @@ std::string ToHex(const std::string& bytes) {
   return hex;
 }
 
+std::string AidRecord(const std::string& acquirer, const std::string& index,
+                      const std::string& aid, const std::string& type) {
+  std::string aidLength = std::to_string(aid.size() / 2);
+  if (aidLength.size() < 2) aidLength = "0" + aidLength;
+  std::string padded = aid;
+  padded.resize(32, '0');
+  std::string record = "2841" + acquirer + index + aidLength + padded + type + "CARTAO DE TESTE ";
+  record.resize(284, '0');  // the terminal parameters, which the PIN pad keeps as they come
+  return record;
+}
+
+std::string Iso0Block(const std::string& pin, const std::string& pan) {
+  std::string pinField = "0" + std::string(1, "0123456789ABC"[pin.size()]) + pin;
+  pinField.resize(16, 'F');
+  std::string panField = "0000" + pan.substr(pan.size() - 13, 12);
+  std::string a = FromHex(pinField), b = FromHex(panField), block(8, '\0');
+  for (int i = 0; i < 8; ++i) block[i] = static_cast<char>(a[i] ^ b[i]);
+  return block;
+}
+
 std::string DefaultMasterKey(const std::string& table, int slot) {
   char tail[24];
   std::snprintf(tail, sizeof tail, "%d0%d0", slot / 10, slot % 10);

@@ -16,6 +16,9 @@ namespace simtest {
 constexpr uint8_t kSyn = 0x16, kEtb = 0x17, kDc3 = 0x13, kAck = 0x06, kNak = 0x15, kCan = 0x18,
                   kEot = 0x04;
 
+// The AID of the simulator's default card.
+const std::string kCardAid = "A0000000041010";
+
 // CRC-16/XMODEM, written out bit by bit.
 uint16_t Crc16(const std::string& bytes);
 
@@ -117,8 +120,16 @@ std::string TripleDes(bool encrypt, const std::string& key, const std::string& d
 std::string FromHex(const std::string& hex);
 std::string ToHex(const std::string& bytes);
 
-// The master keys and key serial numbers of the simulator's default key table, as documented
-// in sim/README.md.
+// An AID record of the tables as TLR carries it: 284 characters, table kind 1, the acquirer
+// and record index (2 digits each), the AID and the application type ("01" credit).
+std::string AidRecord(const std::string& acquirer, const std::string& index,
+                      const std::string& aid = kCardAid, const std::string& type = "01");
+
+// The clear ISO 9564 format-0 PIN block (8 bytes), computed here from its definition.
+std::string Iso0Block(const std::string& pin, const std::string& pan);
+
+// The master keys of the simulator's default key table, and the key serial numbers its DUKPT
+// slots answer before their first use, as documented in sim/README.md.
 std::string DefaultMasterKey(const std::string& table, int slot);
 std::string DefaultKsn(const std::string& table, int slot);
 

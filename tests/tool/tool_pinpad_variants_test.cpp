@@ -1,6 +1,7 @@
 // SPDX-License-Identifier: MIT
 // Dravinoscope's table load and device report against simulated PIN pads that answer as the
-// ABECS standard lets them: tables replaced per acquirer network at each load's end, a GIX
+// ABECS standard lets them: no tables from the factory, tables replaced per acquirer network
+// at each load's end, a GIX
 // without an identifier list refused as a missing parameter, no part number.
 #include <unistd.h>
 
@@ -28,8 +29,14 @@ std::string ReadWithCandidate(const std::string& candidate) {
   return result == PP_OK ? std::string(card + 5, 4) : std::to_string(result);
 }
 
+// A PIN pad from the factory holds no tables: the chip test's read asks for them, and the tool
+// loads its test tables. The card carries the three test applications, so that a read names
+// any of them.
 TEST_F(ToolTest, TheTestTablesAreLoadedOneNetworkAtATimeAndAllThreeStay) {
-  Simulator& sim = StartSim({"--config", WriteFile("stale.ini", "[tables]\nstale = yes\n")});
+  Simulator& sim = StartSim({"--config",
+                             WriteFile("card.ini",
+                                       "[card]\naids = A00000002501 A0000000041010 "
+                                       "A0000000043060\n")});
   StartTool({{7, sim.where()}});
   ConnectBySearch();
   ASSERT_TRUE(run.Answer(kMainMenuAbecs, "3"));

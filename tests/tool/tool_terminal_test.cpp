@@ -337,7 +337,7 @@ TEST_F(TerminalTest, ACardLeftInTheReaderIsAskedForAndEscEndsTheWait) {
 }
 
 TEST_F(TerminalTest, CtrlCDuringACardWaitAbortsItClosesTheSessionAndKeepsTheLog) {
-  Simulator& sim = StartSim({"--operator", "passive"});
+  Simulator& sim = StartSim({"--operator", "passive", "--preload-tables"});
   TerminalRun terminal(run.folder(), Settings({{7, sim.where()}}), {"--port", "07"});
   ASSERT_TRUE(terminal.Expect("4- Apagar Tabela PIN-pad"));
   terminal.Type("3");

@@ -13,7 +13,7 @@ namespace Bravik.Tests
         [Timeout(60000)]
         public void TheExampleTakesEveryStep()
         {
-            using (var sim = new Simulator())
+            using (var sim = new Simulator(null, "--preload-tables"))  // the example reads a card
             {
                 var start = new ProcessStartInfo(Environment.GetEnvironmentVariable("BRAVIK_MONO"),
                     string.Format("\"{0}\" {1} \"{2}\"", Environment.GetEnvironmentVariable("BRAVIK_HOST_EXAMPLE"),

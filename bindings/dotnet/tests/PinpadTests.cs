@@ -113,7 +113,7 @@ namespace Bravik.Tests
         [TestCase(true, CardType.ContactlessMagneticStripe)]
         public void ReadsACardWithTheNotificationsOfThePinPad(bool contactless, CardType type)
         {
-            using (var sim = new Simulator())
+            using (var sim = new Simulator(null, "--preload-tables"))
             using (Pinpad pinpad = Pinpad.Open(sim.Port))
             {
                 var notifications = new List<string>();
@@ -189,7 +189,7 @@ namespace Bravik.Tests
         [Timeout(20000)]
         public void AFailingNotificationHandlerEndsTheWaitAndTheCommand()
         {
-            using (var sim = new Simulator(null, "--operator", "passive"))
+            using (var sim = new Simulator(null, "--operator", "passive", "--preload-tables"))
             using (Pinpad pinpad = Pinpad.Open(sim.Port))
             {
                 pinpad.Notification += (sender, e) => { throw new FormatException("the host's screen failed"); };
@@ -299,11 +299,14 @@ namespace Bravik.Tests
             }
         }
 
-        // Records of `length` characters: the length, the table kind, the acquirer, the record's
-        // index, and filler.
-        private static IEnumerable<string> TableRecords(int count, int length) =>
-            Enumerable.Range(1, count).Select(i => (length.ToString("000") + "1" + "01" + i.ToString("00"))
-                                                   .PadRight(length, (char)('A' + i)));
+        // AID records of the simulated card's application: the length (284), the table kind, the
+        // acquirer, the record's index, the AID's length and the AID (padded), the application
+        // type and label, and terminal parameters as filler.
+        private static IEnumerable<string> TableRecords(int count) =>
+            Enumerable.Range(1, count).Select(i => ("284" + "1" + "01" + i.ToString("00") + "07" +
+                                                    "A0000000041010".PadRight(32, '0') + "01" +
+                                                    "CREDITO".PadRight(16))
+                                                   .PadRight(284, (char)('A' + i)));
 
         [Test]
         public void LoadsTablesAndGoesOnWithTheCardRead()
@@ -319,15 +322,15 @@ namespace Bravik.Tests
                 request.TablesOutOfDate = () =>
                 {
                     ++loads;
-                    pinpad.LoadTables(0, "0000000200", TableRecords(5, 300));
+                    pinpad.LoadTables(0, "0000000200", TableRecords(5));
                 };
                 Card card = pinpad.ReadCard(request);
                 Assert.AreEqual(1, loads);
                 Assert.AreEqual(SimulatedPan, card.Pan);
                 Assert.AreEqual("0000000200", pinpad.GetTimeStamp());
-                // Three records of 300 characters fill one load command; the other two the next.
-                StringAssert.Contains("RX TLR [902]\"0330010101BBB", sim.Trace);
-                StringAssert.Contains("RX TLR [602]\"0230010104EEE", sim.Trace);
+                // Three records of 284 characters fill one load command; the other two the next.
+                StringAssert.Contains("RX TLR [854]\"032841010107A0000000041010", sim.Trace);
+                StringAssert.Contains("RX TLR [570]\"022841010407A0000000041010", sim.Trace);
                 Assert.Throws<ArgumentException>(() => pinpad.LoadTables(0, "0000000300", new[] { "010ABC" }),
                                                  "a record whose length digits are wrong");
             }
@@ -336,7 +339,7 @@ namespace Bravik.Tests
         [Test]
         public void RunsTheChipSteps()
         {
-            using (var sim = new Simulator())
+            using (var sim = new Simulator(null, "--preload-tables"))
             using (Pinpad pinpad = Pinpad.Open(sim.Port))
             {
                 Assert.AreEqual(CardType.Chip, pinpad.ReadCard(new CardRequest { Contactless = false }).Type);

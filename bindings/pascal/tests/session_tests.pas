@@ -200,7 +200,7 @@ procedure TProfileTests.CardReadReportsTheCardAndThePinpadsMessages;
 var
   Card: TBravikCard;
 begin
-  Start([], ['100 swipe']);
+  Start(['--preload-tables'], ['100 swipe']);
   Pinpad.Open('07');
   Card := Pinpad.ReadCard(CardRequest(1234));
   AssertEquals('magnetic', 0, Card.CardType);
@@ -270,7 +270,7 @@ end;
 
 procedure TProfileTests.AFailingMessageHandlerLeavesNothingPending;
 begin
-  Start;
+  Start(['--preload-tables']);
   Pinpad.Open('07');
   Pinpad.OnNotify := StopOnMessage;
   try
@@ -406,6 +406,15 @@ begin
   AssertEquals(SerialNumber, Pinpad.GetInfo.SerialNumber);
 end;
 
+{ An AID record of the simulated card's application: length 284, table kind, acquirer, record
+  index, the AID's length and the AID (padded), application type and label, then terminal
+  parameters of Fill. }
+function AidRecord(Acquirer, Index: Integer; Fill: Char): string;
+begin
+  Result := Format('2841%.2d%.2d07', [Acquirer, Index]) + 'A0000000041010' +
+    StringOfChar('0', 18) + '01' + 'CREDITO         ' + StringOfChar(Fill, 224);
+end;
+
 procedure TProfileTests.TablesLoadInBatchesAndACardReadGoesOnAfterThem;
 var
   Records: array of string;
@@ -414,15 +423,14 @@ var
 begin
   Start;
   Pinpad.Open('07');
-  { Twelve records of 200 characters (length, kind, acquirer, index and data): four fit in
-    one command. }
+  { Twelve AID records of 284 characters: three fit in one command. }
   SetLength(Records, 12);
   for I := 0 to High(Records) do
-    Records[I] := Format('2001%.2d%.2d', [1 + I mod 2, I + 1]) + StringOfChar(Chr(65 + I), 192);
+    Records[I] := AidRecord(1 + I mod 2, I + 1, Chr(65 + I));
   Pinpad.LoadTables(0, '0000000200', Records);
   AssertEquals('000000000200', Sim.LastReceived('TLI'));
-  AssertEquals(3, Sim.ReceivedCount('TLR'));
-  AssertEquals('04' + Records[8], Copy(Sim.LastReceived('TLR'), 1, 202));
+  AssertEquals(4, Sim.ReceivedCount('TLR'));
+  AssertEquals('03' + Records[9], Copy(Sim.LastReceived('TLR'), 1, 286));
   AssertEquals(1, Sim.ReceivedCount('TLE'));
   AssertEquals('0000000200', Pinpad.GetTimeStamp);
 
@@ -431,7 +439,7 @@ begin
   Request.TableVersion := '0000000300';
   Request.Tables.Version := '0000000300';
   SetLength(Request.Tables.Records, 1);
-  Request.Tables.Records[0] := '0101010100';
+  Request.Tables.Records[0] := AidRecord(1, 1, '0');
   AssertEquals(3, Pinpad.ReadCard(Request).CardType);
   AssertEquals(2, Sim.ReceivedCount('TLE'));
   AssertEquals('the read and its resumption', 2, Sim.ReceivedCount('GCR'));
@@ -451,7 +459,7 @@ var
   Online: TBravikGoOnChip;
   Finish: TBravikFinishChip;
 begin
-  Start;
+  Start(['--preload-tables']);
   Pinpad.Open('07');
   AssertEquals(3, Pinpad.ReadCard(ChipCardRequest).CardType);
   Online := Pinpad.GoOnChip(StringOfChar('0', 83), '', '9F27', '');
@@ -469,6 +477,8 @@ begin
   AssertEquals('', Finish.ScriptResults);
   AssertEquals('0004' + '9F270140' + '00' + '000', Finish.Raw);
 
+  AssertEquals('the card''s answer to reset', '3B6500002063CB6A00',
+    Pinpad.ChipDirect('0', '1', ''));
   AssertEquals('the status word', '9000', Pinpad.ChipDirect('0', '2', '00A40400'));
   AssertEquals('02' + '004' + '00A40400', Sim.LastReceived('CHP'));
   AssertEquals('9000', Pinpad.ChipDirect('0', '3', StringOfChar('1', 41)));
@@ -526,7 +536,7 @@ var
   I: Integer;
   Text: string;
 begin
-  Start;
+  Start(['--preload-tables']);  { the example reads a card }
   Example := TProcess.Create(nil);
   Output := TStringList.Create;
   try

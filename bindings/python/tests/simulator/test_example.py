@@ -13,7 +13,8 @@ EXAMPLE = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "host_
 @pytest.mark.parametrize("tcp", [False, True], ids=["pty", "tcp"])
 def test_the_example_takes_every_step(profile, tcp):
     from bravik.testing import simulator
-    with simulator(profile=profile, tcp=tcp) as sim:
+    # The example reads a card with the tables the PIN pad holds.
+    with simulator(profile=profile, tcp=tcp, options=["--preload-tables"]) as sim:
         run = subprocess.run([sys.executable, EXAMPLE, sim.port], stdout=subprocess.PIPE,
                              stderr=subprocess.STDOUT, universal_newlines=True, timeout=120)
         trace = sim.trace()

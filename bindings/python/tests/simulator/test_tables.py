@@ -7,16 +7,19 @@ import pytest
 
 import bravik
 
-STORED_VERSION = "0000000100"  # what the simulator holds at start
+STORED_VERSION = "0000000000"  # what the simulator holds at start: no tables, as from the factory
+CARD_AID = "A0000000041010"  # the simulator's card
 
 
-def record(network, index, body):
-    """A table record: its own length (3 digits, included), table "1", network, index."""
-    text = "1%02d%02d%s" % (network, index, body)
-    return "%03d%s" % (len(text) + 3, text)
+def record(network, index, aid=CARD_AID):
+    """An AID record: its own length (3 digits, included), table "1", network, index, the AID
+    length and the AID (padded to 32), application type 01, the label, terminal parameters."""
+    text = "1%02d%02d%02d%s01%-16s" % (network, index, len(aid) // 2, aid.ljust(32, "0"),
+                                         "CREDITO")
+    return "284" + text.ljust(281, "0")
 
 
-RECORDS = [record(network, index, "A%d" % index * 137) for network, index in
+RECORDS = [record(network, index) for network, index in
            ((1, 1), (2, 2), (2, 3), (2, 4), (2, 5))]
 
 
@@ -49,6 +52,6 @@ def test_a_record_without_its_own_length_is_refused_before_sending(pinpad, sim):
     with pytest.raises(ValueError):
         pinpad.load_tables(["1010112345"], version="0000000200")
     with pytest.raises(ValueError):
-        pinpad.load_tables([record(1, 1, "X" * 995)], version="0000000200")
+        pinpad.load_tables([record(1, 1) + "X" * 719], version="0000000200")  # 1003 bytes
     assert "TLI" not in sim.trace()
     assert pinpad.table_version() == STORED_VERSION

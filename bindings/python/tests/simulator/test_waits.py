@@ -26,6 +26,7 @@ def expected_pin_block(method, slot, pan, pin):
                           stdout=subprocess.PIPE, universal_newlines=True).stdout.strip()
 
 
+@pytest.mark.sim(options=["--preload-tables"])
 def test_a_card_read_is_parsed_and_its_messages_reported(sim, pinpad):
     messages = []
     card = pinpad.read_card(1500, contactless=False, on_message=messages.append)
@@ -39,20 +40,21 @@ def test_a_card_read_is_parsed_and_its_messages_reported(sim, pinpad):
     assert 'GCR [' in sim.trace() and "000000001500" in sim.trace()
 
 
-@pytest.mark.sim(scenario=["100 swipe 12"])
+@pytest.mark.sim(scenario=["100 swipe 12"], options=["--preload-tables"])
 def test_a_magnetic_card_gives_its_tracks(pinpad):
     card = pinpad.read_card(100)
     assert card.card_type is CardType.MAGNETIC
     assert (card.tracks.track1, card.tracks.track2, card.tracks.track3) == (TRACK1, TRACK2, "")
 
 
+@pytest.mark.sim(options=["--preload-tables"])
 def test_a_card_is_tapped_where_the_pin_pad_has_a_contactless_reader(pinpad):
     card = pinpad.read_card(100, contactless=True)
     assert card.card_type is CardType.CONTACTLESS_MAGNETIC
     assert card.pan == PAN
 
 
-@pytest.mark.sim(contactless=False)
+@pytest.mark.sim(contactless=False, options=["--preload-tables"])
 def test_a_card_is_inserted_where_the_pin_pad_has_no_contactless_reader(pinpad):
     assert pinpad.read_card(100, contactless=True).card_type is CardType.CHIP
 
@@ -103,6 +105,7 @@ def test_cancel_from_another_thread_ends_the_wait(pinpad, sim):
     assert 'DSP [32]"DE VOLTA' in sim.trace()
 
 
+@pytest.mark.sim(options=["--preload-tables"])
 def test_a_message_callback_that_raises_leaves_nothing_pending(pinpad):
     def refuse(message):
         raise RuntimeError("the host's screen is gone")
@@ -140,6 +143,7 @@ def test_an_event_of_the_largest_size_fits(pinpad):
     assert len(event.raw) == 999
 
 
+@pytest.mark.sim(options=["--preload-tables"])
 def test_remove_card_waits_for_the_card(sim, pinpad):
     pinpad.read_card(100, contactless=False)
     pinpad.remove_card("RETIRE O CARTÃO")
