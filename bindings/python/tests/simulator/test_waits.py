@@ -43,14 +43,20 @@ def test_a_card_read_is_parsed_and_its_messages_reported(sim, pinpad):
 @pytest.mark.sim(scenario=["100 swipe 12"], options=["--preload-tables"])
 def test_a_magnetic_card_gives_its_tracks(pinpad):
     card = pinpad.read_card(100)
-    assert card.card_type is CardType.MAGNETIC
+    assert card.card_type is CardType.MAGNETIC_STRIPE
     assert (card.tracks.track1, card.tracks.track2, card.tracks.track3) == (TRACK1, TRACK2, "")
 
 
-@pytest.mark.sim(options=["--preload-tables"])
-def test_a_card_is_tapped_where_the_pin_pad_has_a_contactless_reader(pinpad):
-    card = pinpad.read_card(100, contactless=True)
-    assert card.card_type is CardType.CONTACTLESS_MAGNETIC
+@pytest.mark.parametrize("tap, card_type", [
+    ("tap", CardType.CONTACTLESS_CHIP), ("tap stripe", CardType.CONTACTLESS_MAGNETIC_STRIPE)],
+    ids=["chip", "stripe"])
+def test_a_card_is_tapped_where_the_pin_pad_has_a_contactless_reader(
+        profile: str, tap: str, card_type: CardType) -> None:
+    with bravik.testing.simulator(profile=profile, scenario=["100 %s" % tap],
+                                  options=["--preload-tables"]) as sim:
+        with bravik.Pinpad(sim.port) as pinpad:
+            card = pinpad.read_card(100, contactless=True)
+    assert card.card_type is card_type
     assert card.pan == PAN
 
 

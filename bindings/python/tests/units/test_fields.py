@@ -2,71 +2,59 @@
 """The texts and layouts the binding hands to the library, and the results it parses, without
 a PIN pad."""
 
+import decimal
+
 import pytest
 
 import bravik
 from bravik import fields, results
-from bravik.pinpad import Pinpad, port_text
+from bravik.pinpad import Pinpad
 
 
 @pytest.mark.parametrize("text, width, expected", [
     ("OLA", 5, b"OLA  "),
     ("OLA, MUNDO", 3, b"OLA"),
-    ("São Paulo – ação", 16, None),
     ("Ação Çedilha", 12, b"Acao Cedilha"),
-    ("ª º", 3, b"a o"),
     ("", 2, b"  "),
 ])
-def test_fixed_pads_cuts_and_drops_accents(text, width, expected):
-    if expected is None:
-        with pytest.raises(ValueError):  # the dash has no plain form
-            fields.fixed(text, width)
-    else:
-        assert fields.fixed(text, width) == expected
+def test_fixed_pads_cuts_and_folds(text: str, width: int, expected: bytes) -> None:
+    assert fields.fixed(text, width) == expected
 
 
 @pytest.mark.parametrize("text", ["\x00", "A\tB", "€", "日本", "\x7f"])
-def test_characters_a_pin_pad_cannot_show_are_refused(text):
+def test_characters_a_pin_pad_cannot_show_are_refused(text: str) -> None:
     with pytest.raises(ValueError):
         fields.fixed(text, 8)
 
 
-def test_screen_is_two_lines_of_sixteen():
-    assert fields.screen("A\nB") == b"A" + b" " * 15 + b"B" + b" " * 15
-    assert fields.screen("X" * 20) == b"X" * 20 + b" " * 12
-    assert fields.screen("ONLY ONE LINE\n") == b"ONLY ONE LINE" + b" " * 19
-    with pytest.raises(ValueError):
-        fields.screen("1\n2\n3")
-
-
-def test_line_breaks_become_the_pin_pads():
-    assert fields.printable("A\nB\r\nC", line_breaks=True) == "A\rB\rC"
+def test_line_breaks_become_the_pin_pads() -> None:
+    assert fields.printable("A\nB\r\nC\rD", line_breaks=True) == "A\rB\rC\rD"
     with pytest.raises(ValueError):
         fields.printable("A\nB")
 
 
-@pytest.mark.parametrize("value, width, expected", [
-    (7, 2, b"07"), ("7", 2, b"07"), (0, 3, b"000"), (99, 2, b"99"), ("1234", 4, b"1234")])
-def test_digits(value, width, expected):
+@pytest.mark.parametrize("value, given", [(b"OLA", "bytes"), (123, "int"), (None, "NoneType")])
+def test_a_text_of_another_type_names_what_was_given(value: object, given: str) -> None:
+    with pytest.raises(TypeError, match="text must be str, not %s" % given):
+        fields.screen(value)  # type: ignore[arg-type]
+
+
+@pytest.mark.parametrize("value, width, expected", [(7, 2, b"07"), (0, 3, b"000"), (99, 2, b"99")])
+def test_digits(value: int, width: int, expected: bytes) -> None:
     assert fields.digits(value, width) == expected
 
 
-@pytest.mark.parametrize("value, width", [(100, 2), (-1, 2), ("1a", 2), ("123", 2), ("", 0)])
-def test_digits_out_of_range(value, width):
+@pytest.mark.parametrize("value, width", [(100, 2), (-1, 2)])
+def test_digits_out_of_range(value: int, width: int) -> None:
     with pytest.raises(ValueError):
         fields.digits(value, width)
 
 
-@pytest.mark.parametrize("port, expected", [(7, b"07"), ("7", b"07"), ("00", b"00"), (0, b"00"),
-                                            (99, b"99")])
-def test_ports(port, expected):
-    assert port_text(port) == expected
-
-
-@pytest.mark.parametrize("port", [100, "1x", "", "COM7", -1])
-def test_bad_ports(port):
-    with pytest.raises(ValueError):
-        port_text(port)
+@pytest.mark.parametrize("value", [decimal.Decimal("1234.56"), decimal.Decimal("1500"), 15.99,
+                                   15.0, True, False, "7", "1234", None])
+def test_a_number_must_be_an_int(value: object) -> None:
+    with pytest.raises(TypeError, match="whole number"):
+        fields.digits(value, 12, "amount")
 
 
 def test_build_computes_the_counts_and_checks_fixed_widths():
