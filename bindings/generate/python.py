@@ -165,7 +165,7 @@ def generate(api):
                       "Display texts: {code point: the plain character it becomes}.")
     text += _constant("FOLDING_DROPPED", tuple(tuple(r) for r in rules["folding"]["dropped"]),
                       "Display texts: (first, last) code points of the marks left out.")
-    text += _constant("WAITING_COMMANDS", frozenset(rules["waiting_commands"]["codes"]),
+    text += _constant("WAITING_COMMANDS", tuple(sorted(rules["waiting_commands"]["codes"])),
                       "The ABECS 2 commands that wait for the person: execute polls them.")
     text += _constant("CANCEL", (rules["cancel"]["code"], rules["cancel"]["name"],
                                  rules["cancel"]["meaning"]),

@@ -599,7 +599,7 @@ FOLDING = {160: ' ',
 FOLDING_DROPPED = ((768, 879),)
 
 # The ABECS 2 commands that wait for the person: execute polls them.
-WAITING_COMMANDS = frozenset({'GCD', 'GTK', 'MNU', 'CEX', 'GCX', 'GOX'})
+WAITING_COMMANDS = ('CEX', 'GCD', 'GCX', 'GOX', 'GTK', 'MNU')
 
 # A wait the host cancelled: (code, name, meaning).
 CANCEL = (-1, 'CANCELLED', 'the host cancelled the wait; the PIN pad was told to stop')

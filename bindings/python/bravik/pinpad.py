@@ -32,7 +32,7 @@ PathText = Union[str, "os.PathLike[str]"]
 
 # ABECS 2 commands that wait for the person at the PIN pad: `execute` starts and polls them
 # (any other with wait=True).
-WAITING_COMMANDS: FrozenSet[str] = _native.WAITING_COMMANDS
+WAITING_COMMANDS: FrozenSet[str] = frozenset(_native.WAITING_COMMANDS)
 _KEY_RESULTS = frozenset(int(key) for key in Key)
 _MESSAGE_SIZE = dict((p[0], p[2]) for p in _native.PARAMS["PP_GetPIN"])["message"]
 _SESSION_PREFIX = "BV_"
