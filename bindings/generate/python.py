@@ -42,6 +42,7 @@ PIN pad's statuses, keys, events and field layouts."""
 import ctypes
 import enum
 import sys
+from typing import Any, List
 
 VERSION = {version!r}
 LIBRARY_NAMES = {libraries!r}
@@ -63,11 +64,11 @@ SessionDebugFunc = FunctionType(None, ctypes.c_void_p, ctypes.c_uint32)
 
 DECLARE = '''
 
-def declare(library):
+def declare(library: Any) -> List[str]:
     """Gives every function the library exports its argument and result types; returns the
     names of the functions it lacks (a library before 1.2.0 has no sessions, one before 1.1.0
     no BV_GetVersion)."""
-    missing = []
+    missing: List[str] = []
     for name, _ordinal, restype, argtypes in FUNCTIONS:
         try:
             function = getattr(library, name)

@@ -7,6 +7,7 @@ PIN pad's statuses, keys, events and field layouts."""
 import ctypes
 import enum
 import sys
+from typing import Any, List
 
 VERSION = '1.2.0'
 LIBRARY_NAMES = {'linux': 'libbravik.so.1', 'windows': 'BRAVIK.DLL'}
@@ -721,11 +722,11 @@ FUNCTIONS = (
 )
 
 
-def declare(library):
+def declare(library: Any) -> List[str]:
     """Gives every function the library exports its argument and result types; returns the
     names of the functions it lacks (a library before 1.2.0 has no sessions, one before 1.1.0
     no BV_GetVersion)."""
-    missing = []
+    missing: List[str] = []
     for name, _ordinal, restype, argtypes in FUNCTIONS:
         try:
             function = getattr(library, name)

@@ -95,8 +95,8 @@ class LibraryError(BravikError):
             name = _native.Code(code).name
         except ValueError:
             name = "PP_%d" % code
-        super().__init__(code, name, meaning or _native.CODE_MEANINGS.get(code, "unknown code"),
-                         LIBRARY, function)
+        known = _native.CODE_MEANINGS.get(code)
+        super().__init__(code, name, meaning or known or "unknown code", LIBRARY, function)
 
 
 class Busy(LibraryError):

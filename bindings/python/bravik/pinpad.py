@@ -12,7 +12,7 @@ import os
 import threading
 import weakref
 from typing import (Any, Callable, Collection, FrozenSet, Iterable, Iterator, List, Mapping,
-                    Optional, Sequence, Set, Tuple, Type, Union)
+                    Optional, Sequence, Set, Tuple, Type, Union, cast)
 from types import TracebackType
 
 from . import _native
@@ -34,7 +34,7 @@ PathText = Union[str, "os.PathLike[str]"]
 # (any other with wait=True).
 WAITING_COMMANDS: FrozenSet[str] = frozenset(_native.WAITING_COMMANDS)
 _KEY_RESULTS = frozenset(int(key) for key in Key)
-_MESSAGE_SIZE = dict((p[0], p[2]) for p in _native.PARAMS["PP_GetPIN"])["message"]
+_MESSAGE_SIZE = int(dict((p[0], p[2]) for p in _native.PARAMS["PP_GetPIN"])["message"] or 0)
 _SESSION_PREFIX = "BV_"
 # Every Pinpad that is open, for the test fixtures that close what a test left open.
 _open_pinpads: "weakref.WeakSet[Pinpad]" = weakref.WeakSet()
@@ -302,7 +302,7 @@ class Pinpad:
                 self._handlers.inside = False
 
         with self._call("PP_SetDebugFunc"):
-            native = (_native.SessionDebugFunc() if callback is None
+            native = (ctypes.cast(0, _native.SessionDebugFunc) if callback is None
                       else _native.SessionDebugFunc(stray))
             self._run("PP_SetDebugFunc", native, None, phase=LOCAL)
             self._debug_callback = native
@@ -344,7 +344,7 @@ class Pinpad:
         with self._io:
             if self._closed:
                 return int(Code.PP_ERR_CLOSED)
-            result = getattr(self._library, _session_form(function))(self._session, *arguments)
+            result = int(getattr(self._library, _session_form(function))(self._session, *arguments))
         return int(Code.PP_ERR_CLOSED) if self._closed and result != Code.PP_OK else result
 
     def _run(self, function: str, *arguments: Any, phase: Optional[str] = None) -> None:
@@ -467,8 +467,8 @@ class Pinpad:
     @staticmethod
     def _table_batches(records: Iterable[Union[str, bytes]]) -> List[bytes]:
         """The PP_TableLoadRec inputs that carry `records`: as many records in each as fit."""
-        most = _param("PP_TableLoadRec", "input")[2]
-        count_digits = _native.LAYOUTS["table_load_rec"][0][2]
+        most = int(_param("PP_TableLoadRec", "input")[2])
+        count_digits = cast(int, _native.LAYOUTS["table_load_rec"][0][2])
         batches: List[List[Mapping[str, bytes]]] = []
         current: List[Mapping[str, bytes]] = []
         size = count_digits

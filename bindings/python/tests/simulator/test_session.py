@@ -10,7 +10,7 @@ import sys
 import threading
 import time
 import tty
-from typing import Dict, List
+from typing import Callable, Dict, List, Tuple
 
 import pytest
 
@@ -189,7 +189,9 @@ def test_calls_on_a_closed_session_are_refused_before_the_library(sim: Simulator
     pinpad = bravik.Pinpad(sim.port)
     pinpad.close("ATE LOGO")
     pinpad.close()  # a second close does nothing
-    for call, function in ((pinpad.info, "PP_GetInfo"), (pinpad.read_card, "PP_StartGetCard")):
+    calls: List[Tuple[Callable[[], object], str]] = [(pinpad.info, "PP_GetInfo"),
+                                                     (pinpad.read_card, "PP_StartGetCard")]
+    for call, function in calls:
         with pytest.raises(bravik.LibraryError) as raised:
             call()
         assert (raised.value.code, raised.value.source, raised.value.function) == (

@@ -3,6 +3,7 @@
 
 import concurrent.futures
 import pickle
+from typing import Type
 
 import pytest
 
@@ -36,8 +37,8 @@ def raise_in_worker(kind: str) -> None:
 @pytest.mark.parametrize("kind, cls, code", [
     ("library", bravik.LibraryError, 31), ("pinpad", bravik.PinpadError, 40),
     ("busy", bravik.Busy, 17), ("cancelled", bravik.Cancelled, -1)])
-def test_errors_raised_in_a_process_pool_reach_the_caller(kind: str, cls: type,
-                                                           code: int) -> None:
+def test_errors_raised_in_a_process_pool_reach_the_caller(
+        kind: str, cls: Type[bravik.BravikError], code: int) -> None:
     with concurrent.futures.ProcessPoolExecutor(max_workers=1) as pool:
         with pytest.raises(cls) as raised:
             pool.submit(raise_in_worker, kind).result(timeout=60)

@@ -3,6 +3,8 @@
 a PIN pad."""
 
 import decimal
+from typing import Optional
+
 
 import pytest
 
@@ -57,7 +59,7 @@ def test_a_number_must_be_an_int(value: object) -> None:
         fields.digits(value, 12, "amount")
 
 
-def test_build_computes_the_counts_and_checks_fixed_widths():
+def test_build_computes_the_counts_and_checks_fixed_widths() -> None:
     pin = fields.build("start_get_pin", {
         "method": b"1", "master_key_index": b"12", "working_key": b"A" * 32, "pan_length": b"16",
         "pan": b"4" * 16 + b"   ",
@@ -73,14 +75,14 @@ def test_build_computes_the_counts_and_checks_fixed_widths():
         fields.build("change_parameter", {"data": "010"})  # pairs of characters
 
 
-def test_records_that_count_their_own_length():
+def test_records_that_count_their_own_length() -> None:
     text = fields.build("table_load_rec", {"records": [{"record": b"ABCD"}, {"record": b""}]})
     assert text == b"02" + b"007ABCD" + b"003"
     parsed = fields.parse("table_load_rec", text)
     assert [group["record"] for group in parsed["records"]] == ["ABCD", ""]
 
 
-def test_parse_refuses_an_answer_shorter_than_its_layout():
+def test_parse_refuses_an_answer_shorter_than_its_layout() -> None:
     with pytest.raises(bravik.LibraryError) as raised:
         fields.parse("generic_cmd", b"010ABC", "PP_GenericCmd")
     assert (raised.value.code, raised.value.function) == (33, "PP_GenericCmd")
@@ -88,7 +90,7 @@ def test_parse_refuses_an_answer_shorter_than_its_layout():
         fields.parse("generic_cmd", b"0X1A")
 
 
-def test_table_records_are_grouped_into_commands_that_fit():
+def test_table_records_are_grouped_into_commands_that_fit() -> None:
     records = ["%03d%s" % (300, "R" * 297)] * 7
     batches = Pinpad._table_batches(records)
     assert [batch[:2] for batch in batches] == [b"03", b"03", b"01"]
@@ -97,7 +99,7 @@ def test_table_records_are_grouped_into_commands_that_fit():
     assert [batch[:2] for batch in Pinpad._table_batches(small)] == [b"99", b"21"]
 
 
-def card_output(card_type=b"03", pan=b"4761739001010010", extra=b""):
+def card_output(card_type: bytes = b"03", pan: bytes = b"4761739001010010", extra: bytes = b"") -> bytes:
     track2 = b"4761739001010010=30122011143804400000"
     tracks = b"00" + b" " * 76 + b"37" + track2 + b"000" + b" " * 104
     return (card_type + b"0" + b"01" + b"01" + b"01" + tracks
@@ -106,7 +108,7 @@ def card_output(card_type=b"03", pan=b"4761739001010010", extra=b""):
             + b"076" + b"%03d" % len(extra) + extra)
 
 
-def test_a_card_answer_is_parsed_by_the_header_layout():
+def test_a_card_answer_is_parsed_by_the_header_layout() -> None:
     raw = card_output(extra=b"XYZ")
     assert len(raw) == 342 + 3
     card = results.Card.parse(raw + b"\0" * 100)
@@ -127,25 +129,26 @@ def test_a_card_answer_is_parsed_by_the_header_layout():
     (b"30", bravik.EventKind.CONTACTLESS_NONE, None),
     (b"31", bravik.EventKind.CONTACTLESS_DETECTED, None),
 ])
-def test_events_by_their_codes(raw, kind, key):
+def test_events_by_their_codes(raw: bytes, kind: bravik.EventKind,
+                               key: Optional[bravik.Key]) -> None:
     event = results.Event.parse(raw + b"\0" * 20)
     assert (event.kind, event.key) == (kind, key)
 
 
 @pytest.mark.parametrize("raw", [b"", b"2", b"099", b"0AB", b"5"])
-def test_unknown_events_are_a_bad_response(raw):
+def test_unknown_events_are_a_bad_response(raw: bytes) -> None:
     with pytest.raises(bravik.LibraryError):
         results.Event.parse(raw)
 
 
-def test_an_abecs_response_keeps_every_record():
+def test_an_abecs_response_keeps_every_record() -> None:
     response = results.AbecsResponse([(32, b"A"), (1, b"X"), (32, b"B")])
     assert list(response) == [32, 1]
     assert (response[32], response.all(32), response.text(1), response.text(2)) == (
         b"A", [b"A", b"B"], "X", None)
 
 
-def test_key_pair_texts_have_the_layout_of_the_secure_open():
+def test_key_pair_texts_have_the_layout_of_the_secure_open() -> None:
     key = bravik.KeyPair(modulus=(1 << 2047) + 12345, public_exponent=65537, private_exponent=99)
     text = key.public_key_text()
     assert len(text) == 523
@@ -158,7 +161,7 @@ def test_key_pair_texts_have_the_layout_of_the_secure_open():
                               "private_exponent": 5, **bad})
 
 
-def test_a_generated_key_pair_enciphers_and_deciphers():
+def test_a_generated_key_pair_enciphers_and_deciphers() -> None:
     key = bravik.KeyPair.generate()
     assert key.modulus.bit_length() == 2048
     message = 0x1234567890ABCDEF

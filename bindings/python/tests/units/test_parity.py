@@ -65,19 +65,20 @@ def test_card_types(case: Dict[str, Any]) -> None:
             Card.parse(answer)
         assert raised.value.code == bravik.Code.PP_ERR_RESPONSE
     else:
-        assert Card.parse(answer).card_type is bravik.CardType[case["type"]]
+        assert Card.parse(answer).card_type is bravik.CardType.__members__[case["type"]]
 
 
-@pytest.mark.parametrize("case", cases("pans"))
+@pytest.mark.parametrize("example", cases("pans"))
 def test_a_cards_text_masks_its_pan_and_leaves_out_tracks_and_holder(
-        case: Dict[str, Any]) -> None:
-    card = Card.parse(card_answer(b"03", case["pan"].encode("ascii")))
+        example: Dict[str, Any]) -> None:
+    card = Card.parse(card_answer(b"03", example["pan"].encode("ascii")))
     text = repr(card)
-    assert case["shown"] in text
+    assert example["shown"] in text
+    assert bravik.masked_pan(example["pan"]) == example["shown"]
     for secret in ("SIMULADOR", "30122011", "301231"):
         assert secret not in text
-    if len(case["pan"]) > 4:
-        assert case["pan"] not in text
+    if len(example["pan"]) > 4:
+        assert example["pan"] not in text
     assert "SIMULADOR" not in repr(card.tracks)
 
 
