@@ -427,6 +427,10 @@ function CardRequest(Amount: Int64): TBravikCardRequest;
 { A key pair from its hexadecimal numbers: the modulus, the public exponent and the
   private exponent. }
 function BravikKeyPair(const Modulus, PublicExponent, PrivateExponent: string): TBravikKeyPair;
+{ A new RSA key pair for the secure open: a 2048-bit modulus, the public exponent 65537, from
+  the system's randomness (/dev/urandom; RtlGenRandom on Windows). A second or two; a real
+  host makes one and keeps it. EBravikLoadError when the system gives no randomness. }
+function BravikGenerateKeyPair: TBravikKeyPair;
 { An ABECS 2 event code (CEX's answer, two digits) as an event. }
 function BravikCexEvent(const Code: RawByteString): TBravikEvent;
 
@@ -1167,6 +1171,328 @@ begin
   Values[OpenSecKeyExponent] := HexText(PublicExponent, 'the public exponent', 'BravikKeyPair');
   Result.PublicKey := string(BuildLayout(LayoutOpenSecKey, Values, 'BravikKeyPair'));
   Result.PrivateExponent := PrivateExponent;
+end;
+
+{ ---- RSA key pairs --------------------------------------------------------------------- }
+
+type
+  { A natural number as 32-bit limbs, the least significant first. }
+  TLimbs = array of Cardinal;
+
+const
+  { The secure open's modulus: 2048 bits, two primes of 1024. }
+  PrimeLimbs = 32;
+  PublicExponent65537 = 65537;
+  { Miller-Rabin rounds with the first primes as bases: for random candidates of 1024 bits the
+    chance of a composite passing is far below any other failure. }
+  WitnessBases: array[0..11] of Cardinal = (2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37);
+
+{$IFDEF MSWINDOWS}
+function RtlGenRandom(Buffer: Pointer; Length: Cardinal): ByteBool; stdcall;
+  external 'advapi32.dll' name 'SystemFunction036';
+{$ENDIF}
+
+procedure FillRandom(var Limbs: TLimbs);
+{$IFDEF MSWINDOWS}
+begin
+  if not RtlGenRandom(@Limbs[0], Length(Limbs) * SizeOf(Cardinal)) then
+    raise EBravikLoadError.Create('the system gives no random numbers');
+end;
+{$ELSE}
+var
+  Source: File;
+  Read: Integer;
+begin
+  AssignFile(Source, '/dev/urandom');
+  {$I-}
+  Reset(Source, 1);
+  {$I+}
+  if IOResult <> 0 then
+    raise EBravikLoadError.Create('cannot read /dev/urandom');
+  try
+    BlockRead(Source, Limbs[0], Length(Limbs) * SizeOf(Cardinal), Read);
+  finally
+    CloseFile(Source);
+  end;
+  if Read <> Length(Limbs) * SizeOf(Cardinal) then
+    raise EBravikLoadError.Create('/dev/urandom gave too few bytes');
+end;
+{$ENDIF}
+
+function ModSmall(const A: TLimbs; M: Cardinal): Cardinal;
+var
+  I: Integer;
+  Rest: UInt64;
+begin
+  Rest := 0;
+  for I := High(A) downto 0 do
+    Rest := ((Rest shl 32) or A[I]) mod M;
+  Result := Cardinal(Rest);
+end;
+
+function SameLimbs(const A, B: TLimbs): Boolean;
+var
+  I: Integer;
+begin
+  for I := 0 to High(A) do
+    if A[I] <> B[I] then
+      Exit(False);
+  Result := True;
+end;
+
+{ A >= B, for numbers of the same number of limbs. }
+function NotBelow(const A, B: TLimbs): Boolean;
+var
+  I: Integer;
+begin
+  for I := High(A) downto 0 do
+    if A[I] <> B[I] then
+      Exit(A[I] > B[I]);
+  Result := True;
+end;
+
+{ A := A - B, B no larger than A. }
+procedure SubtractFrom(var A: TLimbs; const B: TLimbs);
+var
+  I: Integer;
+  Borrow, Difference: Int64;
+begin
+  Borrow := 0;
+  for I := 0 to High(A) do
+  begin
+    Difference := Int64(A[I]) - Int64(B[I]) - Borrow;
+    Borrow := Ord(Difference < 0);
+    A[I] := Cardinal(Difference and $FFFFFFFF);
+  end;
+end;
+
+{ The Montgomery product A * B / 2^(32 k) mod N (CIOS), for A, B below N; N odd, N0 is
+  -1/N mod 2^32. }
+function MontgomeryProduct(const A, B, N: TLimbs; N0: Cardinal): TLimbs;
+var
+  T: array of UInt64;
+  I, J, K: Integer;
+  Carry, Sum: UInt64;
+  M: Cardinal;
+begin
+  K := Length(N);
+  Result := nil;
+  SetLength(T, K + 2);
+  for I := 0 to K - 1 do
+  begin
+    Carry := 0;
+    for J := 0 to K - 1 do
+    begin
+      Sum := T[J] + UInt64(A[J]) * B[I] + Carry;
+      T[J] := Sum and $FFFFFFFF;
+      Carry := Sum shr 32;
+    end;
+    Sum := T[K] + Carry;
+    T[K] := Sum and $FFFFFFFF;
+    T[K + 1] := Sum shr 32;
+    M := Cardinal(T[0] * N0);
+    Sum := T[0] + UInt64(M) * N[0];
+    Carry := Sum shr 32;
+    for J := 1 to K - 1 do
+    begin
+      Sum := T[J] + UInt64(M) * N[J] + Carry;
+      T[J - 1] := Sum and $FFFFFFFF;
+      Carry := Sum shr 32;
+    end;
+    Sum := T[K] + Carry;
+    T[K - 1] := Sum and $FFFFFFFF;
+    T[K] := T[K + 1] + (Sum shr 32);
+  end;
+  SetLength(Result, K);
+  for I := 0 to K - 1 do
+    Result[I] := Cardinal(T[I]);
+  if (T[K] <> 0) or NotBelow(Result, N) then
+    SubtractFrom(Result, N);
+end;
+
+{ A prime candidate passes the Miller-Rabin test for every base of WitnessBases. }
+function ProbablyPrime(const N: TLimbs): Boolean;
+var
+  K, I, J, Shift, Bit: Integer;
+  N0: Cardinal;
+  Inverse: UInt64;
+  R2, One, MinusOne, NMinusOne, D, X, Base: TLimbs;
+  Carry: Boolean;
+begin
+  K := Length(N);
+  { -1/N mod 2^32 by Newton's iteration. }
+  Inverse := N[0];
+  for I := 1 to 5 do
+    Inverse := (Inverse * (2 - N[0] * Inverse)) and $FFFFFFFF;
+  N0 := Cardinal((not Inverse + 1) and $FFFFFFFF);
+  { 2^(64 k) mod N: doubling 1, reduced each time. }
+  SetLength(R2, K);
+  R2[0] := 1;
+  for I := 1 to 64 * K do
+  begin
+    Carry := (R2[K - 1] and $80000000) <> 0;
+    for J := K - 1 downto 1 do
+      R2[J] := (R2[J] shl 1) or (R2[J - 1] shr 31);
+    R2[0] := R2[0] shl 1;
+    if Carry or NotBelow(R2, N) then
+      SubtractFrom(R2, N);
+  end;
+  SetLength(One, K);
+  One[0] := 1;
+  NMinusOne := Copy(N);
+  Dec(NMinusOne[0]);  { N is odd }
+  { N - 1 = D 2^Shift }
+  D := Copy(NMinusOne);
+  Shift := 0;
+  while (D[0] and 1) = 0 do
+  begin
+    for J := 0 to K - 2 do
+      D[J] := (D[J] shr 1) or (D[J + 1] shl 31);
+    D[K - 1] := D[K - 1] shr 1;
+    Inc(Shift);
+  end;
+  MinusOne := MontgomeryProduct(NMinusOne, R2, N, N0);
+  for I := Low(WitnessBases) to High(WitnessBases) do
+  begin
+    SetLength(Base, K);
+    FillChar(Base[0], K * SizeOf(Cardinal), 0);
+    Base[0] := WitnessBases[I];
+    Base := MontgomeryProduct(Base, R2, N, N0);
+    X := MontgomeryProduct(One, R2, N, N0);
+    for Bit := 32 * K - 1 downto 0 do
+    begin
+      X := MontgomeryProduct(X, X, N, N0);
+      if (D[Bit div 32] shr (Bit mod 32)) and 1 <> 0 then
+        X := MontgomeryProduct(X, Base, N, N0);
+    end;
+    if SameLimbs(X, MontgomeryProduct(One, R2, N, N0)) or SameLimbs(X, MinusOne) then
+      Continue;
+    J := 1;
+    while J < Shift do
+    begin
+      X := MontgomeryProduct(X, X, N, N0);
+      if SameLimbs(X, MinusOne) then
+        Break;
+      Inc(J);
+    end;
+    if J >= Shift then
+      Exit(False);
+  end;
+  Result := True;
+end;
+
+{ A random prime of PrimeLimbs limbs, its two top bits set (so that two of them make a
+  modulus of exactly 2048 bits), P - 1 prime to the public exponent. }
+function RandomPrime: TLimbs;
+var
+  Small: Boolean;
+  P: Cardinal;
+begin
+  Result := nil;
+  SetLength(Result, PrimeLimbs);
+  repeat
+    FillRandom(Result);
+    Result[0] := Result[0] or 1;
+    Result[PrimeLimbs - 1] := Result[PrimeLimbs - 1] or $C0000000;
+    { A small odd factor rules the candidate out before the costly test. }
+    Small := False;
+    P := 3;
+    while (P < 2000) and not Small do
+    begin
+      Small := ModSmall(Result, P) = 0;
+      Inc(P, 2);
+    end;
+  until not Small and (ModSmall(Result, PublicExponent65537) <> 1) and ProbablyPrime(Result);
+end;
+
+function Product(const A, B: TLimbs): TLimbs;
+var
+  I, J: Integer;
+  Carry, Sum: UInt64;
+begin
+  Result := nil;
+  SetLength(Result, Length(A) + Length(B));
+  for I := 0 to High(A) do
+  begin
+    Carry := 0;
+    for J := 0 to High(B) do
+    begin
+      Sum := Result[I + J] + UInt64(A[I]) * B[J] + Carry;
+      Result[I + J] := Cardinal(Sum);
+      Carry := Sum shr 32;
+    end;
+    Result[I + Length(B)] := Cardinal(Carry);
+  end;
+end;
+
+function Hex(const A: TLimbs): string;
+var
+  I: Integer;
+begin
+  Result := '';
+  for I := High(A) downto 0 do
+    Result := Result + IntToHex(A[I], 8);
+end;
+
+{ The inverse of A modulo a small M (A prime to M). }
+function SmallInverse(A, M: Int64): Int64;
+var
+  R0, R1, S0, S1, Q, T: Int64;
+begin
+  R0 := M;
+  R1 := A mod M;
+  S0 := 0;
+  S1 := 1;
+  while R1 <> 0 do
+  begin
+    Q := R0 div R1;
+    T := R0 - Q * R1;
+    R0 := R1;
+    R1 := T;
+    T := S0 - Q * S1;
+    S0 := S1;
+    S1 := T;
+  end;
+  Result := ((S0 mod M) + M) mod M;
+end;
+
+function BravikGenerateKeyPair: TBravikKeyPair;
+var
+  P, Q, Phi, D: TLimbs;
+  K: Int64;
+  I: Integer;
+  Carry, Sum: UInt64;
+  Rest: UInt64;
+begin
+  P := RandomPrime;
+  repeat
+    Q := RandomPrime;
+  until not SameLimbs(P, Q);
+  Dec(P[0]);  { both odd: P - 1 and Q - 1 }
+  Dec(Q[0]);
+  Phi := Product(P, Q);
+  Inc(P[0]);
+  Inc(Q[0]);
+  { D = (1 + K Phi) / e, with K = -1/Phi mod e: then e D = 1 + K Phi. }
+  K := PublicExponent65537 - SmallInverse(ModSmall(Phi, PublicExponent65537), PublicExponent65537);
+  SetLength(D, Length(Phi) + 1);
+  Carry := 1;
+  for I := 0 to High(Phi) do
+  begin
+    Sum := UInt64(Phi[I]) * UInt64(K) + Carry;
+    D[I] := Cardinal(Sum);
+    Carry := Sum shr 32;
+  end;
+  D[Length(Phi)] := Cardinal(Carry);
+  Rest := 0;
+  for I := High(D) downto 0 do
+  begin
+    Rest := (Rest shl 32) or D[I];
+    D[I] := Cardinal(Rest div PublicExponent65537);
+    Rest := Rest mod PublicExponent65537;
+  end;
+  SetLength(D, Length(Phi));
+  Result := BravikKeyPair(Hex(Product(P, Q)), '010001', Hex(D));
 end;
 
 function BravikCexEvent(const Code: RawByteString): TBravikEvent;

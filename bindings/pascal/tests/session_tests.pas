@@ -70,6 +70,7 @@ type
     procedure ExecuteGixListsEveryRecord;
     procedure ExecuteMnuWaitsForThePersonsChoice;
     procedure ASecureSessionWorksOverTcp;
+    procedure AGeneratedKeyPairOpensASecureSession;
   end;
 
 implementation
@@ -862,6 +863,26 @@ begin
   AssertEquals(SerialNumber, Pinpad.GetInfo.SerialNumber);
   Pinpad.Close('TCP');
   AssertEquals('TCP                             ', Sim.LastReceived('CLO'));
+end;
+
+procedure TAbecs2Tests.AGeneratedKeyPairOpensASecureSession;
+var
+  Pair, Other: TBravikKeyPair;
+begin
+  Pair := BravikGenerateKeyPair;
+  { mode 0, 256 bytes of modulus, its top bit set, a 3-byte exponent 010001 }
+  AssertEquals(523, Length(Pair.PublicKey));
+  AssertEquals('0256', Copy(Pair.PublicKey, 1, 4));
+  AssertTrue(Pair.PublicKey[5] in ['8'..'9', 'A'..'F']);
+  AssertEquals('3010001', Copy(Pair.PublicKey, 517, 7));
+  AssertEquals(512, Length(Pair.PrivateExponent));
+  Other := BravikGenerateKeyPair;
+  AssertTrue('each pair is new', Other.PublicKey <> Pair.PublicKey);
+  { The PIN pad enciphers the session key under the public half; the library deciphers it
+    with the private exponent: only a right pair gives a working secure session. }
+  Start;
+  AssertTrue(Pinpad.OpenSecure('07', Pair));
+  AssertEquals(SerialNumber, Pinpad.GetInfo.SerialNumber);
 end;
 
 initialization
