@@ -159,7 +159,9 @@ class DebianPackages : public ::testing::Test {
       EXPECT_EQ(RunCommand({DPKG_DEB, "-x", DebFile(package), root}).exitCode, 0) << package;
     return root;
   }
-  std::string ExtractAll() const { return Extract({"libbravik1", "libbravik-dev", "bravik-tools"}); }
+  std::string ExtractAll() const {
+    return Extract({"libbravik1", "libbravik-dev", "bravik-tools", "python3-bravik"});
+  }
 
   ScratchFolder scratch;
   std::string architecture_;
