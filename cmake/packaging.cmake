@@ -52,6 +52,10 @@ endif()
 # summary above it.
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "")
 set(CPACK_COMPONENTS_ALL runtime development tools)
+# python3-bravik, where the build makes the Python binding's wheel.
+if(TARGET python_dist_packages)
+  list(APPEND CPACK_COMPONENTS_ALL python)
+endif()
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 # Debian revision 1 of the upstream version: the packages carry the upstream changelog
 # (CHANGELOG.md) as changelog.gz and their own as changelog.Debian.gz.
@@ -96,7 +100,10 @@ over a serial port or a TCP connection.
 
 This package holds the header bravik.h, the link libbravik.so, the pkg-config
 file bravik.pc, the CMake package (find_package(bravik), target
-bravik::bravik) and example host programs in C and Python.")
+bravik::bravik) and example host programs in C and Python; and, under
+/usr/share/bravik/bindings, the bindings with their examples: Python (the
+package bravik, its sources and wheel), C# (Bravik.cs, Bravik.dll and its
+NuGet package) and Pascal (the unit Bravik).")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME bravik-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
@@ -110,11 +117,24 @@ pinpad-sim plays an ABECS PIN pad on a pseudo-terminal or a 127.0.0.1 TCP
 port, with a simulated person at the keypad, for demos, tests and integrators
 without hardware.")
 
-# Both depend on libbravik1 of the same version: libbravik-dev links against it, and
-# dravinoscope loads it with dlopen, which dpkg-shlibdeps cannot see.
+set(CPACK_DEBIAN_PYTHON_PACKAGE_NAME python3-bravik)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_SECTION python)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_ARCHITECTURE all)
+set(CPACK_DEBIAN_PYTHON_PACKAGE_DEPENDS "python3 (>= 3.9)")
+set(CPACK_DEBIAN_PYTHON_DESCRIPTION
+"Python binding of the BRAVIK PIN-pad library
+The Python package bravik drives a payment PIN pad that speaks the ABECS
+shared-pinpad protocol through libbravik1: a Pinpad object per PIN pad, texts
+and numbers as Python values, parsed results, waits that can be cancelled, and
+exceptions that tell the library's codes from the PIN pad's statuses. Its
+pytest plugin runs pinpad-sim (bravik-tools) for a test.")
+
+# All depend on libbravik1 of the same version: libbravik-dev links against it, dravinoscope
+# and the Python package load it at run time, which dpkg-shlibdeps cannot see.
 set(CPACK_DEBIAN_ENABLE_COMPONENT_DEPENDS ON)
 set(CPACK_COMPONENT_DEVELOPMENT_DEPENDS runtime)
 set(CPACK_COMPONENT_TOOLS_DEPENDS runtime)
+set(CPACK_COMPONENT_PYTHON_DEPENDS runtime)
 
 # Every package carries its copyright file (the licence in Debian's machine-readable form),
 # the upstream changelog and its Debian one; libbravik-dev also the example programs. They
@@ -131,7 +151,7 @@ bravik_configure_template(${PROJECT_SOURCE_DIR}/packaging/changelog.Debian.in
                           ${debianDocs}/changelog.Debian)
 bravik_gzip(${debianDocs}/changelog.Debian ${debianDocs}/changelog.Debian.gz)
 bravik_gzip(${PROJECT_SOURCE_DIR}/CHANGELOG.md ${debianDocs}/changelog.gz)
-foreach(component IN ITEMS runtime development tools)
+foreach(component IN LISTS CPACK_COMPONENTS_ALL)
   string(TOUPPER ${component} upper)
   set(docFolder ${CMAKE_INSTALL_DATAROOTDIR}/doc/${CPACK_DEBIAN_${upper}_PACKAGE_NAME})
   install(FILES ${debianDocs}/copyright ${debianDocs}/changelog.gz

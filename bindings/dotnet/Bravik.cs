@@ -9,10 +9,13 @@ using System;
 using System.Collections;
 using System.Collections.Generic;
 using System.Globalization;
+using System.Runtime.CompilerServices;
+using System.Runtime.InteropServices;
+using System.Runtime.Serialization;
 using System.Security.Cryptography;
 using System.Text;
-using System.Runtime.CompilerServices;
 using System.Threading;
+using System.Threading.Tasks;
 
 [assembly: InternalsVisibleTo("BravikTests")]
 
@@ -42,10 +45,12 @@ namespace Bravik
     /// parameter", because the binding checks every argument, keeps no command pending between
     /// its calls and lets no two calls overlap, so the library has no cause to give them; 35
     /// from a command sent is the PIN pad's too (the library gives it only when reading an
-    /// answer), and so are 1 and 2 when they end a wait. The library's other codes (14, 15,
-    /// 16, 30, 31, 33, 34), which the standard's list of statuses does not have, are the
-    /// library's: a PIN pad that sent one of them as its status is reported as the library.
+    /// answer), and so are 1 and 2 when they end a wait. 17 is always the library's Busy
+    /// (BravikBusyException). The library's other codes (14, 15, 16, 30, 31, 33, 34, 36, 37),
+    /// which the standard's list of statuses does not have, are the library's: a PIN pad that
+    /// sent one of them as its status is reported as the library.
     /// </remarks>
+    [Serializable]
     public class BravikException : Exception
     {
         internal BravikException(string function, int result, int code, string name, string meaning,
@@ -61,6 +66,18 @@ namespace Bravik
             ErrorSource = source;
         }
 
+        /// <summary>Rebuilds an exception that was serialized (across an application domain, a remoting call).</summary>
+        protected BravikException(SerializationInfo info, StreamingContext context)
+            : base(info, context)
+        {
+            Function = info.GetString(nameof(Function));
+            Result = info.GetInt32(nameof(Result));
+            Code = info.GetInt32(nameof(Code));
+            Name = info.GetString(nameof(Name));
+            Meaning = info.GetString(nameof(Meaning));
+            ErrorSource = (ErrorSource)info.GetInt32(nameof(ErrorSource));
+        }
+
         /// <summary>The PP_ function that returned the code.</summary>
         public string Function { get; }
         /// <summary>The library's code, or the PIN pad's status (without the 1000 of an ERR answer).</summary>
@@ -74,6 +91,17 @@ namespace Bravik
         /// <summary>Whether the library or the PIN pad gave the code.</summary>
         public ErrorSource ErrorSource { get; }
 
+        public override void GetObjectData(SerializationInfo info, StreamingContext context)
+        {
+            base.GetObjectData(info, context);
+            info.AddValue(nameof(Function), Function);
+            info.AddValue(nameof(Result), Result);
+            info.AddValue(nameof(Code), Code);
+            info.AddValue(nameof(Name), Name);
+            info.AddValue(nameof(Meaning), Meaning);
+            info.AddValue(nameof(ErrorSource), (int)ErrorSource);
+        }
+
         /// <summary>
         /// The exception for `result` of `function`; `sent` tells that the call sent a command
         /// or polled one (by the rules above).
@@ -82,6 +110,8 @@ namespace Bravik
         {
             if (result >= BravikNative.PP_ERR_PINPAD_BASE)
                 return new BravikPinpadException(function, result, result - BravikNative.PP_ERR_PINPAD_BASE, true);
+            if (result == BravikNative.PP_ERR_BUSY)
+                return new BravikBusyException(function);
             CodeInfo libraryCode = CodeInfo.Find(BravikTables.Codes, result);
             if (libraryCode == null || (sent && Array.IndexOf(PinpadsWhenSent, result) >= 0))
                 return new BravikPinpadException(function, result, result, false);
@@ -98,15 +128,42 @@ namespace Bravik
     }
 
     /// <summary>The library could not do what was asked: Code is one of its PP_ERR_ codes.</summary>
-    public sealed class BravikLibraryException : BravikException
+    [Serializable]
+    public class BravikLibraryException : BravikException
     {
         internal BravikLibraryException(string function, CodeInfo code)
             : base(function, code.Value, code.Value, code.Name, code.Meaning, ErrorSource.Library)
         {
         }
+
+        /// <summary>Rebuilds an exception that was serialized.</summary>
+        protected BravikLibraryException(SerializationInfo info, StreamingContext context)
+            : base(info, context)
+        {
+        }
+    }
+
+    /// <summary>
+    /// Busy: a call on a Pinpad while another call on it had not ended (from another thread, or
+    /// from a handler that runs inside a call). Refused at once, nothing was sent; Code is the
+    /// library's PP_ERR_BUSY.
+    /// </summary>
+    [Serializable]
+    public sealed class BravikBusyException : BravikLibraryException
+    {
+        internal BravikBusyException(string function)
+            : base(function, CodeInfo.Find(BravikTables.Codes, BravikNative.PP_ERR_BUSY))
+        {
+        }
+
+        private BravikBusyException(SerializationInfo info, StreamingContext context)
+            : base(info, context)
+        {
+        }
     }
 
     /// <summary>The PIN pad answered with a status other than success.</summary>
+    [Serializable]
     public sealed class BravikPinpadException : BravikException
     {
         internal BravikPinpadException(string function, int result, int status, bool refused)
@@ -115,8 +172,20 @@ namespace Bravik
             Refused = refused;
         }
 
+        private BravikPinpadException(SerializationInfo info, StreamingContext context)
+            : base(info, context)
+        {
+            Refused = info.GetBoolean(nameof(Refused));
+        }
+
         /// <summary>True when the PIN pad answered ERR: it could not take the command at all.</summary>
         public bool Refused { get; }
+
+        public override void GetObjectData(SerializationInfo info, StreamingContext context)
+        {
+            base.GetObjectData(info, context);
+            info.AddValue(nameof(Refused), Refused);
+        }
 
         private static string StatusName(int status)
         {
@@ -499,6 +568,70 @@ namespace Bravik
             return kept;
         }
 
+        // A session's debug function lives as long as its session.
+        private static T KeepCallback<T>(BravikSession session, SessionDebugFunc callback,
+                                         Func<SessionDebugFunc, T> convention) where T : class
+        {
+            T kept = callback == null ? null : convention(callback);
+            if (session != null)
+                session.Callback = kept as Delegate;
+            return kept;
+        }
+
+        private static readonly object Loading = new object();
+        private static string loadedPath;
+
+        /// <summary>
+        /// Loads the library before the first call: `path`, else the file the environment
+        /// variable BRAVIK_LIBRARY names, else BRAVIK.DLL (Windows) or libbravik.so.1 where the
+        /// system looks. Later calls of the functions use it. Pinpad calls it itself; a program
+        /// that calls BravikNative's functions directly calls it first. Nothing once loaded.
+        /// DllNotFoundException, with the reason, when it cannot be loaded.
+        /// </summary>
+        /// <returns>the file loaded</returns>
+        public static string Load(string path = null)
+        {
+            lock (Loading)
+            {
+                if (loadedPath != null)
+                    return loadedPath;
+                string wanted = path ?? Environment.GetEnvironmentVariable("BRAVIK_LIBRARY");
+                if (string.IsNullOrEmpty(wanted))
+                    wanted = UsesWindowsLibrary ? WindowsLibrary : LinuxLibrary;
+                // Loaded first under its own name, the file is the one every later call finds.
+                string reason = UsesWindowsLibrary ? LoadWindowsLibrary(wanted) : LoadPosixLibrary(wanted);
+                if (reason != null)
+                    throw new DllNotFoundException(string.Format(CultureInfo.InvariantCulture,
+                        "cannot load {0} ({1}); name the library's file with BRAVIK_LIBRARY", wanted, reason));
+                loadedPath = wanted;
+                return wanted;
+            }
+        }
+
+        private static string LoadWindowsLibrary(string path)
+        {
+            if (LoadLibraryW(path) != IntPtr.Zero)
+                return null;
+            return "error " + Marshal.GetLastWin32Error().ToString(CultureInfo.InvariantCulture);
+        }
+
+        private static string LoadPosixLibrary(string path)
+        {
+            const int Now = 2, Global = 0x100;
+            if (dlopen(path, Now | Global) != IntPtr.Zero)
+                return null;
+            return Marshal.PtrToStringAnsi(dlerror());
+        }
+
+        [DllImport("kernel32", CharSet = CharSet.Unicode, SetLastError = true)]
+        private static extern IntPtr LoadLibraryW(string path);
+
+        [DllImport("libdl.so.2")]
+        private static extern IntPtr dlopen(string path, int flags);
+
+        [DllImport("libdl.so.2")]
+        private static extern IntPtr dlerror();
+
         private static byte[] Terminated(byte[] text)
         {
             if (text == null)
@@ -514,9 +647,10 @@ namespace Bravik
     // ---- Texts ------------------------------------------------------------------------
 
     /// <summary>
-    /// Builds the texts the PIN pad shows. Accented letters become their plain letters
-    /// ("ATENÇÃO" shows as "ATENCAO", "1º" as "1o"); any other character outside what the
-    /// display shows (printable ASCII) is refused with ArgumentException.
+    /// Builds the texts the PIN pad shows, by the folding table every binding shares: accented
+    /// letters become their plain letters ("ATENÇÃO" shows as "ATENCAO", "Nº 1ª" as "No 1a");
+    /// any other character outside what the display shows (printable ASCII) is refused with
+    /// ArgumentException.
     /// </summary>
     public static class DisplayText
     {
@@ -533,21 +667,32 @@ namespace Bravik
         {
             if (text == null)
                 throw new ArgumentNullException(nameof(text));
-            string folded = text.Replace("\r\n", "\n").Normalize(NormalizationForm.FormKD);
-            var shown = new StringBuilder(folded.Length);
-            for (int i = 0; i < folded.Length; ++i)
+            string lines = text.Replace("\r\n", "\n");
+            var shown = new StringBuilder(lines.Length);
+            foreach (char c in lines)
             {
-                char c = folded[i];
-                if (CharUnicodeInfo.GetUnicodeCategory(c) == UnicodeCategory.NonSpacingMark)
+                int folded = BravikRules.FoldedFrom.IndexOf(c);
+                if (c >= BravikDisplay.FirstChar && c <= BravikDisplay.LastChar)
+                    shown.Append(c);
+                else if (folded >= 0)
+                    shown.Append(BravikRules.FoldedTo[folded]);
+                else if (IsDroppedMark(c))
                     continue;
-                if (lineBreaks && (c == '\n' || c == '\r'))
-                    c = BravikDisplay.LineBreak;
-                else if (c < BravikDisplay.FirstChar || c > BravikDisplay.LastChar)
+                else if (lineBreaks && (c == '\n' || c == '\r'))
+                    shown.Append(BravikDisplay.LineBreak);
+                else
                     throw new ArgumentException(string.Format(CultureInfo.InvariantCulture,
                         "the PIN pad cannot show U+{0:X4} ('{1}') of \"{2}\"", (int)c, c, text), nameof(text));
-                shown.Append(c);
             }
             return shown.ToString();
+        }
+
+        private static bool IsDroppedMark(char c)
+        {
+            for (int i = 0; i + 1 < BravikRules.DroppedMarks.Length; i += 2)
+                if (c >= BravikRules.DroppedMarks[i] && c <= BravikRules.DroppedMarks[i + 1])
+                    return true;
+            return false;
         }
 
         /// <summary>
@@ -701,21 +846,20 @@ namespace Bravik
         public IList<string> Sams { get; }
     }
 
-    /// <summary>How a card was read.</summary>
-    public enum CardType
-    {
-        MagneticStripe = 0,
-        Chip = 3,
-        ContactlessChip = 5,
-        ContactlessMagneticStripe = 6,
-    }
-
-    /// <summary>A card the PIN pad read (magnetic stripe, chip or contactless).</summary>
+    /// <summary>
+    /// A card the PIN pad read (magnetic stripe, chip or contactless). Its text for logs
+    /// (ToString) gives the type, the PAN masked and the label, nothing else.
+    /// </summary>
     public sealed class Card
     {
         internal Card(LayoutValues fields, string raw)
         {
-            Type = (CardType)Layout.Number(fields["card_type"]);
+            string type = fields["card_type"];
+            if (type.Length != 2 || !char.IsDigit(type[0]) || !char.IsDigit(type[1]) ||
+                !Enum.IsDefined(typeof(CardType), Layout.Number(type)))
+                throw new BravikLibraryException("PP_GetCard",
+                    CodeInfo.Find(BravikTables.Codes, BravikNative.PP_ERR_RESPONSE));
+            Type = (CardType)Layout.Number(type);
             LastChipReadStatus = fields["last_chip_read_status"];
             ApplicationType = Layout.Number(fields["application_type"]);
             Acquirer = Layout.Number(fields["acquirer"]);
@@ -760,6 +904,26 @@ namespace Bravik
         public string AcquirerData { get; }
         /// <summary>The whole answer, as the library gave it.</summary>
         public string Raw { get; }
+
+        /// <summary>The card for logs: its type, its PAN masked, its label; no track, name or expiry.</summary>
+        public override string ToString() =>
+            string.Format(CultureInfo.InvariantCulture, "{0} card {1} {2}", Type, MaskedPan(Pan), ApplicationLabel);
+
+        /// <summary>
+        /// A PAN as a card's text shows it: its first 6 and last 4 digits, the others masked (a
+        /// PAN of 10 digits or fewer shows only its last 4).
+        /// </summary>
+        public static string MaskedPan(string pan)
+        {
+            if (pan == null)
+                throw new ArgumentNullException(nameof(pan));
+            const int first = BravikRules.PanFirst, last = BravikRules.PanLast;
+            if (pan.Length <= first + last)
+                return new string(BravikRules.PanMask, Math.Max(pan.Length - last, 0)) +
+                       pan.Substring(Math.Max(pan.Length - last, 0));
+            return pan.Substring(0, first) + new string(BravikRules.PanMask, pan.Length - first - last) +
+                   pan.Substring(pan.Length - last);
+        }
     }
 
     /// <summary>A PIN entry's result.</summary>
@@ -1006,15 +1170,19 @@ namespace Bravik
     /// <summary>A message the PIN pad sent for the host's screen while it waits for the person.</summary>
     public sealed class NotificationEventArgs : EventArgs
     {
-        internal NotificationEventArgs(string message)
+        internal NotificationEventArgs(string raw)
         {
-            Message = message;
+            var lines = new List<string>();
+            for (int start = 0; start < raw.Length; start += DisplayText.Columns)
+                lines.Add(raw.Substring(start, Math.Min(DisplayText.Columns, raw.Length - start)).TrimEnd());
+            Lines = lines.AsReadOnly();
+            Message = string.Join("\n", lines);
         }
 
-        /// <summary>The message, 32 characters: two lines of 16.</summary>
+        /// <summary>The message as the display's lines, without their padding, joined by "\n".</summary>
         public string Message { get; }
-        public string FirstLine => Message.Substring(0, DisplayText.Columns).TrimEnd();
-        public string SecondLine => Message.Substring(DisplayText.Columns).TrimEnd();
+        /// <summary>The display's lines, without their padding.</summary>
+        public IList<string> Lines { get; }
     }
 
     /// <summary>A byte that arrived outside a response (line noise, a PIN pad's stray byte).</summary>
@@ -1106,27 +1274,54 @@ namespace Bravik
 
     // ---- The session ------------------------------------------------------------------
 
+    /// <summary>Where a session takes its settings and writes its trace.</summary>
+    public sealed class PinpadOptions
+    {
+        /// <summary>
+        /// A settings file in bravik.ini's format ([Config], [Debug], [COM_ETH], [Ports]) that
+        /// this session reads at its open; null: the process's usual bravik.ini.
+        /// </summary>
+        public string SettingsFile { get; set; }
+        /// <summary>
+        /// The session's trace file, in place of the settings' [Debug] LogFile; "" none. It holds
+        /// card data in the clear: for the bench only.
+        /// </summary>
+        public string TraceFile { get; set; }
+    }
+
     /// <summary>
-    /// A session with a PIN pad. The library drives one PIN pad per process, so one Pinpad is
-    /// open at a time; its methods may be called from any thread, one call at a time (a
-    /// call while another thread waits for the person throws InvalidOperationException).
+    /// A session with one PIN pad, on a session of the library of its own: any number of Pinpads
+    /// may be open at once, each with its port, settings and trace. A Pinpad that is never
+    /// disposed is closed by the collector (its session is a SafeHandle).
+    /// <para>
+    /// One call at a time: a call made while another has not ended (from another thread, or
+    /// from a handler that runs inside a call) throws BravikBusyException at once and sends
+    /// nothing. Only Dispose and Close are taken from another thread during a call: the call's
+    /// wait ends (it throws BravikLibraryException PP_ERR_CLOSED), the PIN pad drops its
+    /// command, and the session closes.
+    /// </para>
     /// Waits for the person poll the PIN pad with a rest between polls, raise Notification for
     /// the PIN pad's messages, and stop when their CancellationToken is cancelled: the waiting
-    /// thread then aborts the command (PP_Abort) and throws OperationCanceledException.
-    /// Failures throw BravikLibraryException or BravikPinpadException.
+    /// thread then aborts the command (PP_Abort) and throws OperationCanceledException; a token
+    /// already cancelled ends the call before any work. Each wait has a Task-returning form
+    /// (ReadCardAsync, ...) that rests between polls without holding a thread. Failures throw
+    /// BravikLibraryException or BravikPinpadException.
     /// </summary>
     public sealed class Pinpad : IDisposable
     {
-        private static readonly object Sync = new object();
-        private static bool commandPending;
+        private readonly BravikSession session;
+        private readonly object state = new object();  // the claim and the flags below
+        private readonly object io = new object();     // held across each library call
+        private readonly CancellationTokenSource closing = new CancellationTokenSource();
+        private bool busy;
+        private int lentTo;  // the thread that may call during a TablesOutOfDate handler
+        private bool closed;
+        private EventHandler<StrayByteEventArgs> strayByte;
         [ThreadStatic] private static bool inStrayByteHandler;
 
-        private bool open;
-        private EventHandler<StrayByteEventArgs> strayByte;
-
-        private Pinpad(bool secure)
+        private Pinpad(BravikSession session, bool secure)
         {
-            open = true;
+            this.session = session;
             IsSecure = secure;
         }
 
@@ -1136,48 +1331,51 @@ namespace Bravik
         /// <summary>False once the session was closed.</summary>
         public bool IsOpen
         {
-            get { lock (Sync) return open; }
+            get { lock (state) return !closed; }
         }
 
         /// <summary>
         /// A message of the PIN pad for the host's screen, while a wait (GetPin, ReadCard,
-        /// RemoveCard, GoOnChip, GenericCommand, Execute) goes on. Raised on the waiting thread.
-        /// An exception thrown by a handler aborts the command and ends the wait with it.
+        /// RemoveCard, GoOnChip, GenericCommand, Execute) goes on. Raised on the thread of the
+        /// wait. An exception thrown by a handler aborts the command and ends the wait with it;
+        /// a handler that calls this Pinpad gets BravikBusyException.
         /// </summary>
         public event EventHandler<NotificationEventArgs> Notification;
 
         /// <summary>
         /// A byte that arrived outside a response. Raised on the thread of the call that is
-        /// receiving, inside that call: a handler must not call this Pinpad.
+        /// receiving, inside that call: a handler that calls this Pinpad gets
+        /// BravikBusyException.
         /// </summary>
         public event EventHandler<StrayByteEventArgs> StrayByte
         {
-            add
+            add => ChangeStrayByte(value, true);
+            remove => ChangeStrayByte(value, false);
+        }
+
+        // The library calls OnStrayByte while a handler is added.
+        private void ChangeStrayByte(EventHandler<StrayByteEventArgs> handler, bool adding)
+        {
+            using (Claim("PP_SetDebugFunc"))
             {
-                lock (Sync)
-                {
-                    EnsureUsable();
-                    if (strayByte == null)
-                        BravikNative.PP_SetDebugFunc(OnStrayByte);
-                    strayByte += value;
-                }
-            }
-            remove
-            {
-                lock (Sync)
-                {
-                    strayByte -= value;
-                    if (strayByte == null && open)
-                        BravikNative.PP_SetDebugFunc(null);
-                }
+                bool had = strayByte != null;
+                if (adding)
+                    strayByte += handler;
+                else
+                    strayByte -= handler;
+                if (had != (strayByte != null))
+                    Check("PP_SetDebugFunc",
+                          Invoke(s => BravikNative.BV_SetDebugFunc(s, strayByte == null ? null : (BravikNative.SessionDebugFunc)OnStrayByte,
+                                                                   IntPtr.Zero)), false);
             }
         }
 
-        /// <summary>The version of the library loaded, such as "1.1.0"; null for a library before 1.1.</summary>
+        /// <summary>The version of the library loaded, such as "1.2.0"; null for a library before 1.1.</summary>
         public static string LibraryVersion
         {
             get
             {
+                BravikNative.Load();
                 try
                 {
                     return BravikNative.BV_GetVersion();
@@ -1192,47 +1390,59 @@ namespace Bravik
         // ---- Opening and closing ----
 
         /// <summary>
-        /// Opens a session on `port`: "1" to "99" a serial port (the device [Ports] COMn of
-        /// bravik.ini names, else the system's), "0" or "00" the TCP address [COM_ETH] IP.
+        /// Opens a session on `port`: "1" to "99" a serial port (the device [Ports] COMn of the
+        /// settings names, else the system's), "0" or "00" the TCP address [COM_ETH] IP; or the
+        /// PIN pad itself: a device path ("/dev/ttyACM0", "\\.\COM12") or a TCP address
+        /// ("192.168.0.20:4000").
         /// </summary>
-        public static Pinpad Open(string port) => OpenPlain("PP_Open", port, BravikNative.PP_Open);
+        public static Pinpad Open(string port, PinpadOptions options = null)
+        {
+            byte[] portText = PortText(port);
+            return Create("PP_Open", options, s => BravikNative.BV_Open(s, portText), null);
+        }
 
         /// <summary>As Open, with a shorter wait for a silent line (one CAN of 0.8 s).</summary>
-        public static Pinpad OpenFast(string port) => OpenPlain("PP_OpenFast", port, BravikNative.PP_OpenFast);
+        public static Pinpad OpenFast(string port, PinpadOptions options = null)
+        {
+            byte[] portText = PortText(port);
+            return Create("PP_OpenFast", options, s => BravikNative.BV_OpenFast(s, portText), null);
+        }
 
         /// <summary>
         /// Opens a session on a serial device the caller opened and configured (a Win32
         /// HANDLE or a POSIX file descriptor); the library never closes it.
         /// </summary>
-        public static Pinpad OpenHandle(IntPtr device)
+        public static Pinpad OpenHandle(IntPtr device, PinpadOptions options = null)
         {
-            lock (Sync)
+            return Create("PP_OpenHandle", options, s =>
             {
-                CheckProcess();
                 IntPtr variable = device;
-                int result = BravikNative.PP_OpenHandle(ref variable);
-                if (result != BravikNative.PP_OK)
-                    throw BravikException.From("PP_OpenHandle", result);
-                return new Pinpad(false);
-            }
+                return BravikNative.BV_OpenHandle(s, ref variable);
+            }, null);
         }
 
         /// <summary>
         /// Opens a secure session: the PIN pad sends its AES-128 session key enciphered under
-        /// `key`'s public half (a 2048-bit RSA key with its private exponent, such as
-        /// RSA.Create(2048).ExportParameters(true)). A PIN pad without secure sessions answers
-        /// without a key: the session is then plain (IsSecure is false).
+        /// `key`'s public half, a 2048-bit RSA key with its private exponent. On .NET Framework
+        /// and Mono make one with <c>new RSACryptoServiceProvider(2048)</c> and pass
+        /// <c>ExportParameters(true)</c> (RSA.Create() gives 1024 bits on Mono). A PIN pad
+        /// without secure sessions answers without a key: the session is then plain (IsSecure
+        /// is false).
         /// </summary>
-        public static Pinpad OpenSecure(string port, RSAParameters key)
+        public static Pinpad OpenSecure(string port, RSAParameters key, PinpadOptions options = null)
         {
             if (key.Modulus == null || key.Exponent == null || key.D == null)
                 throw new ArgumentException("the key needs its modulus and both exponents", nameof(key));
             byte[] modulus = WithoutLeadingZeros(key.Modulus);
             byte[] exponent = WithoutLeadingZeros(key.Exponent);
             byte[] privateExponent = WithoutLeadingZeros(key.D);
-            if (modulus.Length != SecureKeyBytes || exponent.Length > 3 || privateExponent.Length > modulus.Length)
-                throw new ArgumentException(
-                    "a secure session takes a 2048-bit key with a public exponent of 1 to 3 bytes", nameof(key));
+            if (modulus.Length != SecureKeyBytes)
+                throw new ArgumentException(string.Format(CultureInfo.InvariantCulture,
+                    "a secure session takes a 2048-bit RSA key (new RSACryptoServiceProvider(2048)); " +
+                    "this one has {0} bits", 8 * modulus.Length), nameof(key));
+            if (exponent.Length > 3 || privateExponent.Length > modulus.Length)
+                throw new ArgumentException("the public exponent takes 1 to 3 bytes, the private one no more " +
+                                            "than the modulus", nameof(key));
             var padded = new byte[modulus.Length];
             Buffer.BlockCopy(privateExponent, 0, padded, modulus.Length - privateExponent.Length,
                              privateExponent.Length);
@@ -1244,32 +1454,49 @@ namespace Bravik
             });
             byte[] portText = PortText(port);
             byte[] secure = new byte[BravikSizes.PP_OpenSec_output];
-            lock (Sync)
-            {
-                CheckProcess();
-                int result = BravikNative.PP_OpenSec(portText, Ascii.Bytes(keyText), Ascii.Bytes(Ascii.Hex(padded)),
-                                                     secure);
-                if (result != BravikNative.PP_OK)
-                    throw BravikException.From("PP_OpenSec", result);
-                return new Pinpad(secure[0] == (byte)'1');
-            }
+            return Create("PP_OpenSec", options,
+                          s => BravikNative.BV_OpenSec(s, portText, Ascii.Bytes(keyText), Ascii.Bytes(Ascii.Hex(padded)),
+                                                       secure),
+                          secure);
         }
 
         // The PIN pad enciphers the session key under a 2048-bit modulus.
         private const int SecureKeyBytes = 256;
 
-        private static Pinpad OpenPlain(string function, string port, Func<byte[], int> open)
+        // A new session, opened by `open`; on any failure it is freed again.
+        private static Pinpad Create(string function, PinpadOptions options, Func<BravikSession, int> open,
+                                     byte[] secure)
         {
-            byte[] portText = PortText(port);
-            lock (Sync)
+            CheckProcess();
+            BravikNative.Load();
+            BravikSession session;
+            int result = BravikNative.BV_Create(out session, PathText(options?.SettingsFile));
+            if (result != BravikNative.PP_OK)
             {
-                CheckProcess();
-                int result = open(portText);
+                session?.Dispose();
+                throw BravikException.From("BV_Create", result, false);
+            }
+            try
+            {
+                if (options?.TraceFile != null)
+                {
+                    result = BravikNative.BV_SetTraceFile(session, PathText(options.TraceFile));
+                    if (result != BravikNative.PP_OK)
+                        throw BravikException.From("BV_SetTraceFile", result, false);
+                }
+                result = open(session);
                 if (result != BravikNative.PP_OK)
                     throw BravikException.From(function, result);
-                return new Pinpad(false);
+                return new Pinpad(session, secure != null && secure[0] == (byte)'1');
+            }
+            catch
+            {
+                session.Dispose();
+                throw;
             }
         }
+
+        private static byte[] PathText(string path) => path == null ? null : Encoding.Default.GetBytes(path);
 
         private static void CheckProcess()
         {
@@ -1278,14 +1505,25 @@ namespace Bravik
                     BravikNative.WindowsLibrary + " is a 32-bit library: run the program as a 32-bit (x86) process");
         }
 
-        private static byte[] PortText(string port)
+        /// <summary>
+        /// A port as the library's sessions take it: a port number ("7", "07", "0") as two
+        /// digits, a device path (beginning with / or \) or a TCP address (holding ':') as it
+        /// is; anything else is refused with ArgumentException.
+        /// </summary>
+        internal static byte[] PortText(string port)
         {
             if (port == null)
                 throw new ArgumentNullException(nameof(port));
-            if (port.Length < 1 || port.Length > 2 || !char.IsDigit(port[0]) || !char.IsDigit(port[port.Length - 1]) ||
-                port[0] > '9' || port[port.Length - 1] > '9')
-                throw new ArgumentException("a port is a number from 0 (TCP) to 99: \"" + port + "\"", nameof(port));
-            return Ascii.Bytes(port.PadLeft(2, '0'));
+            bool number = port.Length >= 1 && port.Length <= 2;
+            foreach (char c in port)
+                number = number && c >= '0' && c <= '9';
+            if (number)
+                return Ascii.Bytes(port.PadLeft(2, '0'));
+            if ((port.StartsWith("/", StringComparison.Ordinal) || port.StartsWith("\\", StringComparison.Ordinal) ||
+                 port.IndexOf(':') >= 0) && port.IndexOf('\0') < 0)
+                return Encoding.Default.GetBytes(port);
+            throw new ArgumentException("a port is a number from 0 (TCP) to 99, a device path or \"host:port\": \"" +
+                                        port + "\"", nameof(port));
         }
 
         private static byte[] WithoutLeadingZeros(byte[] number)
@@ -1298,46 +1536,68 @@ namespace Bravik
             return trimmed;
         }
 
-        /// <summary>Shows `message` (as Display) and ends the session.</summary>
+        /// <summary>
+        /// Shows `message` (as Display) and ends the session, whatever the PIN pad answers (a
+        /// failure to say goodbye is then thrown). From another thread during a call: the call's
+        /// wait ends, the PIN pad drops its command, and the session closes.
+        /// </summary>
         public void Close(string message = "")
         {
-            byte[] text = Ascii.Bytes(DisplayText.Screen(message));
-            lock (Sync)
-            {
-                if (!open)
-                    return;
-                EnsureUsable();
-                int result = BravikNative.PP_Close(text);
-                // The session ends whatever the PIN pad answered.
-                EndSession();
-                if (result != BravikNative.PP_OK)
-                    throw BravikException.From("PP_Close", result);
-            }
+            int result = End(Ascii.Bytes(DisplayText.Screen(message)));
+            if (result != BravikNative.PP_OK)
+                throw BravikException.From("PP_Close", result);
         }
 
-        /// <summary>Ends the session with a blank display; a failure to say goodbye is ignored.</summary>
+        /// <summary>
+        /// Ends the session with a blank display, also while another thread waits for the PIN pad
+        /// (its wait ends, the PIN pad drops the command). Never throws.
+        /// </summary>
         public void Dispose()
         {
+            if (!inStrayByteHandler)
+                End(Ascii.Bytes(DisplayText.Screen("")));
+        }
+
+        // Closes and frees the session: PP_Close's result, PP_OK when it was closed already.
+        private int End(byte[] message)
+        {
+            if (inStrayByteHandler)
+                throw new BravikBusyException("PP_Close");
+            bool interrupting;
+            lock (state)
+            {
+                if (closed)
+                    return BravikNative.PP_OK;
+                closed = true;
+                interrupting = busy;
+                busy = true;
+            }
+            int result;
             try
             {
-                Close();
+                if (interrupting)
+                    closing.Cancel();
+                // A close ends the wait of a library call in progress (PP_ERR_CLOSED there).
+                result = BravikNative.BV_Close(session, message);
+                if (result == BravikNative.PP_ERR_INVCALL && interrupting)
+                {
+                    // The other call's command is pending between two polls: end it first.
+                    lock (io)
+                    {
+                        BravikNative.BV_Abort(session);
+                        result = BravikNative.BV_Close(session, message);
+                    }
+                }
             }
-            catch (BravikException)
+            finally
             {
+                lock (io)
+                    session.Dispose();
             }
+            return result;
         }
 
-        private void EndSession()
-        {
-            open = false;
-            if (strayByte != null)
-            {
-                strayByte = null;
-                BravikNative.PP_SetDebugFunc(null);
-            }
-        }
-
-        private void OnStrayByte(uint value)
+        private void OnStrayByte(IntPtr context, uint value)
         {
             EventHandler<StrayByteEventArgs> handler = strayByte;
             if (handler == null)
@@ -1355,110 +1615,226 @@ namespace Bravik
 
         // ---- Calls ----
 
-        private void EnsureUsable()
+        // One call of the caller's, which holds the Pinpad until it is disposed.
+        private struct Call : IDisposable
         {
-            if (inStrayByteHandler)
-                throw new InvalidOperationException(
-                    "a StrayByte handler runs inside a library call and cannot call the PIN pad");
-            if (!open)
-                throw new ObjectDisposedException(nameof(Pinpad), "the session is closed");
-            if (commandPending)
-                throw new InvalidOperationException("another thread waits for the PIN pad; calls cannot overlap");
+            private readonly Pinpad pinpad;
+
+            internal Call(Pinpad owner)
+            {
+                pinpad = owner;
+            }
+
+            public void Dispose() => pinpad?.Release();
         }
 
-        private void Run(string function, Func<int> call)
+        // Claims the Pinpad for a call: ObjectDisposedException once closed, BravikBusyException
+        // while another call holds it; a token already cancelled ends the call first.
+        private Call Claim(string function, CancellationToken cancellation = default(CancellationToken))
+        {
+            cancellation.ThrowIfCancellationRequested();
+            if (inStrayByteHandler)
+                throw new BravikBusyException(function);
+            lock (state)
+            {
+                if (closed)
+                    throw new ObjectDisposedException(nameof(Pinpad), "the session is closed");
+                if (busy)
+                {
+                    if (lentTo == Thread.CurrentThread.ManagedThreadId)
+                        return new Call(null);
+                    throw new BravikBusyException(function);
+                }
+                busy = true;
+            }
+            return new Call(this);
+        }
+
+        private void Release()
+        {
+            lock (state)
+            {
+                if (!closed)
+                    busy = false;
+            }
+        }
+
+        // Runs `handler` of the caller's inside a call: from its thread it may call this Pinpad.
+        private void Lend(Action handler)
+        {
+            lock (state)
+                lentTo = Thread.CurrentThread.ManagedThreadId;
+            try
+            {
+                handler();
+            }
+            finally
+            {
+                lock (state)
+                    lentTo = 0;
+            }
+        }
+
+        // A library call on the session; PP_ERR_CLOSED once another thread closed it.
+        private int Invoke(Func<BravikSession, int> call)
         {
             int result;
-            lock (Sync)
+            lock (io)
             {
-                EnsureUsable();
-                result = call();
+                if (closed)
+                    return BravikNative.PP_ERR_CLOSED;
+                result = call(session);
             }
-            if (result != BravikNative.PP_OK)
-                throw BravikException.From(function, result);
+            return closed && result != BravikNative.PP_OK ? BravikNative.PP_ERR_CLOSED : result;
         }
 
-        private void Start(string function, Func<int> start)
+        private static void Check(string function, int result, bool sent = true)
         {
-            lock (Sync)
-            {
-                EnsureUsable();
-                int result = start();
-                if (result != BravikNative.PP_OK)
-                    throw BravikException.From(function, result);
-                commandPending = true;
-            }
+            if (result != BravikNative.PP_OK)
+                throw BravikException.From(function, result, sent);
+        }
+
+        // A blocking command as one call.
+        private void Run(string function, Func<BravikSession, int> call)
+        {
+            using (Claim(function))
+                Check(function, Invoke(call));
+        }
+
+        // Ends a call that was cancelled, or whose Pinpad another thread closed.
+        private void ThrowIfInterrupted(string function, CancellationToken cancellation)
+        {
+            if (closed)
+                throw BravikException.From(function, BravikNative.PP_ERR_CLOSED);
+            cancellation.ThrowIfCancellationRequested();
         }
 
         /// <summary>
-        /// Polls the pending command until its final result, resting between polls; raises
-        /// Notification for the PIN pad's messages when the poll has a message buffer; aborts
-        /// the command on cancellation. Returns the final result, which `atEnd` sees first
-        /// while no other call can come in between.
+        /// The polls of one command: each Step polls once, reports a notification, and tells
+        /// whether the command ended (with Result); Abandon ends a command left pending.
         /// </summary>
-        private int Await(Func<byte[], int> poll, int messageSize, CancellationToken cancellation,
-                          Action<int> atEnd = null)
+        private sealed class Poll
         {
-            byte[] message = messageSize > 0 ? new byte[messageSize] : null;
+            private readonly Pinpad pinpad;
+            private readonly string name;
+            private readonly Func<BravikSession, byte[], int> poll;
+            private readonly byte[] message;
+            private bool pending = true;
+
+            internal Poll(Pinpad pinpad, string name, Func<BravikSession, byte[], int> poll, int messageSize)
+            {
+                this.pinpad = pinpad;
+                this.name = name;
+                this.poll = poll;
+                message = messageSize > 0 ? new byte[messageSize] : null;
+            }
+
+            internal int Result { get; private set; }
+
+            internal bool Step(CancellationToken cancellation)
+            {
+                pinpad.ThrowIfInterrupted(name, cancellation);
+                if (message != null)
+                    Array.Clear(message, 0, message.Length);
+                Result = pinpad.Invoke(s => poll(s, message));
+                if (Result == BravikNative.PP_PROCESSING)
+                    return false;
+                if (Result == BravikNative.PP_NOTIFY && message != null)
+                {
+                    // A status 2 from the PIN pad keeps the command pending but writes no message.
+                    if (Array.Exists(message, b => b != 0))
+                        pinpad.Notification?.Invoke(pinpad,
+                                                    new NotificationEventArgs(Ascii.Text(message, 0, message.Length)));
+                    return false;
+                }
+                pending = false;
+                return true;
+            }
+
+            // Cancelled, or a handler failed: the polling thread ends the command itself.
+            internal void Abandon()
+            {
+                if (pending && !pinpad.closed)
+                    pinpad.Invoke(BravikNative.BV_Abort);
+                pending = false;
+            }
+        }
+
+        // Starts a command and polls it to its final result, which it returns.
+        private int StartAndAwait(string start, Func<BravikSession, int> startCall, string pollName,
+                                  Func<BravikSession, byte[], int> pollCall, int messageSize,
+                                  CancellationToken cancellation)
+        {
+            ThrowIfInterrupted(start, cancellation);
+            Check(start, Invoke(startCall));
+            var poll = new Poll(this, pollName, pollCall, messageSize);
             try
             {
-                while (true)
-                {
-                    if (message != null)
-                        Array.Clear(message, 0, message.Length);
-                    int result;
-                    lock (Sync)
-                    {
-                        result = poll(message);
-                        bool final = result != BravikNative.PP_PROCESSING &&
-                                     (result != BravikNative.PP_NOTIFY || message == null);
-                        if (final)
-                        {
-                            commandPending = false;
-                            atEnd?.Invoke(result);
-                            return result;
-                        }
-                    }
-                    if (result == BravikNative.PP_NOTIFY)
-                    {
-                        // A status 2 from the PIN pad keeps the command pending but writes no message.
-                        if (Array.Exists(message, b => b != 0))
-                            Notification?.Invoke(this,
-                                                 new NotificationEventArgs(Ascii.Text(message, 0, message.Length)));
-                    }
-                    if (Rest(cancellation))
-                        cancellation.ThrowIfCancellationRequested();
-                }
+                while (!poll.Step(cancellation))
+                    Rest(cancellation);
+                return poll.Result;
             }
             catch
             {
-                // Cancelled, or a handler failed: the polling thread ends the command itself.
-                lock (Sync)
-                {
-                    if (commandPending)
-                    {
-                        BravikNative.PP_Abort();
-                        commandPending = false;
-                    }
-                }
+                poll.Abandon();
                 throw;
             }
         }
 
-        private static bool Rest(CancellationToken cancellation)
+        private async Task<int> StartAndAwaitAsync(string start, Func<BravikSession, int> startCall, string pollName,
+                                                   Func<BravikSession, byte[], int> pollCall, int messageSize,
+                                                   CancellationToken cancellation)
         {
-            if (cancellation.CanBeCanceled)
-                return cancellation.WaitHandle.WaitOne(BravikNative.PollPauseMilliseconds);
-            Thread.Sleep(BravikNative.PollPauseMilliseconds);
-            return false;
+            ThrowIfInterrupted(start, cancellation);
+            Check(start, Invoke(startCall));
+            var poll = new Poll(this, pollName, pollCall, messageSize);
+            try
+            {
+                using (var rest = CancellationTokenSource.CreateLinkedTokenSource(cancellation, closing.Token))
+                {
+                    while (!poll.Step(cancellation))
+                    {
+                        try
+                        {
+                            await Task.Delay(BravikNative.PollPauseMilliseconds, rest.Token).ConfigureAwait(false);
+                        }
+                        catch (OperationCanceledException)
+                        {
+                            // The next step tells a cancel from a close.
+                        }
+                    }
+                }
+                return poll.Result;
+            }
+            catch
+            {
+                poll.Abandon();
+                throw;
+            }
         }
 
-        private void Wait(string function, Func<byte[], int> poll, int messageSize, CancellationToken cancellation,
-                          Action<int> atEnd = null)
+        private void Rest(CancellationToken cancellation)
         {
-            int result = Await(poll, messageSize, cancellation, atEnd);
-            if (result != BravikNative.PP_OK)
-                throw BravikException.From(function, result);
+            if (cancellation.CanBeCanceled)
+                WaitHandle.WaitAny(new[] { closing.Token.WaitHandle, cancellation.WaitHandle },
+                                   BravikNative.PollPauseMilliseconds);
+            else
+                closing.Token.WaitHandle.WaitOne(BravikNative.PollPauseMilliseconds);
+        }
+
+        // A wait that succeeds only with PP_OK.
+        private void Wait(string start, Func<BravikSession, int> startCall, string pollName,
+                          Func<BravikSession, byte[], int> pollCall, int messageSize, CancellationToken cancellation)
+        {
+            Check(pollName, StartAndAwait(start, startCall, pollName, pollCall, messageSize, cancellation));
+        }
+
+        private async Task WaitAsync(string start, Func<BravikSession, int> startCall, string pollName,
+                                     Func<BravikSession, byte[], int> pollCall, int messageSize,
+                                     CancellationToken cancellation)
+        {
+            Check(pollName, await StartAndAwaitAsync(start, startCall, pollName, pollCall, messageSize, cancellation)
+                .ConfigureAwait(false));
         }
 
         // ---- Display ----
@@ -1471,7 +1847,7 @@ namespace Bravik
         public void Display(string text)
         {
             byte[] screen = Ascii.Bytes(DisplayText.Screen(text));
-            Run("PP_Display", () => BravikNative.PP_Display(screen));
+            Run("PP_Display", s => BravikNative.BV_Display(s, screen));
         }
 
         /// <summary>Shows two lines, each padded or cut to 16 characters.</summary>
@@ -1479,17 +1855,17 @@ namespace Bravik
         {
             byte[] screen = Ascii.Bytes(DisplayText.Fit(DisplayText.Showable(firstLine), DisplayText.Columns) +
                                         DisplayText.Fit(DisplayText.Showable(secondLine), DisplayText.Columns));
-            Run("PP_Display", () => BravikNative.PP_Display(screen));
+            Run("PP_Display", s => BravikNative.BV_Display(s, screen));
         }
 
         /// <summary>Shows a text of any length the PIN pad lays out itself; "\n" breaks the line.</summary>
         public void DisplayEx(string text)
         {
-            string input = Layout.Build(BravikLayouts.DisplayEx, new Dictionary<string, object>
+            byte[] input = Ascii.Bytes(Layout.Build(BravikLayouts.DisplayEx, new Dictionary<string, object>
             {
                 ["text"] = DisplayText.Showable(text, lineBreaks: true),
-            });
-            Run("PP_DisplayEx", () => BravikNative.PP_DisplayEx(Ascii.Bytes(input)));
+            }));
+            Run("PP_DisplayEx", s => BravikNative.BV_DisplayEx(s, input));
         }
 
         // ---- Information ----
@@ -1498,7 +1874,7 @@ namespace Bravik
         public PinpadInfo GetInfo()
         {
             byte[] output = new byte[BravikSizes.PP_GetInfo_output];
-            Run("PP_GetInfo", () => BravikNative.PP_GetInfo(Ascii.Bytes("00"), output));
+            Run("PP_GetInfo", s => BravikNative.BV_GetInfo(s, Ascii.Bytes("00"), output));
             return new PinpadInfo(Layout.Read(BravikLayouts.GetInfoDevice, output));
         }
 
@@ -1509,7 +1885,7 @@ namespace Bravik
                 throw new ArgumentOutOfRangeException(nameof(network), network, "a network is 1 to 99");
             byte[] input = Ascii.Bytes(Ascii.Digits(network, 2, nameof(network)));
             byte[] output = new byte[BravikSizes.PP_GetInfo_output];
-            Run("PP_GetInfo", () => BravikNative.PP_GetInfo(input, output));
+            Run("PP_GetInfo", s => BravikNative.BV_GetInfo(s, input, output));
             return new NetworkInfo(Layout.Read(BravikLayouts.GetInfoNetwork, output));
         }
 
@@ -1517,8 +1893,14 @@ namespace Bravik
         public string GetTimeStamp(int acquirer = 0)
         {
             byte[] input = Ascii.Bytes(Ascii.Digits(acquirer, 2, nameof(acquirer)));
+            using (Claim("PP_GetTimeStamp"))
+                return TimeStamp(input);
+        }
+
+        private string TimeStamp(byte[] acquirer)
+        {
             byte[] output = new byte[BravikSizes.PP_GetTimeStamp_output];
-            Run("PP_GetTimeStamp", () => BravikNative.PP_GetTimeStamp(input, output));
+            Check("PP_GetTimeStamp", Invoke(s => BravikNative.BV_GetTimeStamp(s, acquirer, output)));
             return Ascii.Text(output, 0, output.Length);
         }
 
@@ -1527,8 +1909,22 @@ namespace Bravik
         /// <summary>Waits for one key.</summary>
         public Key GetKey(CancellationToken cancellation = default(CancellationToken))
         {
-            Start("PP_StartGetKey", BravikNative.PP_StartGetKey);
-            int result = Await(_ => BravikNative.PP_GetKey(), 0, cancellation);
+            using (Claim("PP_StartGetKey", cancellation))
+                return KeyOf(StartAndAwait("PP_StartGetKey", BravikNative.BV_StartGetKey, "PP_GetKey",
+                                           (s, _) => BravikNative.BV_GetKey(s), 0, cancellation));
+        }
+
+        /// <summary>Waits for one key, resting between polls without holding a thread.</summary>
+        public async Task<Key> GetKeyAsync(CancellationToken cancellation = default(CancellationToken))
+        {
+            using (Claim("PP_StartGetKey", cancellation))
+                return KeyOf(await StartAndAwaitAsync("PP_StartGetKey", BravikNative.BV_StartGetKey, "PP_GetKey",
+                                                      (s, _) => BravikNative.BV_GetKey(s), 0, cancellation)
+                    .ConfigureAwait(false));
+        }
+
+        private static Key KeyOf(int result)
+        {
             if (Enum.IsDefined(typeof(Key), result))
                 return (Key)result;
             throw BravikException.From("PP_GetKey", result);
@@ -1537,10 +1933,35 @@ namespace Bravik
         /// <summary>Asks the person for the PIN; Notification shows the PIN pad's prompts.</summary>
         public PinEntry GetPin(PinRequest request, CancellationToken cancellation = default(CancellationToken))
         {
+            byte[] input = PinInput(request);
+            byte[] output = new byte[BravikSizes.PP_GetPIN_output];
+            using (Claim("PP_StartGetPIN", cancellation))
+                Wait("PP_StartGetPIN", s => BravikNative.BV_StartGetPIN(s, input), "PP_GetPIN",
+                     (s, message) => BravikNative.BV_GetPIN(s, output, message), BravikSizes.PP_GetPIN_message,
+                     cancellation);
+            return new PinEntry(Layout.Read(BravikLayouts.GetPin, output));
+        }
+
+        /// <summary>GetPin, resting between polls without holding a thread.</summary>
+        public async Task<PinEntry> GetPinAsync(PinRequest request,
+                                                CancellationToken cancellation = default(CancellationToken))
+        {
+            byte[] input = PinInput(request);
+            byte[] output = new byte[BravikSizes.PP_GetPIN_output];
+            using (Claim("PP_StartGetPIN", cancellation))
+                await WaitAsync("PP_StartGetPIN", s => BravikNative.BV_StartGetPIN(s, input), "PP_GetPIN",
+                                (s, message) => BravikNative.BV_GetPIN(s, output, message),
+                                BravikSizes.PP_GetPIN_message, cancellation).ConfigureAwait(false);
+            return new PinEntry(Layout.Read(BravikLayouts.GetPin, output));
+        }
+
+        private static byte[] PinInput(PinRequest request)
+        {
             if (request == null)
                 throw new ArgumentNullException(nameof(request));
-            if (request.Pan == null || request.Pan.Length > 19)
-                throw new ArgumentException("the PAN has up to 19 digits", nameof(request));
+            if (request.Pan == null || request.Pan.Length < 1 || request.Pan.Length > 19 ||
+                !IsDigits(request.Pan))
+                throw new ArgumentException("the PAN is 1 to 19 digits", nameof(request));
             if (request.Prompts == null || request.Prompts.Count < 1 || request.Prompts.Count > 9)
                 throw new ArgumentException("a PIN entry has 1 to 9 prompts", nameof(request));
             var prompts = new List<IDictionary<string, object>>();
@@ -1551,51 +1972,61 @@ namespace Bravik
                     ["max_digits"] = Ascii.Digits(prompt.MaxDigits, 2, "MaxDigits"),
                     ["message"] = DisplayText.Screen(prompt.Message),
                 });
-            string input = Layout.Build(BravikLayouts.StartGetPin, new Dictionary<string, object>
+            return Ascii.Bytes(Layout.Build(BravikLayouts.StartGetPin, new Dictionary<string, object>
             {
                 ["method"] = Ascii.Digits((int)request.Method, 1, "Method"),
                 ["master_key_index"] = Ascii.Digits(request.KeyIndex, 2, "KeyIndex"),
-                ["working_key"] = Ascii.CheckedHex(request.WorkingKey, 32, "WorkingKey"),
+                ["working_key"] = WorkingKeyField(request.WorkingKey, "WorkingKey"),
                 ["pan_length"] = Ascii.Digits(request.Pan.Length, 2, "Pan"),
                 ["pan"] = request.Pan.PadRight(19),
                 ["entries"] = prompts,
-            });
-            byte[] output = new byte[BravikSizes.PP_GetPIN_output];
-            Start("PP_StartGetPIN", () => BravikNative.PP_StartGetPIN(Ascii.Bytes(input)));
-            Wait("PP_GetPIN", message => BravikNative.PP_GetPIN(output, message),
-                 BravikSizes.PP_GetPIN_message, cancellation);
-            return new PinEntry(Layout.Read(BravikLayouts.GetPin, output));
+            }));
         }
 
         /// <summary>
-        /// Enciphers 8 bytes of `data` (16 hexadecimal digits) under a working key
-        /// (32 hexadecimal digits) enciphered under the master key in slot `keyIndex`;
-        /// returns the result as 16 hexadecimal digits.
+        /// A working key as its field: 32 hexadecimal digits, or 16 (single DES) followed by 16
+        /// zeros; any other length, or a character that is not a hexadecimal digit, is refused
+        /// with ArgumentException.
+        /// </summary>
+        internal static string WorkingKeyField(string key, string name)
+        {
+            int widest = BravikRules.WorkingKeyDigits[BravikRules.WorkingKeyDigits.Length - 1];
+            if (key == null || Array.IndexOf(BravikRules.WorkingKeyDigits, key.Length) < 0)
+                throw new ArgumentException(string.Format(CultureInfo.InvariantCulture,
+                    "{0} takes {1} hexadecimal digits, not {2}", name,
+                    string.Join(" or ", BravikRules.WorkingKeyDigits), key == null ? 0 : key.Length), name);
+            return Ascii.CheckedHex(key, key.Length, name).PadRight(widest, '0');
+        }
+
+        /// <summary>
+        /// Enciphers 8 bytes of `data` (16 hexadecimal digits) under a working key (32
+        /// hexadecimal digits, or 16 for single DES) enciphered under the master key in slot
+        /// `keyIndex`; returns the result as 16 hexadecimal digits.
         /// </summary>
         public string EncryptBuffer(KeyMethod method, int keyIndex, string workingKey, string data)
         {
-            string input = Layout.Build(BravikLayouts.EncryptBuffer, new Dictionary<string, object>
+            byte[] input = Ascii.Bytes(Layout.Build(BravikLayouts.EncryptBuffer, new Dictionary<string, object>
             {
                 ["method"] = Ascii.Digits((int)method, 1, nameof(method)),
                 ["master_key_index"] = Ascii.Digits(keyIndex, 2, nameof(keyIndex)),
-                ["working_key"] = Ascii.CheckedHex(workingKey, 32, nameof(workingKey)),
+                ["working_key"] = WorkingKeyField(workingKey, nameof(workingKey)),
                 ["data"] = Ascii.CheckedHex(data, 16, nameof(data)),
-            });
+            }));
             byte[] output = new byte[BravikSizes.PP_EncryptBuffer_output];
-            Run("PP_EncryptBuffer", () => BravikNative.PP_EncryptBuffer(Ascii.Bytes(input), output));
+            Run("PP_EncryptBuffer", s => BravikNative.BV_EncryptBuffer(s, input, output));
             return Ascii.Text(output, 0, output.Length);
         }
 
         /// <summary>The key serial number (20 hexadecimal digits) of the DUKPT key in slot `keyIndex`.</summary>
         public string GetDukpt(KeyMethod method, int keyIndex)
         {
-            string input = Layout.Build(BravikLayouts.GetDukpt, new Dictionary<string, object>
+            byte[] input = Ascii.Bytes(Layout.Build(BravikLayouts.GetDukpt, new Dictionary<string, object>
             {
                 ["method"] = Ascii.Digits((int)method, 1, nameof(method)),
                 ["key_index"] = Ascii.Digits(keyIndex, 2, nameof(keyIndex)),
-            });
+            }));
             byte[] output = new byte[BravikSizes.PP_GetDUKPT_output];
-            Run("PP_GetDUKPT", () => BravikNative.PP_GetDUKPT(Ascii.Bytes(input), output));
+            Run("PP_GetDUKPT", s => BravikNative.BV_GetDUKPT(s, input, output));
             return Ascii.Text(output, 0, output.Length);
         }
 
@@ -1613,7 +2044,7 @@ namespace Bravik
                     "mode {0} takes {1} characters of data", mode, width), nameof(data));
             byte[] input = Ascii.Bytes(mode + data);
             byte[] output = new byte[BravikSizes.PP_DefineWKPAN_output];
-            Run("PP_DefineWKPAN", () => BravikNative.PP_DefineWKPAN(input, output));
+            Run("PP_DefineWKPAN", s => BravikNative.BV_DefineWKPAN(s, input, output));
             return mode == '2' ? Ascii.Text(output, 0, output.Length) : null;
         }
 
@@ -1623,7 +2054,7 @@ namespace Bravik
             if (input == null || input.Length != 56)
                 throw new ArgumentException("a key load takes 56 characters", nameof(input));
             byte[] text = Ascii.Bytes(input);
-            Run("PP_KeyLoad", () => BravikNative.PP_KeyLoad(text));
+            Run("PP_KeyLoad", s => BravikNative.BV_KeyLoad(s, text));
         }
 
         /// <summary>Changes parameters of the PIN pad: `data` holds pairs of characters.</summary>
@@ -1631,17 +2062,49 @@ namespace Bravik
         {
             if (data == null)
                 throw new ArgumentNullException(nameof(data));
-            string input = Layout.Build(BravikLayouts.ChangeParameter, new Dictionary<string, object>
+            byte[] input = Ascii.Bytes(Layout.Build(BravikLayouts.ChangeParameter, new Dictionary<string, object>
             {
                 ["data"] = data,
-            });
-            Run("PP_ChangeParameter", () => BravikNative.PP_ChangeParameter(Ascii.Bytes(input)));
+            }));
+            Run("PP_ChangeParameter", s => BravikNative.BV_ChangeParameter(s, input));
         }
 
         // ---- Events and cards ----
 
         /// <summary>Waits for the first event of the sources watched.</summary>
         public PinpadEvent CheckEvent(EventSources watch, CancellationToken cancellation = default(CancellationToken))
+        {
+            bool contactless;
+            byte[] input = EventInput(watch, out contactless);
+            byte[] output = new byte[BravikSizes.PP_CheckEvent_output];
+            using (Claim(EventStart(contactless), cancellation))
+                Wait(EventStart(contactless), s => StartEvent(s, input, contactless), "PP_CheckEvent",
+                     (s, _) => BravikNative.BV_CheckEvent(s, output), 0, cancellation);
+            return PinpadEvent.FromCheckEvent(output);
+        }
+
+        /// <summary>CheckEvent, resting between polls without holding a thread.</summary>
+        public async Task<PinpadEvent> CheckEventAsync(EventSources watch,
+                                                       CancellationToken cancellation = default(CancellationToken))
+        {
+            bool contactless;
+            byte[] input = EventInput(watch, out contactless);
+            byte[] output = new byte[BravikSizes.PP_CheckEvent_output];
+            using (Claim(EventStart(contactless), cancellation))
+                await WaitAsync(EventStart(contactless), s => StartEvent(s, input, contactless), "PP_CheckEvent",
+                                (s, _) => BravikNative.BV_CheckEvent(s, output), 0, cancellation)
+                    .ConfigureAwait(false);
+            return PinpadEvent.FromCheckEvent(output);
+        }
+
+        private static string EventStart(bool contactless) =>
+            contactless ? "PP_StartCheckEventV108" : "PP_StartCheckEvent";
+
+        private static int StartEvent(BravikSession session, byte[] input, bool contactless) =>
+            contactless ? BravikNative.BV_StartCheckEventV108(session, input)
+                        : BravikNative.BV_StartCheckEvent(session, input);
+
+        private static byte[] EventInput(EventSources watch, out bool contactless)
         {
             const EventSources chip = EventSources.Chip | EventSources.ChipRemoval;
             const EventSources all = EventSources.Keys | EventSources.Magnetic | chip | EventSources.Contactless;
@@ -1654,20 +2117,11 @@ namespace Bravik
                 ["magnetic"] = Flag(watch, EventSources.Magnetic),
                 ["chip"] = (watch & EventSources.ChipRemoval) != 0 ? "2" : Flag(watch, EventSources.Chip),
             };
-            if ((watch & EventSources.Contactless) != 0)
-            {
-                flags["contactless"] = "1";
-                byte[] input = Ascii.Bytes(Layout.Build(BravikLayouts.StartCheckEventV108, flags));
-                Start("PP_StartCheckEventV108", () => BravikNative.PP_StartCheckEventV108(input));
-            }
-            else
-            {
-                byte[] input = Ascii.Bytes(Layout.Build(BravikLayouts.StartCheckEvent, flags));
-                Start("PP_StartCheckEvent", () => BravikNative.PP_StartCheckEvent(input));
-            }
-            byte[] output = new byte[BravikSizes.PP_CheckEvent_output];
-            Wait("PP_CheckEvent", _ => BravikNative.PP_CheckEvent(output), 0, cancellation);
-            return PinpadEvent.FromCheckEvent(output);
+            contactless = (watch & EventSources.Contactless) != 0;
+            if (!contactless)
+                return Ascii.Bytes(Layout.Build(BravikLayouts.StartCheckEvent, flags));
+            flags["contactless"] = "1";
+            return Ascii.Bytes(Layout.Build(BravikLayouts.StartCheckEventV108, flags));
         }
 
         private static string Flag(EventSources watch, EventSources source) => (watch & source) != 0 ? "1" : "0";
@@ -1675,40 +2129,99 @@ namespace Bravik
         /// <summary>
         /// Reads a card: swiped, inserted or tapped, as `request` allows. When the PIN pad's
         /// tables are out of date, request.TablesOutOfDate loads them and the read goes on.
+        /// Every argument is checked before anything is sent.
         /// </summary>
         public Card ReadCard(CardRequest request, CancellationToken cancellation = default(CancellationToken))
+        {
+            Dictionary<string, object> fields = CardFields(request);
+            byte[] output = new byte[BravikSizes.PP_GetCard_output];
+            using (Claim("PP_StartGetCard", cancellation))
+            {
+                byte[] input = CardInput(request, fields);
+                int result = StartAndAwait("PP_StartGetCard", s => BravikNative.BV_StartGetCard(s, input),
+                                           "PP_GetCard", (s, message) => BravikNative.BV_GetCard(s, output, message),
+                                           BravikSizes.PP_GetCard_message, cancellation);
+                while (result == TablesDifferStatus && request.TablesOutOfDate != null)
+                {
+                    Lend(request.TablesOutOfDate);
+                    result = StartAndAwait("PP_ResumeGetCard", BravikNative.BV_ResumeGetCard, "PP_GetCard",
+                                           (s, message) => BravikNative.BV_GetCard(s, output, message),
+                                           BravikSizes.PP_GetCard_message, cancellation);
+                }
+                Check("PP_GetCard", result);
+            }
+            return CardOf(output);
+        }
+
+        /// <summary>ReadCard, resting between polls without holding a thread.</summary>
+        public async Task<Card> ReadCardAsync(CardRequest request,
+                                              CancellationToken cancellation = default(CancellationToken))
+        {
+            Dictionary<string, object> fields = CardFields(request);
+            byte[] output = new byte[BravikSizes.PP_GetCard_output];
+            using (Claim("PP_StartGetCard", cancellation))
+            {
+                byte[] input = CardInput(request, fields);
+                int result = await StartAndAwaitAsync(
+                    "PP_StartGetCard", s => BravikNative.BV_StartGetCard(s, input), "PP_GetCard",
+                    (s, message) => BravikNative.BV_GetCard(s, output, message), BravikSizes.PP_GetCard_message,
+                    cancellation).ConfigureAwait(false);
+                while (result == TablesDifferStatus && request.TablesOutOfDate != null)
+                {
+                    Lend(request.TablesOutOfDate);
+                    result = await StartAndAwaitAsync(
+                        "PP_ResumeGetCard", BravikNative.BV_ResumeGetCard, "PP_GetCard",
+                        (s, message) => BravikNative.BV_GetCard(s, output, message), BravikSizes.PP_GetCard_message,
+                        cancellation).ConfigureAwait(false);
+                }
+                Check("PP_GetCard", result);
+            }
+            return CardOf(output);
+        }
+
+        // The request's fields, checked: the table version stays to be read when not given.
+        private static Dictionary<string, object> CardFields(CardRequest request)
         {
             if (request == null)
                 throw new ArgumentNullException(nameof(request));
             DateTime moment = request.Timestamp ?? DateTime.Now;
-            string version = request.TableVersion ?? GetTimeStamp(request.Acquirer);
             var entries = new List<IDictionary<string, object>>();
             foreach (string application in request.Applications ?? new List<string>())
                 entries.Add(new Dictionary<string, object> { ["entry"] = application });
-            string input = Layout.Build(BravikLayouts.StartGetCard, new Dictionary<string, object>
+            var fields = new Dictionary<string, object>
             {
                 ["acquirer"] = Ascii.Digits(request.Acquirer, 2, "Acquirer"),
                 ["application_type"] = Ascii.Digits(request.ApplicationType, 2, "ApplicationType"),
                 ["amount"] = Ascii.Digits(request.Amount, 12, "Amount"),
                 ["date"] = moment.ToString("yyMMdd", CultureInfo.InvariantCulture),
                 ["time"] = moment.ToString("HHmmss", CultureInfo.InvariantCulture),
-                ["table_version"] = version,
+                ["table_version"] = request.TableVersion ?? new string('0', 10),
                 ["entries"] = entries,
                 ["contactless"] = request.Contactless ? "1" : "0",
-            });
-            byte[] output = new byte[BravikSizes.PP_GetCard_output];
-            Start("PP_StartGetCard", () => BravikNative.PP_StartGetCard(Ascii.Bytes(input)));
-            while (true)
+            };
+            Ascii.Bytes(Layout.Build(BravikLayouts.StartGetCard, fields));
+            return fields;
+        }
+
+        // The request's text, with the version the PIN pad holds when the request names none.
+        private byte[] CardInput(CardRequest request, Dictionary<string, object> fields)
+        {
+            if (request.TableVersion == null)
             {
-                int result = Await(message => BravikNative.PP_GetCard(output, message),
-                                   BravikSizes.PP_GetCard_message, cancellation);
-                if (result == BravikNative.PP_OK)
-                    break;
-                if (result != TablesDifferStatus || request.TablesOutOfDate == null)
-                    throw BravikException.From("PP_GetCard", result);
-                request.TablesOutOfDate();
-                Start("PP_ResumeGetCard", BravikNative.PP_ResumeGetCard);
+                fields["table_version"] = TimeStamp(Ascii.Bytes((string)fields["acquirer"]));
+                ThrowIfInterruptedBeforeStart("PP_StartGetCard");
             }
+            return Ascii.Bytes(Layout.Build(BravikLayouts.StartGetCard, fields));
+        }
+
+        private void ThrowIfInterruptedBeforeStart(string function)
+        {
+            if (closed)
+                throw BravikException.From(function, BravikNative.PP_ERR_CLOSED);
+        }
+
+        private static Card CardOf(byte[] output)
+        {
             LayoutValues fields = Layout.Read(BravikLayouts.GetCard, output);
             int length = Layout.Measure(BravikLayouts.GetCard, output);
             return new Card(fields, Ascii.Text(output, 0, length));
@@ -1728,8 +2241,19 @@ namespace Bravik
         public void RemoveCard(string message, CancellationToken cancellation = default(CancellationToken))
         {
             byte[] text = Ascii.Bytes(DisplayText.Screen(message));
-            Start("PP_StartRemoveCard", () => BravikNative.PP_StartRemoveCard(text));
-            Wait("PP_RemoveCard", BravikNative.PP_RemoveCard, BravikSizes.PP_RemoveCard_message, cancellation);
+            using (Claim("PP_StartRemoveCard", cancellation))
+                Wait("PP_StartRemoveCard", s => BravikNative.BV_StartRemoveCard(s, text), "PP_RemoveCard",
+                     BravikNative.BV_RemoveCard, BravikSizes.PP_RemoveCard_message, cancellation);
+        }
+
+        /// <summary>RemoveCard, resting between polls without holding a thread.</summary>
+        public async Task RemoveCardAsync(string message, CancellationToken cancellation = default(CancellationToken))
+        {
+            byte[] text = Ascii.Bytes(DisplayText.Screen(message));
+            using (Claim("PP_StartRemoveCard", cancellation))
+                await WaitAsync("PP_StartRemoveCard", s => BravikNative.BV_StartRemoveCard(s, text), "PP_RemoveCard",
+                                BravikNative.BV_RemoveCard, BravikSizes.PP_RemoveCard_message, cancellation)
+                    .ConfigureAwait(false);
         }
 
         // ---- Tables ----
@@ -1742,8 +2266,8 @@ namespace Bravik
         /// </summary>
         public void LoadTables(int acquirer, string version, IEnumerable<string> records)
         {
-            if (version == null || version.Length != 10)
-                throw new ArgumentException("a table version has 10 characters", nameof(version));
+            if (version == null || version.Length != 10 || !IsDigits(version))
+                throw new ArgumentException("a table version has 10 digits", nameof(version));
             if (records == null)
                 throw new ArgumentNullException(nameof(records));
             var batches = new List<byte[]>();
@@ -1774,22 +2298,15 @@ namespace Bravik
                 ["acquirer"] = Ascii.Digits(acquirer, 2, nameof(acquirer)),
                 ["table_version"] = version,
             }));
-            lock (Sync)
+            using (Claim("PP_TableLoadInit"))
             {
-                EnsureUsable();
                 // Status 20 tells that the version differs from the PIN pad's: the load goes on.
-                int result = BravikNative.PP_TableLoadInit(init);
-                if (result != BravikNative.PP_OK && result != TablesDifferStatus)
-                    throw BravikException.From("PP_TableLoadInit", result);
+                int result = Invoke(s => BravikNative.BV_TableLoadInit(s, init));
+                if (result != TablesDifferStatus)
+                    Check("PP_TableLoadInit", result);
                 foreach (byte[] recordsText in batches)
-                {
-                    result = BravikNative.PP_TableLoadRec(recordsText);
-                    if (result != BravikNative.PP_OK)
-                        throw BravikException.From("PP_TableLoadRec", result);
-                }
-                result = BravikNative.PP_TableLoadEnd();
-                if (result != BravikNative.PP_OK)
-                    throw BravikException.From("PP_TableLoadEnd", result);
+                    Check("PP_TableLoadRec", Invoke(s => BravikNative.BV_TableLoadRec(s, recordsText)));
+                Check("PP_TableLoadEnd", Invoke(BravikNative.BV_TableLoadEnd));
             }
         }
 
@@ -1817,20 +2334,45 @@ namespace Bravik
         public ChipResult GoOnChip(string head, string acquirerData, byte[] tags, byte[] optionalTags,
                                    CancellationToken cancellation = default(CancellationToken))
         {
-            byte[] input1 = Ascii.Bytes(Layout.Build(BravikLayouts.StartGoOnChip1, new Dictionary<string, object>
-            {
-                ["head"] = head,
-                ["data_a"] = acquirerData ?? "",
-            }));
-            byte[] input2 = Ascii.Bytes(Layout.Build(BravikLayouts.StartGoOnChip2,
-                new Dictionary<string, object> { ["data_b"] = Ascii.Hex(tags ?? new byte[0]) }));
-            byte[] input3 = Ascii.Bytes(Layout.Build(BravikLayouts.StartGoOnChip3,
-                new Dictionary<string, object> { ["data_c"] = Ascii.Hex(optionalTags ?? new byte[0]) }));
+            byte[][] inputs = ChipInputs(head, acquirerData, tags, optionalTags);
             byte[] output = new byte[BravikSizes.PP_GoOnChip_output];
-            Start("PP_StartGoOnChip", () => BravikNative.PP_StartGoOnChip(input1, input2, input3));
-            Wait("PP_GoOnChip", message => BravikNative.PP_GoOnChip(output, message),
-                 BravikSizes.PP_GoOnChip_message, cancellation);
+            using (Claim("PP_StartGoOnChip", cancellation))
+                Wait("PP_StartGoOnChip", s => BravikNative.BV_StartGoOnChip(s, inputs[0], inputs[1], inputs[2]),
+                     "PP_GoOnChip", (s, message) => BravikNative.BV_GoOnChip(s, output, message),
+                     BravikSizes.PP_GoOnChip_message, cancellation);
             return new ChipResult(Layout.Read(BravikLayouts.GoOnChip, output));
+        }
+
+        /// <summary>GoOnChip, resting between polls without holding a thread.</summary>
+        public async Task<ChipResult> GoOnChipAsync(string head, string acquirerData, byte[] tags, byte[] optionalTags,
+                                                    CancellationToken cancellation = default(CancellationToken))
+        {
+            byte[][] inputs = ChipInputs(head, acquirerData, tags, optionalTags);
+            byte[] output = new byte[BravikSizes.PP_GoOnChip_output];
+            using (Claim("PP_StartGoOnChip", cancellation))
+                await WaitAsync("PP_StartGoOnChip",
+                                s => BravikNative.BV_StartGoOnChip(s, inputs[0], inputs[1], inputs[2]), "PP_GoOnChip",
+                                (s, message) => BravikNative.BV_GoOnChip(s, output, message),
+                                BravikSizes.PP_GoOnChip_message, cancellation).ConfigureAwait(false);
+            return new ChipResult(Layout.Read(BravikLayouts.GoOnChip, output));
+        }
+
+        private static byte[][] ChipInputs(string head, string acquirerData, byte[] tags, byte[] optionalTags)
+        {
+            if (head == null)
+                throw new ArgumentNullException(nameof(head));
+            return new[]
+            {
+                Ascii.Bytes(Layout.Build(BravikLayouts.StartGoOnChip1, new Dictionary<string, object>
+                {
+                    ["head"] = head,
+                    ["data_a"] = acquirerData ?? "",
+                })),
+                Ascii.Bytes(Layout.Build(BravikLayouts.StartGoOnChip2,
+                    new Dictionary<string, object> { ["data_b"] = Ascii.Hex(tags ?? new byte[0]) })),
+                Ascii.Bytes(Layout.Build(BravikLayouts.StartGoOnChip3,
+                    new Dictionary<string, object> { ["data_c"] = Ascii.Hex(optionalTags ?? new byte[0]) })),
+            };
         }
 
         /// <summary>
@@ -1849,7 +2391,7 @@ namespace Bravik
             byte[] input2 = Ascii.Bytes(Layout.Build(BravikLayouts.FinishChip2,
                 new Dictionary<string, object> { ["data_c"] = Ascii.Hex(tags ?? new byte[0]) }));
             byte[] output = new byte[BravikSizes.PP_FinishChip_output];
-            Run("PP_FinishChip", () => BravikNative.PP_FinishChip(input1, input2, output));
+            Run("PP_FinishChip", s => BravikNative.BV_FinishChip(s, input1, input2, output));
             return new ChipFinish(Layout.Read(BravikLayouts.FinishChip, output));
         }
 
@@ -1861,21 +2403,39 @@ namespace Bravik
         public byte[] ChipDirect(char operation, byte[] data = null, char lead = '0',
                                  CancellationToken cancellation = default(CancellationToken))
         {
+            byte[] input = ChipDirectInput(operation, data, lead);
+            byte[] output = new byte[BravikSizes.PP_ChipDirect_output];
+            using (Claim("PP_StartChipDirect", cancellation))
+                Wait("PP_StartChipDirect", s => BravikNative.BV_StartChipDirect(s, input), "PP_ChipDirect",
+                     (s, _) => BravikNative.BV_ChipDirect(s, output), 0, cancellation);
+            return Ascii.FromHex(Layout.Read(BravikLayouts.ChipDirect, output)["data"]);
+        }
+
+        /// <summary>ChipDirect, resting between polls without holding a thread.</summary>
+        public async Task<byte[]> ChipDirectAsync(char operation, byte[] data = null, char lead = '0',
+                                                  CancellationToken cancellation = default(CancellationToken))
+        {
+            byte[] input = ChipDirectInput(operation, data, lead);
+            byte[] output = new byte[BravikSizes.PP_ChipDirect_output];
+            using (Claim("PP_StartChipDirect", cancellation))
+                await WaitAsync("PP_StartChipDirect", s => BravikNative.BV_StartChipDirect(s, input), "PP_ChipDirect",
+                                (s, _) => BravikNative.BV_ChipDirect(s, output), 0, cancellation)
+                    .ConfigureAwait(false);
+            return Ascii.FromHex(Layout.Read(BravikLayouts.ChipDirect, output)["data"]);
+        }
+
+        private static byte[] ChipDirectInput(char operation, byte[] data, char lead)
+        {
             // The PIN-related operation takes a text of its own width, which the low layer takes.
             if (operation == '3')
                 throw new ArgumentException(
-                    "operation '3' takes its 46-byte text through BravikNative.PP_StartChipDirect", nameof(operation));
-            string input = Layout.Build(BravikLayouts.StartChipDirect, new Dictionary<string, object>
+                    "operation '3' takes its 46-byte text through BravikNative.BV_StartChipDirect", nameof(operation));
+            return Ascii.Bytes(Layout.Build(BravikLayouts.StartChipDirect, new Dictionary<string, object>
             {
                 ["lead"] = lead.ToString(),
                 ["operation"] = operation.ToString(),
                 ["data"] = Ascii.Hex(data ?? new byte[0]),
-            });
-            byte[] bytes = Ascii.Bytes(input);
-            byte[] output = new byte[BravikSizes.PP_ChipDirect_output];
-            Start("PP_StartChipDirect", () => BravikNative.PP_StartChipDirect(bytes));
-            Wait("PP_ChipDirect", _ => BravikNative.PP_ChipDirect(output), 0, cancellation);
-            return Ascii.FromHex(Layout.Read(BravikLayouts.ChipDirect, output)["data"]);
+            }));
         }
 
         // ---- Commands of the caller's choice ----
@@ -1887,28 +2447,45 @@ namespace Bravik
         public string GenericCommand(string data, string lead = "00",
                                      CancellationToken cancellation = default(CancellationToken))
         {
-            byte[] input = Ascii.Bytes(Layout.Build(BravikLayouts.StartGenericCmd, new Dictionary<string, object>
+            byte[] input = GenericInput(data, lead);
+            byte[] output = new byte[BravikSizes.PP_GenericCmd_output];
+            using (Claim("PP_StartGenericCmd", cancellation))
+                Wait("PP_StartGenericCmd", s => BravikNative.BV_StartGenericCmd(s, input), "PP_GenericCmd",
+                     (s, message) => BravikNative.BV_GenericCmd(s, output, message), BravikSizes.PP_GenericCmd_message,
+                     cancellation);
+            return Layout.Read(BravikLayouts.GenericCmd, output)["data"];
+        }
+
+        /// <summary>GenericCommand, resting between polls without holding a thread.</summary>
+        public async Task<string> GenericCommandAsync(string data, string lead = "00",
+                                                      CancellationToken cancellation = default(CancellationToken))
+        {
+            byte[] input = GenericInput(data, lead);
+            byte[] output = new byte[BravikSizes.PP_GenericCmd_output];
+            using (Claim("PP_StartGenericCmd", cancellation))
+                await WaitAsync("PP_StartGenericCmd", s => BravikNative.BV_StartGenericCmd(s, input), "PP_GenericCmd",
+                                (s, message) => BravikNative.BV_GenericCmd(s, output, message),
+                                BravikSizes.PP_GenericCmd_message, cancellation).ConfigureAwait(false);
+            return Layout.Read(BravikLayouts.GenericCmd, output)["data"];
+        }
+
+        private static byte[] GenericInput(string data, string lead) =>
+            Ascii.Bytes(Layout.Build(BravikLayouts.StartGenericCmd, new Dictionary<string, object>
             {
                 ["lead"] = lead,
                 ["data"] = data ?? "",
             }));
-            byte[] output = new byte[BravikSizes.PP_GenericCmd_output];
-            Start("PP_StartGenericCmd", () => BravikNative.PP_StartGenericCmd(input));
-            Wait("PP_GenericCmd", message => BravikNative.PP_GenericCmd(output, message),
-                 BravikSizes.PP_GenericCmd_message, cancellation);
-            return Layout.Read(BravikLayouts.GenericCmd, output)["data"];
-        }
 
         /// <summary>
-        /// Sends a command of the caller's own three-letter code with `data` as its one field
-        /// (none when empty); returns the answer's first field.
+        /// Sends a command of the caller's own three-letter code (any case) with `data` as its one
+        /// field (none when empty); returns the answer's first field.
         /// </summary>
         public string SendCommand(string code, string data = "")
         {
             byte[] codeText = CommandCode(code);
             byte[] dataText = Ascii.Bytes(data ?? "");
             byte[] output = new byte[BravikSizes.PP_SendPropCmd_output];
-            Run("PP_SendPropCmd", () => BravikNative.PP_SendPropCmd(codeText, dataText, output));
+            Run("PP_SendPropCmd", s => BravikNative.BV_SendPropCmd(s, codeText, dataText, output));
             int end = Array.IndexOf(output, (byte)0);
             return Ascii.Text(output, 0, end < 0 ? output.Length : end);
         }
@@ -1917,20 +2494,67 @@ namespace Bravik
         {
             if (code == null || code.Length != 3)
                 throw new ArgumentException("a command code has three letters", nameof(code));
-            return Ascii.Bytes(code);
+            return Ascii.Bytes(code.ToUpperInvariant());
         }
 
+        /// <summary>Whether Execute polls the ABECS 2 command `code` as a wait (its case does not matter).</summary>
+        internal static bool WaitsForPerson(string code) =>
+            Array.IndexOf(BravikRules.WaitingCommands, Ascii.Text(CommandCode(code), 0, 3)) >= 0;
+
         /// <summary>
-        /// Runs the ABECS 2 command `code` with `parameters` (records of an identifier and a
-        /// value, in order; an AbecsParameters or a dictionary) and returns every record of the
-        /// answer. A command that waits for the person (`wait`; by default CEX, GCD and MNU) is
-        /// polled like the other waits, with Notification and `cancellation`; any other is sent
-        /// as a blocking command, whose answer the library awaits within its own waits.
+        /// Runs the ABECS 2 command `code` (any case) with `parameters` (records of an identifier
+        /// and a value, in order; an AbecsParameters or a dictionary) and returns every record of
+        /// the answer. A command that waits for the person (`wait`; by default CEX, GCD, GCX, GOX,
+        /// GTK and MNU) is polled like the other waits, with Notification and `cancellation`; any
+        /// other is sent as a blocking command, whose answer the library awaits within its own
+        /// waits.
         /// </summary>
         public AbecsResponse Execute(string code, IEnumerable<KeyValuePair<int, byte[]>> parameters = null,
                                      bool? wait = null, CancellationToken cancellation = default(CancellationToken))
         {
             byte[] codeText = CommandCode(code);
+            List<KeyValuePair<int, byte[]>> records = AbecsRecords(parameters);
+            using (Claim("PP_AbecsStartCmd", cancellation))
+            {
+                BuildAbecsCommand(codeText, records);
+                if (wait ?? WaitsForPerson(code))
+                    Wait("PP_AbecsStartExec", BravikNative.BV_AbecsStartExec, "PP_AbecsFinishExec",
+                         BravikNative.BV_AbecsFinishExec, BravikSizes.PP_AbecsFinishExec_message, cancellation);
+                else
+                {
+                    ThrowIfInterrupted("PP_AbecsExecNBlk", cancellation);
+                    Check("PP_AbecsExecNBlk", Invoke(BravikNative.BV_AbecsExecNBlk));
+                }
+                return ReadAbecsResponse();
+            }
+        }
+
+        /// <summary>Execute, resting between the polls of a waiting command without holding a thread.</summary>
+        public async Task<AbecsResponse> ExecuteAsync(string code,
+                                                      IEnumerable<KeyValuePair<int, byte[]>> parameters = null,
+                                                      bool? wait = null,
+                                                      CancellationToken cancellation = default(CancellationToken))
+        {
+            byte[] codeText = CommandCode(code);
+            List<KeyValuePair<int, byte[]>> records = AbecsRecords(parameters);
+            using (Claim("PP_AbecsStartCmd", cancellation))
+            {
+                BuildAbecsCommand(codeText, records);
+                if (wait ?? WaitsForPerson(code))
+                    await WaitAsync("PP_AbecsStartExec", BravikNative.BV_AbecsStartExec, "PP_AbecsFinishExec",
+                                    BravikNative.BV_AbecsFinishExec, BravikSizes.PP_AbecsFinishExec_message,
+                                    cancellation).ConfigureAwait(false);
+                else
+                {
+                    ThrowIfInterrupted("PP_AbecsExecNBlk", cancellation);
+                    Check("PP_AbecsExecNBlk", Invoke(BravikNative.BV_AbecsExecNBlk));
+                }
+                return ReadAbecsResponse();
+            }
+        }
+
+        private static List<KeyValuePair<int, byte[]>> AbecsRecords(IEnumerable<KeyValuePair<int, byte[]>> parameters)
+        {
             var records = new List<KeyValuePair<int, byte[]>>(parameters ?? new KeyValuePair<int, byte[]>[0]);
             foreach (KeyValuePair<int, byte[]> record in records)
             {
@@ -1942,50 +2566,33 @@ namespace Bravik
                         "the value of 0x{0:X4} is longer than {1} bytes", record.Key,
                         BravikSizes.PP_AbecsGetResp_value), nameof(parameters));
             }
-            lock (Sync)
-            {
-                EnsureUsable();
-                int result = BravikNative.PP_AbecsStartCmd(codeText);
-                if (result != BravikNative.PP_OK)
-                    throw BravikException.From("PP_AbecsStartCmd", result, sent: false);
-                foreach (KeyValuePair<int, byte[]> record in records)
-                {
-                    byte[] value = record.Value ?? new byte[0];
-                    result = BravikNative.PP_AbecsSetParam(record.Key, (uint)value.Length, value);
-                    if (result != BravikNative.PP_OK)
-                        throw BravikException.From("PP_AbecsSetParam", result, sent: false);
-                }
-                if (!(wait ?? Array.IndexOf(WaitingCommands, code) >= 0))
-                {
-                    result = BravikNative.PP_AbecsExecNBlk();
-                    if (result != BravikNative.PP_OK)
-                        throw BravikException.From("PP_AbecsExecNBlk", result);
-                    return ReadAbecsResponse();
-                }
-                Start("PP_AbecsStartExec", BravikNative.PP_AbecsStartExec);
-            }
-            AbecsResponse answer = null;
-            Wait("PP_AbecsFinishExec", BravikNative.PP_AbecsFinishExec, BravikSizes.PP_AbecsFinishExec_message,
-                 cancellation, result => answer = result == BravikNative.PP_OK ? ReadAbecsResponse() : null);
-            return answer;
+            return records;
         }
 
-        // The ABECS 2 commands that wait for the person.
-        private static readonly string[] WaitingCommands = { "CEX", "GCD", "MNU" };
+        private void BuildAbecsCommand(byte[] codeText, List<KeyValuePair<int, byte[]>> records)
+        {
+            Check("PP_AbecsStartCmd", Invoke(s => BravikNative.BV_AbecsStartCmd(s, codeText)), false);
+            foreach (KeyValuePair<int, byte[]> record in records)
+            {
+                byte[] value = record.Value ?? new byte[0];
+                Check("PP_AbecsSetParam",
+                      Invoke(s => BravikNative.BV_AbecsSetParam(s, record.Key, (uint)value.Length, value)), false);
+            }
+        }
 
         // Every record of the answer, position after position until there is none.
-        private static AbecsResponse ReadAbecsResponse()
+        private AbecsResponse ReadAbecsResponse()
         {
             var answer = new List<AbecsRecord>();
             byte[] buffer = new byte[BravikSizes.PP_AbecsLookResp_value];
             for (int position = 0; ; ++position)
             {
-                int identifier, length;
-                int result = BravikNative.PP_AbecsLookResp(position, buffer.Length, out identifier, out length, buffer);
+                int identifier = 0, length = 0;
+                int result = Invoke(s => BravikNative.BV_AbecsLookResp(s, position, buffer.Length, out identifier,
+                                                                       out length, buffer));
                 if (result == BravikNative.PP_ERR_NOPARAM)
                     return new AbecsResponse(answer);
-                if (result != BravikNative.PP_OK)
-                    throw BravikException.From("PP_AbecsLookResp", result, sent: false);
+                Check("PP_AbecsLookResp", result, false);
                 var value = new byte[length];
                 Buffer.BlockCopy(buffer, 0, value, 0, length);
                 answer.Add(new AbecsRecord(identifier, value));

@@ -4,6 +4,7 @@
 // bindings/generate/csharp.py from bindings/bravik_api.json; do not edit by hand: change
 // the description or the generator and run `python3 -m bindings.generate --write`.
 using System;
+using System.Runtime.CompilerServices;
 using System.Runtime.InteropServices;
 
 namespace Bravik
@@ -72,14 +73,25 @@ namespace Bravik
         /// response, on the thread of the call that is receiving.
         /// </summary>
         public delegate void DebugFunc(uint strayByte);
+        /// <summary>
+        /// The function BV_SetDebugFunc installs: it receives the context given with it and
+        /// every byte that arrives outside a response, on the thread of the call that is
+        /// receiving.
+        /// </summary>
+        public delegate void SessionDebugFunc(IntPtr context, uint strayByte);
 
         [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
         private delegate void DebugFuncCdecl(uint strayByte);
+        [UnmanagedFunctionPointer(CallingConvention.Cdecl)]
+        private delegate void SessionDebugFuncCdecl(IntPtr context, uint strayByte);
         [UnmanagedFunctionPointer(CallingConvention.StdCall)]
         private delegate void DebugFuncStdCall(uint strayByte);
+        [UnmanagedFunctionPointer(CallingConvention.StdCall)]
+        private delegate void SessionDebugFuncStdCall(IntPtr context, uint strayByte);
 
         /// <summary>PP_Open: opens the session on a port and sends OPN.</summary>
         /// <param name="port">2 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_Open(byte[] port)
         {
             Check.Text(port, 2, "port");
@@ -89,6 +101,7 @@ namespace Bravik
 
         /// <summary>PP_Close: shows a message and ends the session.</summary>
         /// <param name="message">32 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_Close(byte[] message)
         {
             Check.Text(message, 32, "message");
@@ -100,6 +113,7 @@ namespace Bravik
         /// PP_Abort: ends whatever the PIN pad is doing (CAN until EOT); nothing is pending
         /// afterwards.
         /// </summary>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_Abort()
         {
             return UsesWindowsLibrary ? Windows.PP_Abort()
@@ -110,6 +124,7 @@ namespace Bravik
         /// PP_OpenFast: as PP_Open, with one CAN and a short wait for its EOT.
         /// </summary>
         /// <param name="port">2 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_OpenFast(byte[] port)
         {
             Check.Text(port, 2, "port");
@@ -121,6 +136,7 @@ namespace Bravik
         /// PP_OpenHandle: as PP_Open, on a serial device the caller opened and configured.
         /// </summary>
         /// <param name="handleVariable">a variable holding the device's handle or descriptor</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_OpenHandle(ref IntPtr handleVariable)
         {
             return UsesWindowsLibrary ? Windows.PP_OpenHandle(ref handleVariable)
@@ -135,6 +151,7 @@ namespace Bravik
         /// <param name="keyText">a text in the layout open_sec_key, at most 999 bytes</param>
         /// <param name="privateExponent">a text in the layout open_sec_private_exponent, at most 512 bytes</param>
         /// <param name="output">at least 1 byte; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_OpenSec(byte[] port, byte[] keyText, byte[] privateExponent,
                                      byte[] output)
         {
@@ -152,6 +169,7 @@ namespace Bravik
         /// </summary>
         /// <param name="input">2 bytes</param>
         /// <param name="output">at least 240 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_GetInfo(byte[] input, byte[] output)
         {
             Check.Text(input, 2, "input");
@@ -162,6 +180,7 @@ namespace Bravik
 
         /// <summary>PP_Display: shows two display lines of 16 characters.</summary>
         /// <param name="text">32 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_Display(byte[] text)
         {
             Check.Text(text, 32, "text");
@@ -171,6 +190,7 @@ namespace Bravik
 
         /// <summary>PP_DisplayEx: shows a text with display controls.</summary>
         /// <param name="input">a text in the layout display_ex, at most 999 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_DisplayEx(byte[] input)
         {
             Check.Text(input, BravikLayouts.DisplayEx, "input");
@@ -179,6 +199,7 @@ namespace Bravik
         }
 
         /// <summary>PP_StartGetKey: waits for one key.</summary>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_StartGetKey()
         {
             return UsesWindowsLibrary ? Windows.PP_StartGetKey()
@@ -186,6 +207,7 @@ namespace Bravik
         }
 
         /// <summary>PP_GetKey: polls the key: the final result is the key's code.</summary>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_GetKey()
         {
             return UsesWindowsLibrary ? Windows.PP_GetKey()
@@ -194,6 +216,7 @@ namespace Bravik
 
         /// <summary>PP_StartGetPIN: asks the person for the PIN.</summary>
         /// <param name="input">a text in the layout start_get_pin, at most 381 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_StartGetPIN(byte[] input)
         {
             Check.Text(input, BravikLayouts.StartGetPin, "input");
@@ -206,6 +229,7 @@ namespace Bravik
         /// </summary>
         /// <param name="output">at least 36 bytes; written only on PP_OK</param>
         /// <param name="message">at least 32 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_GetPIN(byte[] output, byte[] message)
         {
             Check.Buffer(output, 36, "output");
@@ -219,6 +243,7 @@ namespace Bravik
         /// reader.
         /// </summary>
         /// <param name="input">3 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_StartCheckEvent(byte[] input)
         {
             Check.Text(input, 3, "input");
@@ -228,6 +253,7 @@ namespace Bravik
 
         /// <summary>PP_CheckEvent: polls the event watch: the event that happened.</summary>
         /// <param name="output">at least 999 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_CheckEvent(byte[] output)
         {
             Check.Buffer(output, 999, "output");
@@ -238,6 +264,7 @@ namespace Bravik
         /// <summary>PP_EncryptBuffer: enciphers 8 bytes of data under a working key.</summary>
         /// <param name="input">51 bytes</param>
         /// <param name="output">at least 16 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_EncryptBuffer(byte[] input, byte[] output)
         {
             Check.Text(input, 51, "input");
@@ -248,6 +275,7 @@ namespace Bravik
 
         /// <summary>PP_StartRemoveCard: shows a message until the card is taken out.</summary>
         /// <param name="message">32 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_StartRemoveCard(byte[] message)
         {
             Check.Text(message, 32, "message");
@@ -259,6 +287,7 @@ namespace Bravik
         /// PP_RemoveCard: polls the card removal: PP_OK once the card is out.
         /// </summary>
         /// <param name="message">at least 32 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_RemoveCard(byte[] message)
         {
             Check.Buffer(message, 32, "message");
@@ -269,6 +298,7 @@ namespace Bravik
         /// <summary>PP_GetDUKPT: the key serial number of a DUKPT key.</summary>
         /// <param name="input">3 bytes</param>
         /// <param name="output">at least 20 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_GetDUKPT(byte[] input, byte[] output)
         {
             Check.Text(input, 3, "input");
@@ -279,6 +309,7 @@ namespace Bravik
 
         /// <summary>PP_StartGenericCmd: starts a generic command.</summary>
         /// <param name="input">a text in the layout start_generic_cmd, at most 999 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_StartGenericCmd(byte[] input)
         {
             Check.Text(input, BravikLayouts.StartGenericCmd, "input");
@@ -289,6 +320,7 @@ namespace Bravik
         /// <summary>PP_GenericCmd: polls the generic command: its answer.</summary>
         /// <param name="output">at least 999 bytes; written only on PP_OK</param>
         /// <param name="message">at least 32 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_GenericCmd(byte[] output, byte[] message)
         {
             Check.Buffer(output, 999, "output");
@@ -300,6 +332,7 @@ namespace Bravik
         /// <summary>PP_DefineWKPAN: defines the working key for PAN encipherment.</summary>
         /// <param name="input">a text in the layout define_wkpan, at most 264 bytes</param>
         /// <param name="output">at least 256 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_DefineWKPAN(byte[] input, byte[] output)
         {
             Check.Text(input, BravikLayouts.DefineWkpan, "input");
@@ -311,6 +344,7 @@ namespace Bravik
 
         /// <summary>PP_StartChipDirect: starts a direct exchange with the chip card.</summary>
         /// <param name="input">a text in the layout start_chip_direct, at most 999 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_StartChipDirect(byte[] input)
         {
             Check.Text(input, BravikLayouts.StartChipDirect, "input");
@@ -323,6 +357,7 @@ namespace Bravik
         /// PP_ChipDirect: polls the direct chip exchange: the card's answer.
         /// </summary>
         /// <param name="output">at least 999 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_ChipDirect(byte[] output)
         {
             Check.Buffer(output, 999, "output");
@@ -335,6 +370,7 @@ namespace Bravik
         /// readers.
         /// </summary>
         /// <param name="input">4 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_StartCheckEventV108(byte[] input)
         {
             Check.Text(input, 4, "input");
@@ -344,6 +380,7 @@ namespace Bravik
 
         /// <summary>PP_StartGetCard: waits for a card: swiped, inserted or tapped.</summary>
         /// <param name="input">a text in the layout start_get_card, at most 999 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_StartGetCard(byte[] input)
         {
             Check.Text(input, BravikLayouts.StartGetCard, "input");
@@ -354,6 +391,7 @@ namespace Bravik
         /// <summary>PP_GetCard: polls the card read: the card's data.</summary>
         /// <param name="output">at least 999 bytes; written only on PP_OK</param>
         /// <param name="message">at least 32 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_GetCard(byte[] output, byte[] message)
         {
             Check.Buffer(output, 999, "output");
@@ -365,6 +403,7 @@ namespace Bravik
         /// <summary>
         /// PP_ResumeGetCard: after status 20 and a table load, starts the same card read again.
         /// </summary>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_ResumeGetCard()
         {
             return UsesWindowsLibrary ? Windows.PP_ResumeGetCard()
@@ -378,6 +417,7 @@ namespace Bravik
         /// <param name="input1">a text in the layout start_go_on_chip_1, at most 999 bytes</param>
         /// <param name="input2">a text in the layout start_go_on_chip_2, at most 999 bytes</param>
         /// <param name="input3">a text in the layout start_go_on_chip_3, at most 999 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_StartGoOnChip(byte[] input1, byte[] input2, byte[] input3)
         {
             Check.Text(input1, BravikLayouts.StartGoOnChip1, "input1");
@@ -390,6 +430,7 @@ namespace Bravik
         /// <summary>PP_GoOnChip: polls the chip transaction: its decision and data.</summary>
         /// <param name="output">at least 999 bytes; written only on PP_OK</param>
         /// <param name="message">at least 32 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_GoOnChip(byte[] output, byte[] message)
         {
             Check.Buffer(output, 999, "output");
@@ -404,6 +445,7 @@ namespace Bravik
         /// <param name="input1">a text in the layout finish_chip_1, at most 999 bytes</param>
         /// <param name="input2">a text in the layout finish_chip_2, at most 999 bytes</param>
         /// <param name="output">at least 999 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_FinishChip(byte[] input1, byte[] input2, byte[] output)
         {
             Check.Text(input1, BravikLayouts.FinishChip1, "input1");
@@ -415,6 +457,7 @@ namespace Bravik
 
         /// <summary>PP_ChangeParameter: changes parameters of the PIN pad.</summary>
         /// <param name="input">a text in the layout change_parameter, at most 999 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_ChangeParameter(byte[] input)
         {
             Check.Text(input, BravikLayouts.ChangeParameter, "input");
@@ -426,6 +469,7 @@ namespace Bravik
         /// PP_TableLoadInit: begins a table load for an acquirer and a table version.
         /// </summary>
         /// <param name="input">12 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_TableLoadInit(byte[] input)
         {
             Check.Text(input, 12, "input");
@@ -435,6 +479,7 @@ namespace Bravik
 
         /// <summary>PP_TableLoadRec: loads table records.</summary>
         /// <param name="input">a text in the layout table_load_rec, at most 999 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_TableLoadRec(byte[] input)
         {
             Check.Text(input, BravikLayouts.TableLoadRec, "input");
@@ -445,6 +490,7 @@ namespace Bravik
         /// <summary>
         /// PP_TableLoadEnd: ends the table load: the PIN pad keeps the tables loaded.
         /// </summary>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_TableLoadEnd()
         {
             return UsesWindowsLibrary ? Windows.PP_TableLoadEnd()
@@ -454,6 +500,7 @@ namespace Bravik
         /// <summary>PP_GetTimeStamp: the version of the tables the PIN pad holds.</summary>
         /// <param name="input">2 bytes</param>
         /// <param name="output">at least 10 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_GetTimeStamp(byte[] input, byte[] output)
         {
             Check.Text(input, 2, "input");
@@ -467,6 +514,7 @@ namespace Bravik
         /// response.
         /// </summary>
         /// <param name="callback">called with every stray byte; null removes it</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_SetDebugFunc(DebugFunc callback)
         {
             return UsesWindowsLibrary ? Windows.PP_SetDebugFunc(KeepCallback(callback, f => new DebugFuncStdCall(f)))
@@ -479,6 +527,7 @@ namespace Bravik
         /// <param name="code">3 bytes</param>
         /// <param name="data">at most 999 bytes, without terminator (one is added)</param>
         /// <param name="output">at least 1000 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_SendPropCmd(byte[] code, byte[] data, byte[] output)
         {
             Check.Text(code, 3, "code");
@@ -489,6 +538,7 @@ namespace Bravik
 
         /// <summary>PP_KeyLoad: loads a key.</summary>
         /// <param name="input">56 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_KeyLoad(byte[] input)
         {
             Check.Text(input, 56, "input");
@@ -498,6 +548,7 @@ namespace Bravik
 
         /// <summary>PP_AbecsStartCmd: begins an ABECS 2 command; nothing is sent.</summary>
         /// <param name="code">3 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_AbecsStartCmd(byte[] code)
         {
             Check.Text(code, 3, "code");
@@ -511,6 +562,7 @@ namespace Bravik
         /// <param name="identifier">at least 0, at most 65535</param>
         /// <param name="length">at most 995</param>
         /// <param name="value">at least length bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_AbecsSetParam(int identifier, uint length, byte[] value)
         {
             Check.Bytes(value, (long)length, "value");
@@ -521,6 +573,7 @@ namespace Bravik
         /// <summary>
         /// PP_AbecsExecNBlk: sends the ABECS 2 command and waits for its response.
         /// </summary>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_AbecsExecNBlk()
         {
             return UsesWindowsLibrary ? Windows.PP_AbecsExecNBlk()
@@ -530,6 +583,7 @@ namespace Bravik
         /// <summary>
         /// PP_AbecsStartExec: sends the ABECS 2 command of one that waits for a person.
         /// </summary>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_AbecsStartExec()
         {
             return UsesWindowsLibrary ? Windows.PP_AbecsStartExec()
@@ -541,6 +595,7 @@ namespace Bravik
         /// PP_AbecsGetResp or PP_AbecsLookResp.
         /// </summary>
         /// <param name="message">at least 32 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_AbecsFinishExec(byte[] message)
         {
             Check.Buffer(message, 32, "message");
@@ -557,6 +612,7 @@ namespace Bravik
         /// <param name="identifier">written by the library</param>
         /// <param name="length">written by the library</param>
         /// <param name="value">at least maxLength bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_AbecsLookResp(int position, int maxLength, out int identifier,
                                            out int length, byte[] value)
         {
@@ -574,6 +630,7 @@ namespace Bravik
         /// <param name="maxLength">at least 0</param>
         /// <param name="length">written by the library</param>
         /// <param name="value">at least maxLength bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static int PP_AbecsGetResp(int identifier, int maxLength, out int length,
                                           byte[] value)
         {
@@ -587,12 +644,664 @@ namespace Bravik
         /// <summary>
         /// BV_GetVersion: the library's version, such as "1.2.0"; any state, never fails.
         /// </summary>
+        [MethodImpl(MethodImplOptions.NoInlining)]
         public static string BV_GetVersion()
         {
             IntPtr text = UsesWindowsLibrary ? Windows.BV_GetVersion()
                                              : Posix.BV_GetVersion();
             return Marshal.PtrToStringAnsi(text);
         }
+
+        /// <summary>
+        /// BV_Create: makes a closed session that reads its settings from a file (null: the
+        /// usual bravik.ini).
+        /// </summary>
+        /// <param name="session">the new session; invalid on failure</param>
+        /// <param name="settingsFile">at most 259 bytes, without terminator (one is added)</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_Create(out BravikSession session, byte[] settingsFile)
+        {
+            return UsesWindowsLibrary ? Windows.BV_Create(out session, Terminated(settingsFile))
+                                      : Posix.BV_Create(out session, Terminated(settingsFile));
+        }
+
+        /// <summary>
+        /// BV_Free: ends the session if it is open (abort, CLO, close) and frees it.
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_Free(BravikSession session)
+        {
+            return UsesWindowsLibrary ? Windows.BV_Free(session)
+                                      : Posix.BV_Free(session);
+        }
+
+        /// <summary>
+        /// BV_SetTraceFile: the session's trace file, in place of its settings' (empty: none;
+        /// null: the settings').
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="fileName">at most 259 bytes, without terminator (one is added)</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_SetTraceFile(BravikSession session, byte[] fileName)
+        {
+            return UsesWindowsLibrary ? Windows.BV_SetTraceFile(session, Terminated(fileName))
+                                      : Posix.BV_SetTraceFile(session, Terminated(fileName));
+        }
+
+        /// <summary>BV_Open: opens the session on a port and sends OPN.</summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="port">2 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_Open(BravikSession session, byte[] port)
+        {
+            Check.Text(port, 2, "port");
+            return UsesWindowsLibrary ? Windows.BV_Open(session, port)
+                                      : Posix.BV_Open(session, port);
+        }
+
+        /// <summary>BV_Close: shows a message and ends the session.</summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="message">32 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_Close(BravikSession session, byte[] message)
+        {
+            Check.Text(message, 32, "message");
+            return UsesWindowsLibrary ? Windows.BV_Close(session, message)
+                                      : Posix.BV_Close(session, message);
+        }
+
+        /// <summary>
+        /// BV_Abort: ends whatever the PIN pad is doing (CAN until EOT); nothing is pending
+        /// afterwards.
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_Abort(BravikSession session)
+        {
+            return UsesWindowsLibrary ? Windows.BV_Abort(session)
+                                      : Posix.BV_Abort(session);
+        }
+
+        /// <summary>
+        /// BV_OpenFast: as PP_Open, with one CAN and a short wait for its EOT.
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="port">2 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_OpenFast(BravikSession session, byte[] port)
+        {
+            Check.Text(port, 2, "port");
+            return UsesWindowsLibrary ? Windows.BV_OpenFast(session, port)
+                                      : Posix.BV_OpenFast(session, port);
+        }
+
+        /// <summary>
+        /// BV_OpenHandle: as PP_Open, on a serial device the caller opened and configured.
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="handleVariable">a variable holding the device's handle or descriptor</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_OpenHandle(BravikSession session, ref IntPtr handleVariable)
+        {
+            return UsesWindowsLibrary ? Windows.BV_OpenHandle(session, ref handleVariable)
+                                      : Posix.BV_OpenHandle(session, ref handleVariable);
+        }
+
+        /// <summary>
+        /// BV_OpenSec: as PP_Open, then an AES-128 session key received under the caller's RSA
+        /// key.
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="port">2 bytes</param>
+        /// <param name="keyText">a text in the layout open_sec_key, at most 999 bytes</param>
+        /// <param name="privateExponent">a text in the layout open_sec_private_exponent, at most 512 bytes</param>
+        /// <param name="output">at least 1 byte; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_OpenSec(BravikSession session, byte[] port, byte[] keyText,
+                                     byte[] privateExponent, byte[] output)
+        {
+            Check.Text(port, 2, "port");
+            Check.Text(keyText, BravikLayouts.OpenSecKey, "keyText");
+            Check.Text(privateExponent, BravikLayouts.OpenSecPrivateExponent, "privateExponent",
+                       keyText, BravikLayouts.OpenSecKey);
+            Check.Buffer(output, 1, "output");
+            return UsesWindowsLibrary ? Windows.BV_OpenSec(session, port, keyText, privateExponent,
+                                                           output)
+                                      : Posix.BV_OpenSec(session, port, keyText, privateExponent,
+                                                         output);
+        }
+
+        /// <summary>
+        /// BV_GetInfo: the PIN pad's identity, or one acquirer network's data.
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="input">2 bytes</param>
+        /// <param name="output">at least 240 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_GetInfo(BravikSession session, byte[] input, byte[] output)
+        {
+            Check.Text(input, 2, "input");
+            Check.Buffer(output, 240, "output");
+            return UsesWindowsLibrary ? Windows.BV_GetInfo(session, input, output)
+                                      : Posix.BV_GetInfo(session, input, output);
+        }
+
+        /// <summary>BV_Display: shows two display lines of 16 characters.</summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="text">32 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_Display(BravikSession session, byte[] text)
+        {
+            Check.Text(text, 32, "text");
+            return UsesWindowsLibrary ? Windows.BV_Display(session, text)
+                                      : Posix.BV_Display(session, text);
+        }
+
+        /// <summary>BV_DisplayEx: shows a text with display controls.</summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="input">a text in the layout display_ex, at most 999 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_DisplayEx(BravikSession session, byte[] input)
+        {
+            Check.Text(input, BravikLayouts.DisplayEx, "input");
+            return UsesWindowsLibrary ? Windows.BV_DisplayEx(session, input)
+                                      : Posix.BV_DisplayEx(session, input);
+        }
+
+        /// <summary>BV_StartGetKey: waits for one key.</summary>
+        /// <param name="session">a session of BV_Create</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_StartGetKey(BravikSession session)
+        {
+            return UsesWindowsLibrary ? Windows.BV_StartGetKey(session)
+                                      : Posix.BV_StartGetKey(session);
+        }
+
+        /// <summary>BV_GetKey: polls the key: the final result is the key's code.</summary>
+        /// <param name="session">a session of BV_Create</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_GetKey(BravikSession session)
+        {
+            return UsesWindowsLibrary ? Windows.BV_GetKey(session)
+                                      : Posix.BV_GetKey(session);
+        }
+
+        /// <summary>BV_StartGetPIN: asks the person for the PIN.</summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="input">a text in the layout start_get_pin, at most 381 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_StartGetPIN(BravikSession session, byte[] input)
+        {
+            Check.Text(input, BravikLayouts.StartGetPin, "input");
+            return UsesWindowsLibrary ? Windows.BV_StartGetPIN(session, input)
+                                      : Posix.BV_StartGetPIN(session, input);
+        }
+
+        /// <summary>
+        /// BV_GetPIN: polls the PIN entry: the enciphered PIN block and the key serial number.
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="output">at least 36 bytes; written only on PP_OK</param>
+        /// <param name="message">at least 32 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_GetPIN(BravikSession session, byte[] output, byte[] message)
+        {
+            Check.Buffer(output, 36, "output");
+            Check.Buffer(message, 32, "message");
+            return UsesWindowsLibrary ? Windows.BV_GetPIN(session, output, message)
+                                      : Posix.BV_GetPIN(session, output, message);
+        }
+
+        /// <summary>
+        /// BV_StartCheckEvent: watches the keys, the magnetic stripe reader and the chip
+        /// reader.
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="input">3 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_StartCheckEvent(BravikSession session, byte[] input)
+        {
+            Check.Text(input, 3, "input");
+            return UsesWindowsLibrary ? Windows.BV_StartCheckEvent(session, input)
+                                      : Posix.BV_StartCheckEvent(session, input);
+        }
+
+        /// <summary>BV_CheckEvent: polls the event watch: the event that happened.</summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="output">at least 999 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_CheckEvent(BravikSession session, byte[] output)
+        {
+            Check.Buffer(output, 999, "output");
+            return UsesWindowsLibrary ? Windows.BV_CheckEvent(session, output)
+                                      : Posix.BV_CheckEvent(session, output);
+        }
+
+        /// <summary>BV_EncryptBuffer: enciphers 8 bytes of data under a working key.</summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="input">51 bytes</param>
+        /// <param name="output">at least 16 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_EncryptBuffer(BravikSession session, byte[] input, byte[] output)
+        {
+            Check.Text(input, 51, "input");
+            Check.Buffer(output, 16, "output");
+            return UsesWindowsLibrary ? Windows.BV_EncryptBuffer(session, input, output)
+                                      : Posix.BV_EncryptBuffer(session, input, output);
+        }
+
+        /// <summary>BV_StartRemoveCard: shows a message until the card is taken out.</summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="message">32 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_StartRemoveCard(BravikSession session, byte[] message)
+        {
+            Check.Text(message, 32, "message");
+            return UsesWindowsLibrary ? Windows.BV_StartRemoveCard(session, message)
+                                      : Posix.BV_StartRemoveCard(session, message);
+        }
+
+        /// <summary>
+        /// BV_RemoveCard: polls the card removal: PP_OK once the card is out.
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="message">at least 32 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_RemoveCard(BravikSession session, byte[] message)
+        {
+            Check.Buffer(message, 32, "message");
+            return UsesWindowsLibrary ? Windows.BV_RemoveCard(session, message)
+                                      : Posix.BV_RemoveCard(session, message);
+        }
+
+        /// <summary>BV_GetDUKPT: the key serial number of a DUKPT key.</summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="input">3 bytes</param>
+        /// <param name="output">at least 20 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_GetDUKPT(BravikSession session, byte[] input, byte[] output)
+        {
+            Check.Text(input, 3, "input");
+            Check.Buffer(output, 20, "output");
+            return UsesWindowsLibrary ? Windows.BV_GetDUKPT(session, input, output)
+                                      : Posix.BV_GetDUKPT(session, input, output);
+        }
+
+        /// <summary>BV_StartGenericCmd: starts a generic command.</summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="input">a text in the layout start_generic_cmd, at most 999 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_StartGenericCmd(BravikSession session, byte[] input)
+        {
+            Check.Text(input, BravikLayouts.StartGenericCmd, "input");
+            return UsesWindowsLibrary ? Windows.BV_StartGenericCmd(session, input)
+                                      : Posix.BV_StartGenericCmd(session, input);
+        }
+
+        /// <summary>BV_GenericCmd: polls the generic command: its answer.</summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="output">at least 999 bytes; written only on PP_OK</param>
+        /// <param name="message">at least 32 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_GenericCmd(BravikSession session, byte[] output, byte[] message)
+        {
+            Check.Buffer(output, 999, "output");
+            Check.Buffer(message, 32, "message");
+            return UsesWindowsLibrary ? Windows.BV_GenericCmd(session, output, message)
+                                      : Posix.BV_GenericCmd(session, output, message);
+        }
+
+        /// <summary>BV_DefineWKPAN: defines the working key for PAN encipherment.</summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="input">a text in the layout define_wkpan, at most 264 bytes</param>
+        /// <param name="output">at least 256 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_DefineWKPAN(BravikSession session, byte[] input, byte[] output)
+        {
+            Check.Text(input, BravikLayouts.DefineWkpan, "input");
+            Check.Buffer(output, 256, "output");
+            return UsesWindowsLibrary ? Windows.BV_DefineWKPAN(session, input, output)
+                                      : Posix.BV_DefineWKPAN(session, input, output);
+        }
+
+        /// <summary>BV_StartChipDirect: starts a direct exchange with the chip card.</summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="input">a text in the layout start_chip_direct, at most 999 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_StartChipDirect(BravikSession session, byte[] input)
+        {
+            Check.Text(input, BravikLayouts.StartChipDirect, "input");
+            return UsesWindowsLibrary ? Windows.BV_StartChipDirect(session, input)
+                                      : Posix.BV_StartChipDirect(session, input);
+        }
+
+        /// <summary>
+        /// BV_ChipDirect: polls the direct chip exchange: the card's answer.
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="output">at least 999 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_ChipDirect(BravikSession session, byte[] output)
+        {
+            Check.Buffer(output, 999, "output");
+            return UsesWindowsLibrary ? Windows.BV_ChipDirect(session, output)
+                                      : Posix.BV_ChipDirect(session, output);
+        }
+
+        /// <summary>
+        /// BV_StartCheckEventV108: watches the keys, the magnetic stripe, chip and contactless
+        /// readers.
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="input">4 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_StartCheckEventV108(BravikSession session, byte[] input)
+        {
+            Check.Text(input, 4, "input");
+            return UsesWindowsLibrary ? Windows.BV_StartCheckEventV108(session, input)
+                                      : Posix.BV_StartCheckEventV108(session, input);
+        }
+
+        /// <summary>BV_StartGetCard: waits for a card: swiped, inserted or tapped.</summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="input">a text in the layout start_get_card, at most 999 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_StartGetCard(BravikSession session, byte[] input)
+        {
+            Check.Text(input, BravikLayouts.StartGetCard, "input");
+            return UsesWindowsLibrary ? Windows.BV_StartGetCard(session, input)
+                                      : Posix.BV_StartGetCard(session, input);
+        }
+
+        /// <summary>BV_GetCard: polls the card read: the card's data.</summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="output">at least 999 bytes; written only on PP_OK</param>
+        /// <param name="message">at least 32 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_GetCard(BravikSession session, byte[] output, byte[] message)
+        {
+            Check.Buffer(output, 999, "output");
+            Check.Buffer(message, 32, "message");
+            return UsesWindowsLibrary ? Windows.BV_GetCard(session, output, message)
+                                      : Posix.BV_GetCard(session, output, message);
+        }
+
+        /// <summary>
+        /// BV_ResumeGetCard: after status 20 and a table load, starts the same card read again.
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_ResumeGetCard(BravikSession session)
+        {
+            return UsesWindowsLibrary ? Windows.BV_ResumeGetCard(session)
+                                      : Posix.BV_ResumeGetCard(session);
+        }
+
+        /// <summary>
+        /// BV_StartGoOnChip: goes on with a chip card transaction (risk management, PIN, first
+        /// answer).
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="input1">a text in the layout start_go_on_chip_1, at most 999 bytes</param>
+        /// <param name="input2">a text in the layout start_go_on_chip_2, at most 999 bytes</param>
+        /// <param name="input3">a text in the layout start_go_on_chip_3, at most 999 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_StartGoOnChip(BravikSession session, byte[] input1, byte[] input2,
+                                           byte[] input3)
+        {
+            Check.Text(input1, BravikLayouts.StartGoOnChip1, "input1");
+            Check.Text(input2, BravikLayouts.StartGoOnChip2, "input2");
+            Check.Text(input3, BravikLayouts.StartGoOnChip3, "input3");
+            return UsesWindowsLibrary ? Windows.BV_StartGoOnChip(session, input1, input2, input3)
+                                      : Posix.BV_StartGoOnChip(session, input1, input2, input3);
+        }
+
+        /// <summary>BV_GoOnChip: polls the chip transaction: its decision and data.</summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="output">at least 999 bytes; written only on PP_OK</param>
+        /// <param name="message">at least 32 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_GoOnChip(BravikSession session, byte[] output, byte[] message)
+        {
+            Check.Buffer(output, 999, "output");
+            Check.Buffer(message, 32, "message");
+            return UsesWindowsLibrary ? Windows.BV_GoOnChip(session, output, message)
+                                      : Posix.BV_GoOnChip(session, output, message);
+        }
+
+        /// <summary>
+        /// BV_FinishChip: ends a chip card transaction with the host's answer.
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="input1">a text in the layout finish_chip_1, at most 999 bytes</param>
+        /// <param name="input2">a text in the layout finish_chip_2, at most 999 bytes</param>
+        /// <param name="output">at least 999 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_FinishChip(BravikSession session, byte[] input1, byte[] input2,
+                                        byte[] output)
+        {
+            Check.Text(input1, BravikLayouts.FinishChip1, "input1");
+            Check.Text(input2, BravikLayouts.FinishChip2, "input2");
+            Check.Buffer(output, 999, "output");
+            return UsesWindowsLibrary ? Windows.BV_FinishChip(session, input1, input2, output)
+                                      : Posix.BV_FinishChip(session, input1, input2, output);
+        }
+
+        /// <summary>BV_ChangeParameter: changes parameters of the PIN pad.</summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="input">a text in the layout change_parameter, at most 999 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_ChangeParameter(BravikSession session, byte[] input)
+        {
+            Check.Text(input, BravikLayouts.ChangeParameter, "input");
+            return UsesWindowsLibrary ? Windows.BV_ChangeParameter(session, input)
+                                      : Posix.BV_ChangeParameter(session, input);
+        }
+
+        /// <summary>
+        /// BV_TableLoadInit: begins a table load for an acquirer and a table version.
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="input">12 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_TableLoadInit(BravikSession session, byte[] input)
+        {
+            Check.Text(input, 12, "input");
+            return UsesWindowsLibrary ? Windows.BV_TableLoadInit(session, input)
+                                      : Posix.BV_TableLoadInit(session, input);
+        }
+
+        /// <summary>BV_TableLoadRec: loads table records.</summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="input">a text in the layout table_load_rec, at most 999 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_TableLoadRec(BravikSession session, byte[] input)
+        {
+            Check.Text(input, BravikLayouts.TableLoadRec, "input");
+            return UsesWindowsLibrary ? Windows.BV_TableLoadRec(session, input)
+                                      : Posix.BV_TableLoadRec(session, input);
+        }
+
+        /// <summary>
+        /// BV_TableLoadEnd: ends the table load: the PIN pad keeps the tables loaded.
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_TableLoadEnd(BravikSession session)
+        {
+            return UsesWindowsLibrary ? Windows.BV_TableLoadEnd(session)
+                                      : Posix.BV_TableLoadEnd(session);
+        }
+
+        /// <summary>BV_GetTimeStamp: the version of the tables the PIN pad holds.</summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="input">2 bytes</param>
+        /// <param name="output">at least 10 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_GetTimeStamp(BravikSession session, byte[] input, byte[] output)
+        {
+            Check.Text(input, 2, "input");
+            Check.Buffer(output, 10, "output");
+            return UsesWindowsLibrary ? Windows.BV_GetTimeStamp(session, input, output)
+                                      : Posix.BV_GetTimeStamp(session, input, output);
+        }
+
+        /// <summary>
+        /// BV_SetDebugFunc: sets the function called with every byte that arrives outside a
+        /// response.
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="callback">called with the context and every stray byte; null removes it</param>
+        /// <param name="context">handed back to the callback</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_SetDebugFunc(BravikSession session, SessionDebugFunc callback,
+                                          IntPtr context)
+        {
+            return UsesWindowsLibrary ? Windows.BV_SetDebugFunc(session,
+                                                                KeepCallback(session, callback, f => new SessionDebugFuncStdCall(f)),
+                                                                context)
+                                      : Posix.BV_SetDebugFunc(session,
+                                                              KeepCallback(session, callback, f => new SessionDebugFuncCdecl(f)),
+                                                              context);
+        }
+
+        /// <summary>
+        /// BV_SendPropCmd: sends a command of the caller's own code, with one field.
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="code">3 bytes</param>
+        /// <param name="data">at most 999 bytes, without terminator (one is added)</param>
+        /// <param name="output">at least 1000 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_SendPropCmd(BravikSession session, byte[] code, byte[] data,
+                                         byte[] output)
+        {
+            Check.Text(code, 3, "code");
+            Check.Buffer(output, 1000, "output");
+            return UsesWindowsLibrary ? Windows.BV_SendPropCmd(session, code, Terminated(data),
+                                                               output)
+                                      : Posix.BV_SendPropCmd(session, code, Terminated(data),
+                                                             output);
+        }
+
+        /// <summary>BV_KeyLoad: loads a key.</summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="input">56 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_KeyLoad(BravikSession session, byte[] input)
+        {
+            Check.Text(input, 56, "input");
+            return UsesWindowsLibrary ? Windows.BV_KeyLoad(session, input)
+                                      : Posix.BV_KeyLoad(session, input);
+        }
+
+        /// <summary>BV_AbecsStartCmd: begins an ABECS 2 command; nothing is sent.</summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="code">3 bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_AbecsStartCmd(BravikSession session, byte[] code)
+        {
+            Check.Text(code, 3, "code");
+            return UsesWindowsLibrary ? Windows.BV_AbecsStartCmd(session, code)
+                                      : Posix.BV_AbecsStartCmd(session, code);
+        }
+
+        /// <summary>
+        /// BV_AbecsSetParam: adds a parameter record to the command; nothing is sent.
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="identifier">at least 0, at most 65535</param>
+        /// <param name="length">at most 995</param>
+        /// <param name="value">at least length bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_AbecsSetParam(BravikSession session, int identifier, uint length,
+                                           byte[] value)
+        {
+            Check.Bytes(value, (long)length, "value");
+            return UsesWindowsLibrary ? Windows.BV_AbecsSetParam(session, identifier, length, value)
+                                      : Posix.BV_AbecsSetParam(session, identifier, length, value);
+        }
+
+        /// <summary>
+        /// BV_AbecsExecNBlk: sends the ABECS 2 command and waits for its response.
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_AbecsExecNBlk(BravikSession session)
+        {
+            return UsesWindowsLibrary ? Windows.BV_AbecsExecNBlk(session)
+                                      : Posix.BV_AbecsExecNBlk(session);
+        }
+
+        /// <summary>
+        /// BV_AbecsStartExec: sends the ABECS 2 command of one that waits for a person.
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_AbecsStartExec(BravikSession session)
+        {
+            return UsesWindowsLibrary ? Windows.BV_AbecsStartExec(session)
+                                      : Posix.BV_AbecsStartExec(session);
+        }
+
+        /// <summary>
+        /// BV_AbecsFinishExec: polls the ABECS 2 command; its response is then read with
+        /// PP_AbecsGetResp or PP_AbecsLookResp.
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="message">at least 32 bytes; written only on PP_OK</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_AbecsFinishExec(BravikSession session, byte[] message)
+        {
+            Check.Buffer(message, 32, "message");
+            return UsesWindowsLibrary ? Windows.BV_AbecsFinishExec(session, message)
+                                      : Posix.BV_AbecsFinishExec(session, message);
+        }
+
+        /// <summary>
+        /// BV_AbecsLookResp: the response's record at a position (0, 1, 2, ... until
+        /// PP_ERR_NOPARAM).
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="position">at least 0</param>
+        /// <param name="maxLength">at least 0</param>
+        /// <param name="identifier">written by the library</param>
+        /// <param name="length">written by the library</param>
+        /// <param name="value">at least maxLength bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_AbecsLookResp(BravikSession session, int position, int maxLength,
+                                           out int identifier, out int length, byte[] value)
+        {
+            Check.Bytes(value, (long)maxLength, "value");
+            return UsesWindowsLibrary ? Windows.BV_AbecsLookResp(session, position, maxLength,
+                                                                 out identifier, out length, value)
+                                      : Posix.BV_AbecsLookResp(session, position, maxLength,
+                                                               out identifier, out length, value);
+        }
+
+        /// <summary>
+        /// BV_AbecsGetResp: the value of the response's record with an identifier.
+        /// </summary>
+        /// <param name="session">a session of BV_Create</param>
+        /// <param name="identifier">at least 0, at most 65535</param>
+        /// <param name="maxLength">at least 0</param>
+        /// <param name="length">written by the library</param>
+        /// <param name="value">at least maxLength bytes</param>
+        [MethodImpl(MethodImplOptions.NoInlining)]
+        public static int BV_AbecsGetResp(BravikSession session, int identifier, int maxLength,
+                                          out int length, byte[] value)
+        {
+            Check.Bytes(value, (long)maxLength, "value");
+            return UsesWindowsLibrary ? Windows.BV_AbecsGetResp(session, identifier, maxLength,
+                                                                out length, value)
+                                      : Posix.BV_AbecsGetResp(session, identifier, maxLength,
+                                                              out length, value);
+        }
+
+        /// <summary>Frees a session whose SafeHandle is being released.</summary>
+        internal static int ReleaseSession(IntPtr session) =>
+            UsesWindowsLibrary ? Windows.ReleaseSession(session) : Posix.ReleaseSession(session);
 
         private static class Windows
         {
@@ -698,6 +1407,132 @@ namespace Bravik
                                                        out int length, [Out] byte[] value);
             [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
             internal static extern IntPtr BV_GetVersion();
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_Create(out BravikSession session,
+                                                 [In] byte[] settingsFile);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_Free(BravikSession session);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_SetTraceFile(BravikSession session, [In] byte[] fileName);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_Open(BravikSession session, [In] byte[] port);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_Close(BravikSession session, [In] byte[] message);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_Abort(BravikSession session);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_OpenFast(BravikSession session, [In] byte[] port);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_OpenHandle(BravikSession session,
+                                                     [In] ref IntPtr handleVariable);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_OpenSec(BravikSession session, [In] byte[] port,
+                                                  [In] byte[] keyText, [In] byte[] privateExponent,
+                                                  [Out] byte[] output);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_GetInfo(BravikSession session, [In] byte[] input,
+                                                  [Out] byte[] output);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_Display(BravikSession session, [In] byte[] text);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_DisplayEx(BravikSession session, [In] byte[] input);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_StartGetKey(BravikSession session);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_GetKey(BravikSession session);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_StartGetPIN(BravikSession session, [In] byte[] input);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_GetPIN(BravikSession session, [Out] byte[] output,
+                                                 [Out] byte[] message);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_StartCheckEvent(BravikSession session, [In] byte[] input);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_CheckEvent(BravikSession session, [Out] byte[] output);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_EncryptBuffer(BravikSession session, [In] byte[] input,
+                                                        [Out] byte[] output);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_StartRemoveCard(BravikSession session,
+                                                          [In] byte[] message);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_RemoveCard(BravikSession session, [Out] byte[] message);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_GetDUKPT(BravikSession session, [In] byte[] input,
+                                                   [Out] byte[] output);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_StartGenericCmd(BravikSession session, [In] byte[] input);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_GenericCmd(BravikSession session, [Out] byte[] output,
+                                                     [Out] byte[] message);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_DefineWKPAN(BravikSession session, [In] byte[] input,
+                                                      [Out] byte[] output);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_StartChipDirect(BravikSession session, [In] byte[] input);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_ChipDirect(BravikSession session, [Out] byte[] output);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_StartCheckEventV108(BravikSession session,
+                                                              [In] byte[] input);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_StartGetCard(BravikSession session, [In] byte[] input);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_GetCard(BravikSession session, [Out] byte[] output,
+                                                  [Out] byte[] message);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_ResumeGetCard(BravikSession session);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_StartGoOnChip(BravikSession session, [In] byte[] input1,
+                                                        [In] byte[] input2, [In] byte[] input3);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_GoOnChip(BravikSession session, [Out] byte[] output,
+                                                   [Out] byte[] message);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_FinishChip(BravikSession session, [In] byte[] input1,
+                                                     [In] byte[] input2, [Out] byte[] output);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_ChangeParameter(BravikSession session, [In] byte[] input);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_TableLoadInit(BravikSession session, [In] byte[] input);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_TableLoadRec(BravikSession session, [In] byte[] input);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_TableLoadEnd(BravikSession session);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_GetTimeStamp(BravikSession session, [In] byte[] input,
+                                                       [Out] byte[] output);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_SetDebugFunc(BravikSession session,
+                                                       SessionDebugFuncStdCall callback,
+                                                       IntPtr context);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_SendPropCmd(BravikSession session, [In] byte[] code,
+                                                      [In] byte[] data, [Out] byte[] output);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_KeyLoad(BravikSession session, [In] byte[] input);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_AbecsStartCmd(BravikSession session, [In] byte[] code);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_AbecsSetParam(BravikSession session, int identifier,
+                                                        uint length, [In] byte[] value);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_AbecsExecNBlk(BravikSession session);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_AbecsStartExec(BravikSession session);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_AbecsFinishExec(BravikSession session,
+                                                          [Out] byte[] message);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_AbecsLookResp(BravikSession session, int position,
+                                                        int maxLength, out int identifier,
+                                                        out int length, [Out] byte[] value);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true)]
+            internal static extern int BV_AbecsGetResp(BravikSession session, int identifier,
+                                                       int maxLength, out int length,
+                                                       [Out] byte[] value);
+            [DllImport(WindowsLibrary, CallingConvention = CallingConvention.StdCall, ExactSpelling = true, EntryPoint = "BV_Free")]
+            internal static extern int ReleaseSession(IntPtr session);
         }
 
         private static class Posix
@@ -804,7 +1639,213 @@ namespace Bravik
                                                        out int length, [Out] byte[] value);
             [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
             internal static extern IntPtr BV_GetVersion();
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_Create(out BravikSession session,
+                                                 [In] byte[] settingsFile);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_Free(BravikSession session);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_SetTraceFile(BravikSession session, [In] byte[] fileName);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_Open(BravikSession session, [In] byte[] port);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_Close(BravikSession session, [In] byte[] message);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_Abort(BravikSession session);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_OpenFast(BravikSession session, [In] byte[] port);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_OpenHandle(BravikSession session,
+                                                     [In] ref IntPtr handleVariable);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_OpenSec(BravikSession session, [In] byte[] port,
+                                                  [In] byte[] keyText, [In] byte[] privateExponent,
+                                                  [Out] byte[] output);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_GetInfo(BravikSession session, [In] byte[] input,
+                                                  [Out] byte[] output);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_Display(BravikSession session, [In] byte[] text);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_DisplayEx(BravikSession session, [In] byte[] input);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_StartGetKey(BravikSession session);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_GetKey(BravikSession session);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_StartGetPIN(BravikSession session, [In] byte[] input);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_GetPIN(BravikSession session, [Out] byte[] output,
+                                                 [Out] byte[] message);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_StartCheckEvent(BravikSession session, [In] byte[] input);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_CheckEvent(BravikSession session, [Out] byte[] output);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_EncryptBuffer(BravikSession session, [In] byte[] input,
+                                                        [Out] byte[] output);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_StartRemoveCard(BravikSession session,
+                                                          [In] byte[] message);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_RemoveCard(BravikSession session, [Out] byte[] message);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_GetDUKPT(BravikSession session, [In] byte[] input,
+                                                   [Out] byte[] output);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_StartGenericCmd(BravikSession session, [In] byte[] input);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_GenericCmd(BravikSession session, [Out] byte[] output,
+                                                     [Out] byte[] message);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_DefineWKPAN(BravikSession session, [In] byte[] input,
+                                                      [Out] byte[] output);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_StartChipDirect(BravikSession session, [In] byte[] input);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_ChipDirect(BravikSession session, [Out] byte[] output);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_StartCheckEventV108(BravikSession session,
+                                                              [In] byte[] input);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_StartGetCard(BravikSession session, [In] byte[] input);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_GetCard(BravikSession session, [Out] byte[] output,
+                                                  [Out] byte[] message);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_ResumeGetCard(BravikSession session);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_StartGoOnChip(BravikSession session, [In] byte[] input1,
+                                                        [In] byte[] input2, [In] byte[] input3);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_GoOnChip(BravikSession session, [Out] byte[] output,
+                                                   [Out] byte[] message);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_FinishChip(BravikSession session, [In] byte[] input1,
+                                                     [In] byte[] input2, [Out] byte[] output);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_ChangeParameter(BravikSession session, [In] byte[] input);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_TableLoadInit(BravikSession session, [In] byte[] input);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_TableLoadRec(BravikSession session, [In] byte[] input);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_TableLoadEnd(BravikSession session);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_GetTimeStamp(BravikSession session, [In] byte[] input,
+                                                       [Out] byte[] output);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_SetDebugFunc(BravikSession session,
+                                                       SessionDebugFuncCdecl callback,
+                                                       IntPtr context);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_SendPropCmd(BravikSession session, [In] byte[] code,
+                                                      [In] byte[] data, [Out] byte[] output);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_KeyLoad(BravikSession session, [In] byte[] input);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_AbecsStartCmd(BravikSession session, [In] byte[] code);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_AbecsSetParam(BravikSession session, int identifier,
+                                                        uint length, [In] byte[] value);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_AbecsExecNBlk(BravikSession session);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_AbecsStartExec(BravikSession session);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_AbecsFinishExec(BravikSession session,
+                                                          [Out] byte[] message);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_AbecsLookResp(BravikSession session, int position,
+                                                        int maxLength, out int identifier,
+                                                        out int length, [Out] byte[] value);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true)]
+            internal static extern int BV_AbecsGetResp(BravikSession session, int identifier,
+                                                       int maxLength, out int length,
+                                                       [Out] byte[] value);
+            [DllImport(LinuxLibrary, CallingConvention = CallingConvention.Cdecl, ExactSpelling = true, EntryPoint = "BV_Free")]
+            internal static extern int ReleaseSession(IntPtr session);
         }
+    }
+
+    /// <summary>
+    /// A session of the library (BV_Create). Releasing it, by Dispose or by the collector,
+    /// frees the session (BV_Free): an open one is closed first.
+    /// </summary>
+    public sealed class BravikSession : SafeHandle
+    {
+        private BravikSession() : base(IntPtr.Zero, true)
+        {
+        }
+
+        /// <summary>True for no session (a failed BV_Create).</summary>
+        public override bool IsInvalid => handle == IntPtr.Zero;
+
+        /// <summary>
+        /// The debug function BV_SetDebugFunc gave the library, kept alive as long as the
+        /// session.
+        /// </summary>
+        internal Delegate Callback { get; set; }
+
+        protected override bool ReleaseHandle() => BravikNative.ReleaseSession(handle) == BravikNative.PP_OK;
+    }
+
+    /// <summary>
+    /// How a card was read: the first two characters of PP_GetCard's answer.
+    /// </summary>
+    public enum CardType
+    {
+        /// <summary>magnetic stripe</summary>
+        MagneticStripe = 0,
+        /// <summary>chip</summary>
+        Chip = 3,
+        /// <summary>contactless card read as a magnetic stripe</summary>
+        ContactlessMagneticStripe = 5,
+        /// <summary>contactless chip</summary>
+        ContactlessChip = 6,
+    }
+
+    /// <summary>The rules every binding follows alike.</summary>
+    internal static class BravikRules
+    {
+        /// <summary>
+        /// The ABECS 2 commands that wait for the person: Execute polls them.
+        /// </summary>
+        internal static readonly string[] WaitingCommands = { "CEX", "GCD", "GCX", "GOX", "GTK", "MNU" };
+        /// <summary>
+        /// The hexadecimal digits a working key may have (16: single DES, zeros follow).
+        /// </summary>
+        internal static readonly int[] WorkingKeyDigits = { 16, 32 };
+        /// <summary>
+        /// A PAN in a card's text: the digits shown first and last, and the mask.
+        /// </summary>
+        internal const int PanFirst = 6;
+        internal const int PanLast = 4;
+        internal const char PanMask = '*';
+        /// <summary>
+        /// Display texts: each character of FoldedFrom becomes the character of FoldedTo at its
+        /// place.
+        /// </summary>
+        internal const string FoldedFrom =
+            "\u00A0\u00AA\u00B2\u00B3\u00B9\u00BA\u00C0\u00C1\u00C2\u00C3\u00C4\u00C5" +
+            "\u00C7\u00C8\u00C9\u00CA\u00CB\u00CC\u00CD\u00CE\u00CF\u00D1\u00D2\u00D3" +
+            "\u00D4\u00D5\u00D6\u00D9\u00DA\u00DB\u00DC\u00DD\u00E0\u00E1\u00E2\u00E3" +
+            "\u00E4\u00E5\u00E7\u00E8\u00E9\u00EA\u00EB\u00EC\u00ED\u00EE\u00EF\u00F1" +
+            "\u00F2\u00F3\u00F4\u00F5\u00F6\u00F9\u00FA\u00FB\u00FC\u00FD\u00FF\u0100" +
+            "\u0101\u0102\u0103\u0104\u0105\u0106\u0107\u0108\u0109\u010A\u010B\u010C" +
+            "\u010D\u010E\u010F\u0112\u0113\u0114\u0115\u0116\u0117\u0118\u0119\u011A" +
+            "\u011B\u011C\u011D\u011E\u011F\u0120\u0121\u0122\u0123\u0124\u0125\u0128" +
+            "\u0129\u012A\u012B\u012C\u012D\u012E\u012F\u0130\u0134\u0135\u0136\u0137" +
+            "\u0139\u013A\u013B\u013C\u013D\u013E\u0143\u0144\u0145\u0146\u0147\u0148" +
+            "\u014C\u014D\u014E\u014F\u0150\u0151\u0154\u0155\u0156\u0157\u0158\u0159" +
+            "\u015A\u015B\u015C\u015D\u015E\u015F\u0160\u0161\u0162\u0163\u0164\u0165" +
+            "\u0168\u0169\u016A\u016B\u016C\u016D\u016E\u016F\u0170\u0171\u0172\u0173" +
+            "\u0174\u0175\u0176\u0177\u0178\u0179\u017A\u017B\u017C\u017D\u017E\u017F";
+        internal const string FoldedTo = " a231oAAAAAACEEEEIIIINOOOOOUUUUYaaaaaaceeeeiiiinooooouuuuyyAaAaAaCcCcCcCcDdEeEeEeEeEeGgGgGgGgHhIiIiIiIiIJjKkLlLlLlNnNnNnOoOoOoRrRrRrSsSsSsSsTtTtUuUuUuUuUuUuWwYyYZzZzZzs";
+        /// <summary>
+        /// Display texts: the marks left out, as first and last code points.
+        /// </summary>
+        internal static readonly int[] DroppedMarks = { 768, 879 };
     }
 
     /// <summary>The most each output of the library holds, in bytes.</summary>

@@ -1,10 +1,11 @@
 # SPDX-License-Identifier: MIT
 # Checks what the development component installs of the C# binding: the two sources, the
-# README and the example as they are in the tree, the assembly and its documentation as the
-# build made them, nothing else; and that the installed sources build an assembly alone.
+# README and the example as they are in the tree, the assembly, its documentation and the
+# NuGet package (when nuget made one, with the assembly for .NET Framework 4.5) as the build
+# made them, nothing else; and that the installed sources build an assembly alone.
 #
 #   cmake -DBUILD=<build folder> -DSOURCE=<bindings/dotnet> -DSCRATCH=<folder> -DMCS=<mcs>
-#         -P check_install.cmake
+#         [-DNUGET_PACKAGE=<Bravik.x.y.z.nupkg>] -P check_install.cmake
 cmake_minimum_required(VERSION 3.21)
 file(REMOVE_RECURSE ${SCRATCH})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${SCRATCH} --component development
@@ -17,7 +18,7 @@ set(installed ${SCRATCH}/share/bravik/bindings/dotnet)
 file(GLOB_RECURSE found RELATIVE ${installed} ${installed}/*)
 list(SORT found)
 set(from_source Bravik.cs BravikNative.cs README.md example/HostExample.cs)
-set(from_build Bravik.dll Bravik.xml)
+set(from_build Bravik.dll Bravik.xml ${NUGET_PACKAGE})
 set(expected ${from_source} ${from_build})
 list(SORT expected)
 if(NOT found STREQUAL expected)
@@ -27,6 +28,8 @@ set(built ${BUILD}/bindings/dotnet)
 foreach(name IN LISTS from_source from_build)
   if(name IN_LIST from_source)
     set(original ${SOURCE}/${name})
+  elseif(name STREQUAL NUGET_PACKAGE)
+    set(original ${built}/nuget/${name})
   else()
     set(original ${built}/${name})
   endif()
@@ -36,6 +39,15 @@ foreach(name IN LISTS from_source from_build)
     message(FATAL_ERROR "${name} differs from ${original}")
   endif()
 endforeach()
+
+if(NUGET_PACKAGE)
+  execute_process(COMMAND ${CMAKE_COMMAND} -E tar tf ${installed}/${NUGET_PACKAGE}
+                  OUTPUT_VARIABLE listing RESULT_VARIABLE result)
+  if(NOT result EQUAL 0 OR NOT listing MATCHES "lib/net45/Bravik.dll" OR
+     NOT listing MATCHES "Bravik.nuspec")
+    message(FATAL_ERROR "${NUGET_PACKAGE} holds no lib/net45/Bravik.dll:\n${listing}")
+  endif()
+endif()
 
 execute_process(COMMAND ${MCS} -nologo -target:library -out:${SCRATCH}/Bravik.dll
                         ${installed}/Bravik.cs ${installed}/BravikNative.cs

@@ -40,6 +40,13 @@ language generator that wraps sessions takes session_form(api, entry) of each en
 is in a call on the session, end that call's wait and then run (the closes); every other
 function returns PP_ERR_BUSY then.
 
+Bindings: api["bindings"] holds what every language binding does alike: the card types of
+PP_GetCard's answer (which the layout get_card's values name too), the folding table of
+display texts, the ABECS 2 commands that wait for the person, the Busy rule, the
+cancellation, the numeric arguments, the working key's digits, the form of the PIN pad's
+messages and the text of a card for logs. folding(api) gives the table as {code point: plain
+character}. bindings/parity_cases.json holds the cases every binding's tests run.
+
 Layout parts (a layout is a list of them, in order):
     {"name", "size": n}                 n bytes; "size": null for a rest its "note" explains
     {"name", "digits": n}               a decimal count of n digits, named by later parts;
@@ -129,6 +136,20 @@ def all_functions(api):
     forms = [session_form(api, entry) for entry in api["functions"]]
     return (list(api["functions"]) + list(api["sessions"]["functions"])
             + [form for form in forms if form])
+
+
+def folding(api):
+    """{code point: plain character} of the display's folding table."""
+    table = {}
+    for plain, characters in api["bindings"]["folding"]["plain"].items():
+        for character in characters:
+            table[ord(character)] = plain
+    return table
+
+
+def dropped(code_point, api):
+    """Whether the folding leaves the character out (a combining mark)."""
+    return any(low <= code_point <= high for low, high in api["bindings"]["folding"]["dropped"])
 
 
 def code(api, name):
@@ -308,6 +329,47 @@ def validate(api):
             _require(re.match(r"^\d+$", event.get("code", "")), where, "the code is digits")
             if "layout" in event:
                 _require(event["layout"] in layouts, where, "no layout %r" % event["layout"])
+    _validate_bindings(api)
     if "keys" in api:
         _unique(api["keys"], "value", "keys")
         _unique(api["keys"], "name", "keys")
+
+
+def _validate_bindings(api):
+    _require("bindings" in api, "description", "no 'bindings'")
+    rules = api["bindings"]
+    for key in ("card_types", "folding", "waiting_commands", "busy", "cancel", "numbers",
+                "working_key", "messages", "card_text"):
+        _require(key in rules, "bindings", "no %r" % key)
+    types = rules["card_types"]
+    _unique(types, "code", "bindings.card_types")
+    _unique(types, "name", "bindings.card_types")
+    for entry in types:
+        _require(UPPER_IDENTIFIER.match(entry.get("name", "")), "bindings.card_types",
+                 "bad name %r" % entry.get("name"))
+        _require(re.match(r"^\d\d$", entry.get("code", "")), "bindings.card_types",
+                 "a card type is 2 digits")
+    layout_values = next(part["values"] for part in api["layouts"]["get_card"]
+                         if part["name"] == "card_type")
+    _require({e["code"]: e["meaning"] for e in types} == layout_values, "bindings.card_types",
+             "the card types and the values of get_card's card_type differ")
+    seen = set()
+    display = api["display"]
+    for plain, characters in rules["folding"]["plain"].items():
+        _require(len(plain) == 1 and display["first_char"] <= ord(plain) <= display["last_char"],
+                 "bindings.folding", "%r is not a character the display shows" % plain)
+        for character in characters:
+            _require(ord(character) > display["last_char"] and character not in seen,
+                     "bindings.folding", "%r is folded twice or needs no folding" % character)
+            seen.add(character)
+    for low, high in rules["folding"]["dropped"]:
+        _require(0 < low <= high, "bindings.folding", "a dropped range is low, high")
+    for command in rules["waiting_commands"]["codes"]:
+        _require(re.match(r"^[A-Z0-9]{3}$", command), "bindings.waiting_commands",
+                 "a command code is three upper-case letters: %r" % command)
+    _require(any(entry["name"] == rules["busy"]["code"] for entry in api["codes"]),
+             "bindings.busy", "no code %s" % rules["busy"]["code"])
+    _require(rules["cancel"]["code"] < 0, "bindings.cancel",
+             "the cancellation's code is negative, so that it is no code and no status")
+    _require(all(digits in (16, 32) for digits in rules["working_key"]["digits"]),
+             "bindings.working_key", "a working key is 16 or 32 digits")

@@ -6,12 +6,16 @@ for libbravik.so.1 with the C convention, and a public method of BravikNative pi
 the program runs: one assembly serves the 32-bit Windows DLL and the Linux library. Before
 the call each method refuses (ArgumentException) a text shorter than the width the library
 reads and an output array smaller than the most it writes, so no call reads or writes past
-an array. The codes, statuses, keys, events, display limits and layouts of the description
-become tables that Bravik.cs works from.
+an array. A session of BV_Create is a BravikSession, a SafeHandle: disposing it, or the
+collector, frees the session (BV_Free). The codes, statuses, keys, events, display limits,
+layouts and the bindings' shared rules (card types, folding, waiting commands) of the
+description become types and tables that Bravik.cs works from.
 """
 
 import json
 import textwrap
+
+import bravik_api
 
 OUTPUT = "bindings/dotnet/BravikNative.cs"
 
@@ -99,6 +103,10 @@ def extern_param(param):
         "int_out": "out int " + name,
         "handle": "[In] ref IntPtr " + name,
         "callback": "{convention} " + name,
+        "session": "BravikSession " + name,
+        "session_out": "out BravikSession " + name,
+        "session_callback": "{session_convention} " + name,
+        "pointer": "IntPtr " + name,
     }[kind]
 
 
@@ -107,13 +115,15 @@ def public_param(param):
     return {
         "text": "byte[] ", "cstring": "byte[] ", "buffer": "byte[] ", "bytes": "byte[] ",
         "out_bytes": "byte[] ", "int": "int ", "uint": "uint ", "int_out": "out int ",
-        "handle": "ref IntPtr ", "callback": "DebugFunc ",
+        "handle": "ref IntPtr ", "callback": "DebugFunc ", "session": "BravikSession ",
+        "session_out": "out BravikSession ", "session_callback": "SessionDebugFunc ",
+        "pointer": "IntPtr ",
     }[kind] + name
 
 
 def call_argument(param, convention):
     kind, name = param["type"], param["name"]
-    if kind == "int_out":
+    if kind in ("int_out", "session_out"):
         return "out " + name
     if kind == "handle":
         return "ref " + name
@@ -121,6 +131,8 @@ def call_argument(param, convention):
         return "Terminated(%s)" % name
     if kind == "callback":
         return "KeepCallback(%s, f => new DebugFunc%s(f))" % (name, convention)
+    if kind == "session_callback":
+        return "KeepCallback(session, %s, f => new SessionDebugFunc%s(f))" % (name, convention)
     return name
 
 
@@ -145,6 +157,14 @@ def param_doc(param):
         return "called with every stray byte; null removes it"
     if kind == "int_out":
         return "written by the library"
+    if kind == "session":
+        return "a session of BV_Create"
+    if kind == "session_out":
+        return "the new session; invalid on failure"
+    if kind == "session_callback":
+        return "called with the context and every stray byte; null removes it"
+    if kind == "pointer":
+        return "handed back to the callback"
     limits = []
     if "min" in param:
         limits.append("at least %d" % param["min"])
@@ -189,6 +209,7 @@ def function_block(w, entry, api, windows_convention, posix_convention):
     w.summary("%s: %s." % (entry["name"], entry["summary"]))
     for param in params:
         w.line('/// <param name="%s">%s</param>' % (param["name"], xml_text(param_doc(param))))
+    w.line("[MethodImpl(MethodImplOptions.NoInlining)]")
     w.call("public static %s %s(" % ("string" if returns_text else "int", entry["name"]),
            [public_param(p) for p in params], ")")
     w.line("{")
@@ -211,13 +232,18 @@ def function_block(w, entry, api, windows_convention, posix_convention):
 
 def extern_class(w, api, class_name, library, convention):
     w.open("private static class %s" % class_name)
-    for entry in api["functions"]:
-        params = [extern_param(p).format(convention="DebugFunc" + convention)
+    for entry in bravik_api.all_functions(api):
+        params = [extern_param(p).format(convention="DebugFunc" + convention,
+                                         session_convention="SessionDebugFunc" + convention)
                   for p in entry["params"]]
         returns = "IntPtr" if entry["returns"] == "text" else "int"
         w.line("[DllImport(%s, CallingConvention = CallingConvention.%s, ExactSpelling = true)]"
                % (library, convention))
         w.call("internal static extern %s %s(" % (returns, entry["name"]), params, ");")
+    # A released SafeHandle cannot be marshalled: BravikSession frees its handle through this.
+    w.line("[DllImport(%s, CallingConvention = CallingConvention.%s, ExactSpelling = true, "
+           "EntryPoint = \"BV_Free\")]" % (library, convention))
+    w.line("internal static extern int ReleaseSession(IntPtr session);")
     w.close()
 
 
@@ -265,6 +291,7 @@ def generate(api):
     w.line("// bindings/generate/csharp.py from bindings/bravik_api.json; do not edit by hand: change")
     w.line("// the description or the generator and run `python3 -m bindings.generate --write`.")
     w.line("using System;")
+    w.line("using System.Runtime.CompilerServices;")
     w.line("using System.Runtime.InteropServices;")
     w.line()
     w.open("namespace Bravik")
@@ -295,19 +322,87 @@ def generate(api):
     w.summary("The function PP_SetDebugFunc installs: it receives every byte that arrives "
               "outside a response, on the thread of the call that is receiving.")
     w.line("public delegate void DebugFunc(uint strayByte);")
+    w.summary("The function BV_SetDebugFunc installs: it receives the context given with it "
+              "and every byte that arrives outside a response, on the thread of the call that "
+              "is receiving.")
+    w.line("public delegate void SessionDebugFunc(IntPtr context, uint strayByte);")
     w.line()
     windows = CONVENTIONS[api["calling_convention"]["windows"]]
     posix = CONVENTIONS[api["calling_convention"]["linux"]]
     for convention in sorted({windows, posix}):
         w.line("[UnmanagedFunctionPointer(CallingConvention.%s)]" % convention)
         w.line("private delegate void DebugFunc%s(uint strayByte);" % convention)
+        w.line("[UnmanagedFunctionPointer(CallingConvention.%s)]" % convention)
+        w.line("private delegate void SessionDebugFunc%s(IntPtr context, uint strayByte);"
+               % convention)
     w.line()
-    for entry in api["functions"]:
+    for entry in bravik_api.all_functions(api):
         function_block(w, entry, api, windows, posix)
         w.line()
+    w.summary("Frees a session whose SafeHandle is being released.")
+    w.line("internal static int ReleaseSession(IntPtr session) =>")
+    w.line("    UsesWindowsLibrary ? Windows.ReleaseSession(session) : Posix.ReleaseSession(session);")
+    w.line()
     extern_class(w, api, "Windows", "WindowsLibrary", windows)
     w.line()
     extern_class(w, api, "Posix", "LinuxLibrary", posix)
+    w.close()
+    w.line()
+
+    w.summary("A session of the library (BV_Create). Releasing it, by Dispose or by the "
+              "collector, frees the session (BV_Free): an open one is closed first.")
+    w.open("public sealed class BravikSession : SafeHandle")
+    w.line("private BravikSession() : base(IntPtr.Zero, true)")
+    w.line("{")
+    w.line("}")
+    w.line()
+    w.summary("True for no session (a failed BV_Create).")
+    w.line("public override bool IsInvalid => handle == IntPtr.Zero;")
+    w.line()
+    w.summary("The debug function BV_SetDebugFunc gave the library, kept alive as long as the "
+              "session.")
+    w.line("internal Delegate Callback { get; set; }")
+    w.line()
+    w.line("protected override bool ReleaseHandle() => "
+           "BravikNative.ReleaseSession(handle) == BravikNative.PP_OK;")
+    w.close()
+    w.line()
+
+    rules = api["bindings"]
+    w.summary("How a card was read: the first two characters of PP_GetCard's answer.")
+    w.open("public enum CardType")
+    for entry in rules["card_types"]:
+        w.summary(entry["meaning"])
+        w.line("%s = %d," % (pascal_case(entry["name"].lower()), int(entry["code"])))
+    w.close()
+    w.line()
+
+    w.summary("The rules every binding follows alike.")
+    w.open("internal static class BravikRules")
+    w.summary("The ABECS 2 commands that wait for the person: Execute polls them.")
+    w.line("internal static readonly string[] WaitingCommands = { %s };"
+           % ", ".join(quoted(c) for c in rules["waiting_commands"]["codes"]))
+    w.summary("The hexadecimal digits a working key may have (16: single DES, zeros follow).")
+    w.line("internal static readonly int[] WorkingKeyDigits = { %s };"
+           % ", ".join(str(d) for d in rules["working_key"]["digits"]))
+    card_text = rules["card_text"]
+    w.summary("A PAN in a card's text: the digits shown first and last, and the mask.")
+    w.line("internal const int PanFirst = %d;" % card_text["pan_first"])
+    w.line("internal const int PanLast = %d;" % card_text["pan_last"])
+    w.line("internal const char PanMask = %s;" % json.dumps(card_text["mask"]).replace('"', "'"))
+    folding = sorted(bravik_api.folding(api).items())
+    w.summary("Display texts: each character of FoldedFrom becomes the character of FoldedTo "
+              "at its place.")
+    w.line("internal const string FoldedFrom =")
+    chunks = ["\\u%04X" % point for point, _plain in folding]
+    for start in range(0, len(chunks), 12):
+        tail = ";" if start + 12 >= len(chunks) else " +"
+        w.line("    \"%s\"%s" % ("".join(chunks[start:start + 12]), tail))
+    w.line("internal const string FoldedTo = %s;" % quoted("".join(p for _c, p in folding)))
+    dropped = rules["folding"]["dropped"]
+    w.summary("Display texts: the marks left out, as first and last code points.")
+    w.line("internal static readonly int[] DroppedMarks = { %s };"
+           % ", ".join("%d, %d" % (low, high) for low, high in dropped))
     w.close()
     w.line()
 

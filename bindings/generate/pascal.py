@@ -6,10 +6,15 @@ interface section and the second in its loader.
 
 The code is Delphi as well as Free Pascal (Delphi mode): each function is declared with stdcall
 on Windows and cdecl elsewhere, either as an external routine (BRAVIK_STATIC defined: linked
-against the library) or as a procedural variable that BravikLoadLibrary fills.
+against the library) or as a procedural variable that BravikLoadLibrary fills: the PP_
+functions, the sessions' functions and the BV_ form of each PP_ function. The bindings' shared
+rules (card types, the folding table of display texts, the waiting commands, the working
+key's digits, the masked PAN) become constants.
 """
 
 import re
+
+import bravik_api
 
 INCLUDE = "bindings/pascal/bravik_native.inc"
 LOAD_INCLUDE = "bindings/pascal/bravik_native_load.inc"
@@ -27,6 +32,10 @@ PARAM_TYPES = {
     "int_out": "PInteger",
     "handle": "Pointer",
     "callback": "TPPDebugFunc",
+    "session": "PBVSession",
+    "session_out": "PPBVSession",
+    "session_callback": "TBVDebugFunc",
+    "pointer": "Pointer",
 }
 RETURN_TYPES = {"int": "Integer", "text": "PAnsiChar"}
 
@@ -212,6 +221,15 @@ def native_include(api):
             "  BravikPollPauseMs = %d;" % api["poll_pause_ms"],
             ""]
     out += sizes_lines(functions)
+    rules = api["bindings"]
+    out += ["", "  // How PP_GetCard read the card: the first two characters of its answer."]
+    out += ["  PP_CARD_%s = %d;  %s" % (e["name"], int(e["code"]), comment(e["meaning"]))
+            for e in rules["card_types"]]
+    card_text = rules["card_text"]
+    out += ["  // A PAN in a card's text: the digits shown first and last, and the mask.",
+            "  BravikPanFirst = %d;" % card_text["pan_first"],
+            "  BravikPanLast = %d;" % card_text["pan_last"],
+            "  BravikPanMask = %s;" % quoted(card_text["mask"])]
     keys = api["keys"]
     out += ["",
             "type",
@@ -241,11 +259,39 @@ def native_include(api):
     out += ["",
             "  // PP_SetDebugFunc's callback: one byte that arrived outside a response.",
             "  TPPDebugFunc = procedure(StrayByte: Cardinal); %s;" % CALLING,
+            "  // A session of BV_Create: only pointers to it exist outside the library.",
+            "  PBVSession = type Pointer;",
+            "  PPBVSession = ^PBVSession;",
+            "  // BV_SetDebugFunc's callback: the context given with it, and one byte that arrived",
+            "  // outside a response.",
+            "  TBVDebugFunc = procedure(Context: Pointer; StrayByte: Cardinal); %s;" % CALLING,
             "",
             "const",
             "  BravikKeyCodes: array[TBravikKey] of Integer = (%s);"
             % ", ".join(str(k["value"]) for k in keys)]
     out += event_constants(api["events"]) + [""]
+    waiting = rules["waiting_commands"]["codes"]
+    out += ["  // The ABECS 2 commands that wait for the person: Execute polls them.",
+            "  BravikWaitingCommands: array[0..%d] of string = (%s);"
+            % (len(waiting) - 1, ", ".join(quoted(c) for c in waiting))]
+    widths = rules["working_key"]["digits"]
+    out += ["  // The hexadecimal digits a working key may have (16: single DES, zeros follow).",
+            "  BravikWorkingKeyDigits: array[0..%d] of Integer = (%s);"
+            % (len(widths) - 1, ", ".join(str(w) for w in widths))]
+    folding = sorted(bravik_api.folding(api).items())
+    out += ["  // Display texts: the character of each code point of BravikFoldedFrom becomes the",
+            "  // character at its place in BravikFoldedTo; the marks of BravikDroppedMarks (first",
+            "  // and last code points) are left out.",
+            "  BravikFoldedFrom: array[0..%d] of Word = (" % (len(folding) - 1)]
+    points = ["$%04X" % point for point, _plain in folding]
+    for start in range(0, len(points), 12):
+        tail = ");" if start + 12 >= len(points) else ","
+        out.append("    " + ", ".join(points[start:start + 12]) + tail)
+    out.append("  BravikFoldedTo: RawByteString = %s;" % quoted("".join(p for _c, p in folding)))
+    dropped = rules["folding"]["dropped"]
+    out.append("  BravikDroppedMarks: array[0..%d, 0..1] of Cardinal = (%s);" % (
+        len(dropped) - 1, ", ".join("($%04X, $%04X)" % (low, high) for low, high in dropped)))
+    out.append("")
     out += code_table("BravikCodes", api["codes"]) + [""]
     out += code_table("BravikStatuses", api["statuses"]) + [""]
     out += ["  // Layouts of the texts and outputs, and the index of each part."]
@@ -254,7 +300,7 @@ def native_include(api):
     out += ["{$IFDEF BRAVIK_STATIC}",
             "// Linked against %s (Windows) or %s." % (api["library"]["windows"],
                                                    api["library"]["linux"])]
-    for entry in functions:
+    for entry in bravik_api.all_functions(api):
         params, result = declaration(entry)
         out.append(comment("%d: %s" % (entry["ordinal"], entry["summary"])))
         out.append("function %s%s: %s; %s; external BravikLibraryName name %s;" % (
@@ -262,7 +308,7 @@ def native_include(api):
     out += ["{$ELSE}",
             "// Bound by BravikLoadLibrary, which loads the library at run time.",
             "var"]
-    for entry in functions:
+    for entry in bravik_api.all_functions(api):
         params, result = declaration(entry)
         out.append("  %s" % comment("%d: %s" % (entry["ordinal"], entry["summary"])))
         out.append("  %s: function%s: %s; %s;" % (entry["name"], params, result, CALLING))
@@ -273,7 +319,7 @@ def native_include(api):
 def load_include(api):
     out = [HEADER % "Binds every function of a library loaded at run time: the statements of"
            "\n  BindFunctions in Bravik.pas, which defines Bind (target, name, required).", ""]
-    for entry in api["functions"]:
+    for entry in bravik_api.all_functions(api):
         required = "False" if entry["name"] in OPTIONAL_FUNCTIONS else "True"
         out.append("Bind(@@%s, %s, %s);" % (entry["name"], quoted(entry["name"]), required))
     out.append("")

@@ -1,9 +1,13 @@
 # SPDX-License-Identifier: MIT
 """The Python binding's low layer, bravik/_native.py: ctypes declarations of every function
-and the description's codes, statuses, keys, events and layouts as Python data."""
+(the PP_ functions, the sessions' functions and the BV_ form of each PP_ function) and the
+description's codes, statuses, keys, events, layouts and the bindings' shared rules as Python
+data."""
 
 import pprint
 import textwrap
+
+import bravik_api
 
 OUTPUT = "bindings/python/bravik/_native.py"
 WIDTH = 100
@@ -19,6 +23,10 @@ CTYPES = {
     "int_out": "ctypes.POINTER(ctypes.c_int)",
     "handle": "ctypes.c_void_p",
     "callback": "DebugFunc",
+    "session": "ctypes.c_void_p",
+    "session_out": "ctypes.POINTER(ctypes.c_void_p)",
+    "session_callback": "SessionDebugFunc",
+    "pointer": "ctypes.c_void_p",
 }
 RETURNS = {"int": "ctypes.c_int", "text": "ctypes.c_char_p"}
 LOADERS = {"stdcall": ("ctypes.WinDLL", "ctypes.WINFUNCTYPE"),
@@ -34,6 +42,7 @@ PIN pad's statuses, keys, events and field layouts."""
 import ctypes
 import enum
 import sys
+from typing import Any, List
 
 VERSION = {version!r}
 LIBRARY_NAMES = {libraries!r}
@@ -49,14 +58,17 @@ else:
 
 # PP_SetDebugFunc's callback: void (BRAVIK_CALL *)(uint32_t strayByte).
 DebugFunc = FunctionType(None, ctypes.c_uint32)
+# BV_SetDebugFunc's callback: void (BRAVIK_CALL *)(void *context, uint32_t strayByte).
+SessionDebugFunc = FunctionType(None, ctypes.c_void_p, ctypes.c_uint32)
 '''
 
 DECLARE = '''
 
-def declare(library):
+def declare(library: Any) -> List[str]:
     """Gives every function the library exports its argument and result types; returns the
-    names of the functions it lacks (an older library has no BV_GetVersion)."""
-    missing = []
+    names of the functions it lacks (a library before 1.2.0 has no sessions, one before 1.1.0
+    no BV_GetVersion)."""
+    missing: List[str] = []
     for name, _ordinal, restype, argtypes in FUNCTIONS:
         try:
             function = getattr(library, name)
@@ -76,6 +88,12 @@ def _enum(name, doc, entries, with_meaning=True):
         if with_meaning:
             line += "  # %s" % entry["meaning"]
         lines.append(line)
+    return "\n".join(lines) + "\n"
+
+
+def _text_enum(name, doc, members):
+    lines = ["", "", "class %s(enum.Enum):" % name, '    """%s"""' % doc, ""]
+    lines += ['    %s = %r  # %s' % member for member in members]
     return "\n".join(lines) + "\n"
 
 
@@ -112,6 +130,11 @@ def generate(api):
     text += _enum("Status", "The PIN pad's statuses.", api["statuses"])
     text += _enum("Key", "Key codes: PP_GetKey's result and a key event's two digits.",
                   api.get("keys", []), with_meaning=False)
+    text += _text_enum("CardType", "How PP_GetCard read the card: the first two characters "
+                       "of its answer.", [(e["name"], e["code"], e["meaning"])
+                                          for e in api["bindings"]["card_types"]])
+    text += _text_enum("EventKind", "The kinds of event PP_CheckEvent reports.",
+                       [(e["name"], e["name"], e["meaning"]) for e in api["events"]["cke"]])
     text += "\n" + _constant("CODE_MEANINGS", {e["value"]: e["meaning"] for e in api["codes"]},
                              "What each library code means.")
     text += _constant("STATUS_MEANINGS", {e["value"]: e["meaning"] for e in api["statuses"]},
@@ -135,9 +158,29 @@ def generate(api):
     text += _constant("POLLS", {e["name"]: e["poll"] for e in api["functions"] if "poll" in e},
                       "The poll function of every start function.")
 
+    rules = api["bindings"]
+    text += _constant("CARD_TYPES", tuple((e["code"], e["name"], e["meaning"])
+                                          for e in rules["card_types"]),
+                      "PP_GetCard's card types: (code, name, meaning).")
+    text += _constant("FOLDING", dict(sorted(bravik_api.folding(api).items())),
+                      "Display texts: {code point: the plain character it becomes}.")
+    text += _constant("FOLDING_DROPPED", tuple(tuple(r) for r in rules["folding"]["dropped"]),
+                      "Display texts: (first, last) code points of the marks left out.")
+    text += _constant("WAITING_COMMANDS", tuple(sorted(rules["waiting_commands"]["codes"])),
+                      "The ABECS 2 commands that wait for the person: execute polls them.")
+    text += _constant("CANCEL", (rules["cancel"]["code"], rules["cancel"]["name"],
+                                 rules["cancel"]["meaning"]),
+                      "A wait the host cancelled: (code, name, meaning).")
+    text += _constant("WORKING_KEY_DIGITS", tuple(rules["working_key"]["digits"]),
+                      "The hexadecimal digits a working key may have (16: single DES, zeros "
+                      "follow).")
+    card_text = rules["card_text"]
+    text += _constant("PAN_SHOWN", (card_text["pan_first"], card_text["pan_last"],
+                                    card_text["mask"]),
+                      "A PAN in a card's text: (first digits shown, last digits shown, mask).")
     lines = ["", "# (name, ordinal, result type, argument types) of every function.",
              "FUNCTIONS = ("]
-    for entry in api["functions"]:
+    for entry in bravik_api.all_functions(api):
         arguments = ", ".join(CTYPES[p["type"]] for p in entry["params"])
         if len(entry["params"]) == 1:
             arguments += ","

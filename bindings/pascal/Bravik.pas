@@ -2,11 +2,13 @@
 { Bravik: a payment PIN pad from Delphi and Free Pascal, through the BRAVIK library.
 
   Two layers. The low layer (bravik_native.inc, generated from the library's description)
-  declares every PP_ function exactly as bravik.h does, with stdcall on Windows and cdecl
-  elsewhere, and the library's codes, statuses and layouts. The high layer, TPinpad, is what
-  a point-of-sale program uses: it opens the session by port text, builds every fixed-width
-  field from ordinary strings, sizes every output, waits for the person at the PIN pad with
-  a pause between polls, and raises EBravik for anything but success:
+  declares every PP_ and BV_ function exactly as bravik.h does, with stdcall on Windows and
+  cdecl elsewhere, and the library's codes, statuses and layouts. The high layer, TPinpad, is
+  what a point-of-sale program uses: each TPinpad owns a session of the library of its own
+  (any number may be open at once, each with its port, settings file and trace), opens it by
+  port text, builds every fixed-width field from ordinary strings, sizes every output, waits
+  for the person at the PIN pad with a pause between polls, and raises EBravik for anything
+  but success:
 
     Pinpad := TPinpad.Create;
     try
@@ -35,7 +37,7 @@ unit Bravik;
 interface
 
 uses
-  SysUtils;
+  SysUtils, SyncObjs;
 
 {$I bravik_native.inc}
 
@@ -51,10 +53,11 @@ type
       order", "invalid parameter"). Before each call TPinpad checks the order of the calls
       and every parameter the library would refuse, so the library has no cause to give
       them; 35 likewise (the library gives it only when reading an ABECS 2 answer);
-    - every other code (14, 15, 16, 30, 31, 33, 34): the library's, for the session, the
-      port, the line, a response it could not use or one that did not come. The standard's
-      list of statuses has none of these values; a PIN pad that sends one anyway is
-      reported as the library's. }
+    - 17 is always the library's Busy (EBravikBusy);
+    - every other code (14, 15, 16, 30, 31, 33, 34, 36, 37): the library's, for the session,
+      the port, the line, a response it could not use or one that did not come, a close from
+      another thread. The standard's list of statuses has none of these values; a PIN pad
+      that sends one anyway is reported as the library's. }
   TBravikSource = (bsLibrary, bsPinpad);
 
   { A call that did not succeed. Code is the library's code or the PIN pad's status; Name
@@ -84,6 +87,10 @@ type
   { The library's code: raised by the library, or by this unit for an argument the library
     would refuse or mis-read (then Code is PP_ERR_INVPARM and nothing was sent). }
   EBravikLibrary = class(EBravik);
+  { Busy: a call on a TPinpad while another call on it had not ended (from another thread,
+    or from a handler that runs inside a call: OnNotify, OnStrayByte). Refused at once,
+    nothing was sent; Code is the library's PP_ERR_BUSY. }
+  EBravikBusy = class(EBravikLibrary);
   { The PIN pad's status. }
   EBravikPinpad = class(EBravik);
   { A wait ended by Cancel. An EAbort, so an application that does not catch it shows
@@ -153,9 +160,11 @@ type
     Tables: TBravikTables;
   end;
 
-  { A card the PIN pad read. CardType 0 magnetic stripe, 3 chip, 5 contactless chip,
-    6 contactless magnetic stripe. Tracks and the PAN at their own lengths; texts without
-    their padding; Expiry YYMMDD; Raw the whole answer. }
+  { A card the PIN pad read. CardType PP_CARD_MAGNETIC_STRIPE (0), PP_CARD_CHIP (3),
+    PP_CARD_CONTACTLESS_MAGNETIC_STRIPE (5, a contactless card read as a magnetic stripe),
+    PP_CARD_CONTACTLESS_CHIP (6). Tracks and the PAN at their own lengths; texts without
+    their padding; Expiry YYMMDD; Raw the whole answer. ToString is its text for logs: the
+    type, the PAN masked and the label; no track, name or expiry. }
   TBravikCard = record
     CardType: Integer;
     LastChipReadStatus: string;
@@ -176,6 +185,7 @@ type
     CountryCode: string;
     AcquirerData: string;
     Raw: string;
+    function ToString: string;
   end;
 
   { What CheckEvent waits for: a key, a swipe, a chip card inserted (or already present)
@@ -229,32 +239,52 @@ type
     PrivateExponent: string;
   end;
 
-  { A message the PIN pad sent while it waits (32 characters, for the host's screen). }
+  { A message the PIN pad sent while it waits, for the host's screen: the display's lines
+    without their padding, joined by a line feed (#10). }
   TBravikNotifyEvent = procedure(Sender: TObject; const Message: string) of object;
   { A byte that arrived outside an answer (line noise, a PIN pad's stray bytes). }
   TBravikStrayByteEvent = procedure(Sender: TObject; StrayByte: Byte) of object;
 
-  { The PIN pad. One session per process: one TPinpad open at a time. Its methods run on
-    the caller's thread and must not overlap; only Cancel may be called from another
-    thread. Every method raises EBravik when a call does not succeed. }
+  { The PIN pad: a session of the library of its own, any number at once. One call at a
+    time: a call made while another has not ended (from another thread, or from a handler
+    that runs inside a call) raises EBravikBusy at once and sends nothing. From another
+    thread only Cancel and Close are taken during a call: Cancel ends its wait (it raises
+    EBravikCancelled), Close ends it too and closes the session (it raises EBravikLibrary
+    PP_ERR_CLOSED). Every method raises EBravik when a call does not succeed. }
   TPinpad = class
   private
+    FSession: PBVSession;
+    FState: TCriticalSection;  { the claim and the flags below }
+    FIo: TCriticalSection;     { held across each library call of a call }
+    FBusy: Boolean;
+    FOwner: TThreadID;
+    FDepth: Integer;
+    FPending: Boolean;
+    FClosing: Boolean;
     FOpen: Boolean;
     FSecure: Boolean;
     FCancelRequested: Boolean;
     FOnNotify: TBravikNotifyEvent;
     FOnStrayByte: TBravikStrayByteEvent;
     procedure SetOnStrayByte(Value: TBravikStrayByteEvent);
+    procedure SetTraceFile(const FileName: string);
     procedure OpenWith(const FunctionName, Port: string; Fast: Boolean);
-    procedure CheckOpen(const FunctionName: string);
+    procedure Enter(const FunctionName: string);
+    procedure Leave;
+    function Invoke(Status: Integer): Integer;
     function WaitForCard(const Start: string): TBravikCard;
   public
-    constructor Create;
-    { Closes the session if it is still open, with an empty message. }
+    { A closed session that reads its settings from SettingsFile (bravik.ini's format:
+      [Config], [Debug], [COM_ETH], [Ports]); '' reads the process's usual bravik.ini. Loads
+      the library on first use. }
+    constructor Create(const SettingsFile: string = '');
+    { Closes the session if it is still open, with an empty message, and frees it. }
     destructor Destroy; override;
 
-    { Opens the session on Port: '1'..'99' (or '07') a serial port as bravik.ini names it,
-      '00' the TCP address of bravik.ini. Fast: one CAN instead of three (PP_OpenFast). }
+    { Opens the session on Port: '1'..'99' (or '07') a serial port as the settings name it,
+      '00' the TCP address of the settings; or the PIN pad itself: a device path
+      ('/dev/ttyACM0', '\\.\COM12') or a TCP address ('192.168.0.20:4000'). Fast: one CAN
+      instead of three (PP_OpenFast). }
     procedure Open(const Port: string; Fast: Boolean = False);
     { Opens the session on a serial device the caller opened and set up (a Win32 HANDLE, or
       a POSIX file descriptor); the library never closes it. }
@@ -262,7 +292,9 @@ type
     { Opens with a secure session when the PIN pad takes one (every packet then enciphered);
       True when it did, False for a plain session. }
     function OpenSecure(const Port: string; const KeyPair: TBravikKeyPair): Boolean;
-    { Shows Message (as Display) and ends the session. Nothing when it is not open. }
+    { Shows Message (as Display) and ends the session, whatever CLO answers. Nothing when it
+      is not open. From another thread during a call: that call's wait ends, the PIN pad drops
+      its command, and the session closes. }
     procedure Close(const Message: string = '');
 
     function GetInfo: TBravikInfo;
@@ -330,18 +362,22 @@ type
     function Execute(const Code: string; const Params: array of TBravikParam;
       WaitForPerson: Boolean): TBravikResponse; overload;
 
-    { From any thread: the wait in progress ends. The polling thread sends the abort
-      (PP_Abort) itself, between two polls, and raises EBravikCancelled. A Cancel while
-      nothing waits is forgotten when the next wait begins. }
+    { From any thread, also from a signal handler (it only sets a flag): the call in progress
+      ends its wait as soon as it can: a call whose wait has not begun (while it reads the
+      table version) ends before its command is sent. The polling thread sends the abort
+      (PP_Abort) itself and raises EBravikCancelled. A Cancel while no call is in progress is
+      forgotten. }
     procedure Cancel;
 
     property IsOpen: Boolean read FOpen;
     property IsSecure: Boolean read FSecure;
+    { The session's trace file, in place of the settings' [Debug] LogFile, from the next
+      command on; '' writes none. It holds card data in the clear: for the bench only. }
+    property TraceFile: string write SetTraceFile;
     { Runs on the thread that waits, between two polls. }
     property OnNotify: TBravikNotifyEvent read FOnNotify write FOnNotify;
-    { Runs on the thread of the call that receives, inside it (PP_SetDebugFunc): it must not
-      call the TPinpad. The library keeps one such callback, so the TPinpad that set it
-      last hears the bytes. }
+    { Runs on the thread of the call that receives, inside it (BV_SetDebugFunc): a call of
+      the TPinpad from it raises EBravikBusy. }
     property OnStrayByte: TBravikStrayByteEvent read FOnStrayByte write SetOnStrayByte;
   end;
 
@@ -356,6 +392,26 @@ function BravikLibraryVersion: string;
 { Text as a field of Width characters the PIN pad shows: accents dropped, padded with
   spaces, cut at Width. EBravikLibrary (PP_ERR_INVPARM) for a character it cannot show. }
 function BravikDisplayField(const Text: string; Width: Integer): RawByteString;
+{ The whole display, as Display sends it: two lines of 16, a line break (CR, LF or CR LF)
+  starts the second, else the text flows over both. }
+function BravikScreen(const Text: string): RawByteString;
+{ The PIN pad's message (32 characters) as OnNotify gives it: the display's lines without
+  their padding, joined by #10. }
+function BravikMessageText(const Raw: RawByteString): string;
+{ A port as the open takes it: a port number as two digits, a device path or a TCP address
+  as it is; EBravikLibrary (PP_ERR_INVPARM) for anything else. }
+function BravikPortText(const Port: string): RawByteString;
+{ A working key as its 32 digits: 32 hexadecimal digits, or 16 (single DES) followed by 16
+  zeros; EBravikLibrary (PP_ERR_INVPARM) for anything else. }
+function BravikWorkingKey(const Key: string): RawByteString;
+{ Whether Execute polls the ABECS 2 command Code as a wait (its case does not matter). }
+function BravikWaitsForPerson(const Code: string): Boolean;
+{ A PAN as a card's text shows it: its first 6 and last 4 digits, the others masked (one of
+  10 digits or fewer shows only its last 4). }
+function BravikMaskedPan(const Pan: string): string;
+{ The exception for a function's result (not PP_OK); Sent tells that the call sent a command
+  or polled one (see TBravikSource). }
+function BravikErrorFor(Value: Integer; const FunctionName: string; Sent: Boolean): EBravik;
 { The parameter (Id, Value) for Execute: Value's bytes as they are. }
 function BravikParam(Id: Word; const Value: RawByteString): TBravikParam;
 { A parameter that the PIN pad shows: Text as a display text (accents dropped, a line
@@ -371,6 +427,10 @@ function CardRequest(Amount: Int64): TBravikCardRequest;
 { A key pair from its hexadecimal numbers: the modulus, the public exponent and the
   private exponent. }
 function BravikKeyPair(const Modulus, PublicExponent, PrivateExponent: string): TBravikKeyPair;
+{ A new RSA key pair for the secure open: a 2048-bit modulus, the public exponent 65537, from
+  the system's randomness (/dev/urandom; RtlGenRandom on Windows). A second or two; a real
+  host makes one and keeps it. EBravikLoadError when the system gives no randomness. }
+function BravikGenerateKeyPair: TBravikKeyPair;
 { An ABECS 2 event code (CEX's answer, two digits) as an event. }
 function BravikCexEvent(const Code: RawByteString): TBravikEvent;
 
@@ -403,16 +463,7 @@ const
     'PP_RemoveCard', 'PP_GetCard', 'PP_GoOnChip', 'PP_GenericCmd', 'PP_ChipDirect',
     'PP_AbecsFinishExec');
 
-  { Accented Latin letters U+00C0..U+00FF without their accents; #0 where there is no
-    plain letter. }
-  Unaccented: array[$C0..$FF] of AnsiChar =
-    'AAAAAA'#0'CEEEEIIII'#0'NOOOOO'#0#0'UUUUY'#0#0 +
-    'aaaaaa'#0'ceeeeiiii'#0'nooooo'#0#0'uuuuy'#0'y';
-
   HexDigits = ['0'..'9', 'A'..'F', 'a'..'f'];
-
-  { The ABECS 2 commands that wait for the person: Execute polls them. }
-  AbecsWaitingCommands: array[0..5] of string = ('CEX', 'GCD', 'GCX', 'GOX', 'GTK', 'MNU');
 
   { The keys the library takes for the secure open: a modulus of 2048 bits or more, an
     exponent of 1 to 3 bytes. }
@@ -495,24 +546,30 @@ begin
   Result := FindCode(BravikCodes, Value, Info);
 end;
 
-{ Raises the exception for a call's result; nothing for PP_OK. }
-procedure Check(Value: Integer; const FunctionName: string; Kind: TCallKind);
+function BravikErrorFor(Value: Integer; const FunctionName: string; Sent: Boolean): EBravik;
 var
   Library_: Boolean;
 begin
-  if Value = PP_OK then
-    Exit;
   if Value >= PP_ERR_PINPAD_BASE then
-    raise EBravikPinpad.CreateCode(Value - PP_ERR_PINPAD_BASE, FunctionName, True);
-  if Kind = ckLocal then
+    Exit(EBravikPinpad.CreateCode(Value - PP_ERR_PINPAD_BASE, FunctionName, True));
+  if Value = PP_ERR_BUSY then
+    Exit(EBravikBusy.CreateCode(Value, FunctionName));
+  if not Sent then
     Library_ := True
   else
     Library_ := IsLibraryCode(Value) and (Value <> PP_ERR_INVCALL) and
       (Value <> PP_ERR_INVPARM) and (Value <> PP_ERR_NOPARAM);
-  if Library_ then
-    raise EBravikLibrary.CreateCode(Value, FunctionName)
+  if Library_ and IsLibraryCode(Value) then
+    Result := EBravikLibrary.CreateCode(Value, FunctionName)
   else
-    raise EBravikPinpad.CreateCode(Value, FunctionName);
+    Result := EBravikPinpad.CreateCode(Value, FunctionName);
+end;
+
+{ Raises the exception for a call's result; nothing for PP_OK. }
+procedure Check(Value: Integer; const FunctionName: string; Kind: TCallKind);
+begin
+  if Value <> PP_OK then
+    raise BravikErrorFor(Value, FunctionName, Kind = ckExchange);
 end;
 
 procedure Refuse(const FunctionName, Detail: string);
@@ -626,8 +683,29 @@ begin
 end;
 {$ENDIF}
 
-{ Text in the characters the PIN pad shows; LineBreaks keeps CR (a CR LF or a lone LF
-  becomes one CR). }
+{ The plain character of a code point of the folding table, or #0. }
+function Folded(Point: Cardinal): AnsiChar;
+var
+  I: Integer;
+begin
+  for I := Low(BravikFoldedFrom) to High(BravikFoldedFrom) do
+    if BravikFoldedFrom[I] = Point then
+      Exit(BravikFoldedTo[I + 1]);
+  Result := #0;
+end;
+
+function IsDroppedMark(Point: Cardinal): Boolean;
+var
+  I: Integer;
+begin
+  for I := Low(BravikDroppedMarks) to High(BravikDroppedMarks) do
+    if (Point >= BravikDroppedMarks[I, 0]) and (Point <= BravikDroppedMarks[I, 1]) then
+      Exit(True);
+  Result := False;
+end;
+
+{ Text in the characters the PIN pad shows, by the folding table every binding shares
+  ("Nº 1ª" is "No 1a"); LineBreaks keeps CR (a CR LF or a lone LF becomes one CR). }
 function DisplayText(const Text: string; LineBreaks: Boolean;
   const FunctionName: string): RawByteString;
 var
@@ -644,11 +722,12 @@ begin
   begin
     Point := Ord(Points[I]);
     Inc(I);
+    if IsDroppedMark(Point) then
+      Continue;
     if (Point >= BravikDisplayFirstChar) and (Point <= BravikDisplayLastChar) then
       Plain := AnsiChar(Point)
-    else if (Point >= Low(Unaccented)) and (Point <= High(Unaccented)) and
-      (Unaccented[Point] <> #0) then
-      Plain := Unaccented[Point]
+    else if Folded(Point) <> #0 then
+      Plain := Folded(Point)
     else if LineBreaks and ((Point = 13) or (Point = 10)) then
     begin
       Plain := AnsiChar(BravikDisplayLineBreak);
@@ -676,6 +755,21 @@ begin
   Result := Padded(DisplayText(Text, False, 'BravikDisplayField'), Width);
 end;
 
+function BravikMessageText(const Raw: RawByteString): string;
+var
+  Start: Integer;
+begin
+  Result := '';
+  Start := 1;
+  while Start <= Length(Raw) do
+  begin
+    if Start > 1 then
+      Result := Result + #10;
+    Result := Result + TrimRight(FromPinpad(Copy(Raw, Start, BravikDisplayColumns)));
+    Inc(Start, BravikDisplayColumns);
+  end;
+end;
+
 { A display message of two lines: each line ends at a line break (CR or LF), padded. }
 function MessageField(const Text: string; const FunctionName: string): RawByteString;
 var
@@ -699,6 +793,11 @@ begin
     end;
   { A text without a line break flows from one line into the next. }
   Result := Padded(Result + Line, BravikDisplayLines * BravikDisplayColumns);
+end;
+
+function BravikScreen(const Text: string): RawByteString;
+begin
+  Result := MessageField(Text, 'BravikScreen');
 end;
 
 { A text that is not shown (keys, versions, codes): ASCII only, sent as it is. }
@@ -1074,6 +1173,328 @@ begin
   Result.PrivateExponent := PrivateExponent;
 end;
 
+{ ---- RSA key pairs --------------------------------------------------------------------- }
+
+type
+  { A natural number as 32-bit limbs, the least significant first. }
+  TLimbs = array of Cardinal;
+
+const
+  { The secure open's modulus: 2048 bits, two primes of 1024. }
+  PrimeLimbs = 32;
+  PublicExponent65537 = 65537;
+  { Miller-Rabin rounds with the first primes as bases: for random candidates of 1024 bits the
+    chance of a composite passing is far below any other failure. }
+  WitnessBases: array[0..11] of Cardinal = (2, 3, 5, 7, 11, 13, 17, 19, 23, 29, 31, 37);
+
+{$IFDEF MSWINDOWS}
+function RtlGenRandom(Buffer: Pointer; Length: Cardinal): ByteBool; stdcall;
+  external 'advapi32.dll' name 'SystemFunction036';
+{$ENDIF}
+
+procedure FillRandom(var Limbs: TLimbs);
+{$IFDEF MSWINDOWS}
+begin
+  if not RtlGenRandom(@Limbs[0], Length(Limbs) * SizeOf(Cardinal)) then
+    raise EBravikLoadError.Create('the system gives no random numbers');
+end;
+{$ELSE}
+var
+  Source: File;
+  Read: Integer;
+begin
+  AssignFile(Source, '/dev/urandom');
+  {$I-}
+  Reset(Source, 1);
+  {$I+}
+  if IOResult <> 0 then
+    raise EBravikLoadError.Create('cannot read /dev/urandom');
+  try
+    BlockRead(Source, Limbs[0], Length(Limbs) * SizeOf(Cardinal), Read);
+  finally
+    CloseFile(Source);
+  end;
+  if Read <> Length(Limbs) * SizeOf(Cardinal) then
+    raise EBravikLoadError.Create('/dev/urandom gave too few bytes');
+end;
+{$ENDIF}
+
+function ModSmall(const A: TLimbs; M: Cardinal): Cardinal;
+var
+  I: Integer;
+  Rest: UInt64;
+begin
+  Rest := 0;
+  for I := High(A) downto 0 do
+    Rest := ((Rest shl 32) or A[I]) mod M;
+  Result := Cardinal(Rest);
+end;
+
+function SameLimbs(const A, B: TLimbs): Boolean;
+var
+  I: Integer;
+begin
+  for I := 0 to High(A) do
+    if A[I] <> B[I] then
+      Exit(False);
+  Result := True;
+end;
+
+{ A >= B, for numbers of the same number of limbs. }
+function NotBelow(const A, B: TLimbs): Boolean;
+var
+  I: Integer;
+begin
+  for I := High(A) downto 0 do
+    if A[I] <> B[I] then
+      Exit(A[I] > B[I]);
+  Result := True;
+end;
+
+{ A := A - B, B no larger than A. }
+procedure SubtractFrom(var A: TLimbs; const B: TLimbs);
+var
+  I: Integer;
+  Borrow, Difference: Int64;
+begin
+  Borrow := 0;
+  for I := 0 to High(A) do
+  begin
+    Difference := Int64(A[I]) - Int64(B[I]) - Borrow;
+    Borrow := Ord(Difference < 0);
+    A[I] := Cardinal(Difference and $FFFFFFFF);
+  end;
+end;
+
+{ The Montgomery product A * B / 2^(32 k) mod N (CIOS), for A, B below N; N odd, N0 is
+  -1/N mod 2^32. }
+function MontgomeryProduct(const A, B, N: TLimbs; N0: Cardinal): TLimbs;
+var
+  T: array of UInt64;
+  I, J, K: Integer;
+  Carry, Sum: UInt64;
+  M: Cardinal;
+begin
+  K := Length(N);
+  Result := nil;
+  SetLength(T, K + 2);
+  for I := 0 to K - 1 do
+  begin
+    Carry := 0;
+    for J := 0 to K - 1 do
+    begin
+      Sum := T[J] + UInt64(A[J]) * B[I] + Carry;
+      T[J] := Sum and $FFFFFFFF;
+      Carry := Sum shr 32;
+    end;
+    Sum := T[K] + Carry;
+    T[K] := Sum and $FFFFFFFF;
+    T[K + 1] := Sum shr 32;
+    M := Cardinal(T[0] * N0);
+    Sum := T[0] + UInt64(M) * N[0];
+    Carry := Sum shr 32;
+    for J := 1 to K - 1 do
+    begin
+      Sum := T[J] + UInt64(M) * N[J] + Carry;
+      T[J - 1] := Sum and $FFFFFFFF;
+      Carry := Sum shr 32;
+    end;
+    Sum := T[K] + Carry;
+    T[K - 1] := Sum and $FFFFFFFF;
+    T[K] := T[K + 1] + (Sum shr 32);
+  end;
+  SetLength(Result, K);
+  for I := 0 to K - 1 do
+    Result[I] := Cardinal(T[I]);
+  if (T[K] <> 0) or NotBelow(Result, N) then
+    SubtractFrom(Result, N);
+end;
+
+{ A prime candidate passes the Miller-Rabin test for every base of WitnessBases. }
+function ProbablyPrime(const N: TLimbs): Boolean;
+var
+  K, I, J, Shift, Bit: Integer;
+  N0: Cardinal;
+  Inverse: UInt64;
+  R2, One, MinusOne, NMinusOne, D, X, Base: TLimbs;
+  Carry: Boolean;
+begin
+  K := Length(N);
+  { -1/N mod 2^32 by Newton's iteration. }
+  Inverse := N[0];
+  for I := 1 to 5 do
+    Inverse := (Inverse * (2 - N[0] * Inverse)) and $FFFFFFFF;
+  N0 := Cardinal((not Inverse + 1) and $FFFFFFFF);
+  { 2^(64 k) mod N: doubling 1, reduced each time. }
+  SetLength(R2, K);
+  R2[0] := 1;
+  for I := 1 to 64 * K do
+  begin
+    Carry := (R2[K - 1] and $80000000) <> 0;
+    for J := K - 1 downto 1 do
+      R2[J] := (R2[J] shl 1) or (R2[J - 1] shr 31);
+    R2[0] := R2[0] shl 1;
+    if Carry or NotBelow(R2, N) then
+      SubtractFrom(R2, N);
+  end;
+  SetLength(One, K);
+  One[0] := 1;
+  NMinusOne := Copy(N);
+  Dec(NMinusOne[0]);  { N is odd }
+  { N - 1 = D 2^Shift }
+  D := Copy(NMinusOne);
+  Shift := 0;
+  while (D[0] and 1) = 0 do
+  begin
+    for J := 0 to K - 2 do
+      D[J] := (D[J] shr 1) or (D[J + 1] shl 31);
+    D[K - 1] := D[K - 1] shr 1;
+    Inc(Shift);
+  end;
+  MinusOne := MontgomeryProduct(NMinusOne, R2, N, N0);
+  for I := Low(WitnessBases) to High(WitnessBases) do
+  begin
+    SetLength(Base, K);
+    FillChar(Base[0], K * SizeOf(Cardinal), 0);
+    Base[0] := WitnessBases[I];
+    Base := MontgomeryProduct(Base, R2, N, N0);
+    X := MontgomeryProduct(One, R2, N, N0);
+    for Bit := 32 * K - 1 downto 0 do
+    begin
+      X := MontgomeryProduct(X, X, N, N0);
+      if (D[Bit div 32] shr (Bit mod 32)) and 1 <> 0 then
+        X := MontgomeryProduct(X, Base, N, N0);
+    end;
+    if SameLimbs(X, MontgomeryProduct(One, R2, N, N0)) or SameLimbs(X, MinusOne) then
+      Continue;
+    J := 1;
+    while J < Shift do
+    begin
+      X := MontgomeryProduct(X, X, N, N0);
+      if SameLimbs(X, MinusOne) then
+        Break;
+      Inc(J);
+    end;
+    if J >= Shift then
+      Exit(False);
+  end;
+  Result := True;
+end;
+
+{ A random prime of PrimeLimbs limbs, its two top bits set (so that two of them make a
+  modulus of exactly 2048 bits), P - 1 prime to the public exponent. }
+function RandomPrime: TLimbs;
+var
+  Small: Boolean;
+  P: Cardinal;
+begin
+  Result := nil;
+  SetLength(Result, PrimeLimbs);
+  repeat
+    FillRandom(Result);
+    Result[0] := Result[0] or 1;
+    Result[PrimeLimbs - 1] := Result[PrimeLimbs - 1] or $C0000000;
+    { A small odd factor rules the candidate out before the costly test. }
+    Small := False;
+    P := 3;
+    while (P < 2000) and not Small do
+    begin
+      Small := ModSmall(Result, P) = 0;
+      Inc(P, 2);
+    end;
+  until not Small and (ModSmall(Result, PublicExponent65537) <> 1) and ProbablyPrime(Result);
+end;
+
+function Product(const A, B: TLimbs): TLimbs;
+var
+  I, J: Integer;
+  Carry, Sum: UInt64;
+begin
+  Result := nil;
+  SetLength(Result, Length(A) + Length(B));
+  for I := 0 to High(A) do
+  begin
+    Carry := 0;
+    for J := 0 to High(B) do
+    begin
+      Sum := Result[I + J] + UInt64(A[I]) * B[J] + Carry;
+      Result[I + J] := Cardinal(Sum);
+      Carry := Sum shr 32;
+    end;
+    Result[I + Length(B)] := Cardinal(Carry);
+  end;
+end;
+
+function Hex(const A: TLimbs): string;
+var
+  I: Integer;
+begin
+  Result := '';
+  for I := High(A) downto 0 do
+    Result := Result + IntToHex(A[I], 8);
+end;
+
+{ The inverse of A modulo a small M (A prime to M). }
+function SmallInverse(A, M: Int64): Int64;
+var
+  R0, R1, S0, S1, Q, T: Int64;
+begin
+  R0 := M;
+  R1 := A mod M;
+  S0 := 0;
+  S1 := 1;
+  while R1 <> 0 do
+  begin
+    Q := R0 div R1;
+    T := R0 - Q * R1;
+    R0 := R1;
+    R1 := T;
+    T := S0 - Q * S1;
+    S0 := S1;
+    S1 := T;
+  end;
+  Result := ((S0 mod M) + M) mod M;
+end;
+
+function BravikGenerateKeyPair: TBravikKeyPair;
+var
+  P, Q, Phi, D: TLimbs;
+  K: Int64;
+  I: Integer;
+  Carry, Sum: UInt64;
+  Rest: UInt64;
+begin
+  P := RandomPrime;
+  repeat
+    Q := RandomPrime;
+  until not SameLimbs(P, Q);
+  Dec(P[0]);  { both odd: P - 1 and Q - 1 }
+  Dec(Q[0]);
+  Phi := Product(P, Q);
+  Inc(P[0]);
+  Inc(Q[0]);
+  { D = (1 + K Phi) / e, with K = -1/Phi mod e: then e D = 1 + K Phi. }
+  K := PublicExponent65537 - SmallInverse(ModSmall(Phi, PublicExponent65537), PublicExponent65537);
+  SetLength(D, Length(Phi) + 1);
+  Carry := 1;
+  for I := 0 to High(Phi) do
+  begin
+    Sum := UInt64(Phi[I]) * UInt64(K) + Carry;
+    D[I] := Cardinal(Sum);
+    Carry := Sum shr 32;
+  end;
+  D[Length(Phi)] := Cardinal(Carry);
+  Rest := 0;
+  for I := High(D) downto 0 do
+  begin
+    Rest := (Rest shl 32) or D[I];
+    D[I] := Cardinal(Rest div PublicExponent65537);
+    Rest := Rest mod PublicExponent65537;
+  end;
+  SetLength(D, Length(Phi));
+  Result := BravikKeyPair(Hex(Product(P, Q)), '010001', Hex(D));
+end;
+
 function BravikCexEvent(const Code: RawByteString): TBravikEvent;
 var
   I: Integer;
@@ -1091,6 +1512,27 @@ begin
       Exit;
     end;
   BadResponse('CEX', Format('unknown event "%s"', [Result.Raw]));
+end;
+
+function BravikMaskedPan(const Pan: string): string;
+var
+  Shown: Integer;
+begin
+  if Length(Pan) <= BravikPanFirst + BravikPanLast then
+  begin
+    Shown := Length(Pan) - BravikPanLast;
+    if Shown < 0 then
+      Shown := 0;
+    Exit(StringOfChar(BravikPanMask, Shown) + Copy(Pan, Shown + 1, MaxInt));
+  end;
+  Result := Copy(Pan, 1, BravikPanFirst) +
+    StringOfChar(BravikPanMask, Length(Pan) - BravikPanFirst - BravikPanLast) +
+    Copy(Pan, Length(Pan) - BravikPanLast + 1, MaxInt);
+end;
+
+function TBravikCard.ToString: string;
+begin
+  Result := Format('card type %.2d %s %s', [CardType, BravikMaskedPan(Pan), ApplicationLabel]);
 end;
 
 { ---- TBravikResponse ------------------------------------------------------------------- }
@@ -1123,65 +1565,140 @@ end;
 
 { ---- TPinpad --------------------------------------------------------------------------- }
 
-var
-  { The TPinpad whose OnStrayByte the library's debug callback calls. }
-  StrayByteListener: TPinpad = nil;
+threadvar
+  { Set while a stray-byte handler runs: it is inside a call, and may call no TPinpad. }
+  InStrayByteHandler: Boolean;
 
-procedure StrayByteArrived(StrayByte: Cardinal); {$IFDEF MSWINDOWS}stdcall{$ELSE}cdecl{$ENDIF};
+procedure StrayByteArrived(Context: Pointer; StrayByte: Cardinal); {$IFDEF MSWINDOWS}stdcall{$ELSE}cdecl{$ENDIF};
+var
+  Pinpad: TPinpad;
 begin
-  if Assigned(StrayByteListener) and Assigned(StrayByteListener.FOnStrayByte) then
-    StrayByteListener.FOnStrayByte(StrayByteListener, Byte(StrayByte and $FF));
+  Pinpad := TPinpad(Context);
+  if not Assigned(Pinpad.FOnStrayByte) then
+    Exit;
+  InStrayByteHandler := True;
+  try
+    Pinpad.FOnStrayByte(Pinpad, Byte(StrayByte and $FF));
+  finally
+    InStrayByteHandler := False;
+  end;
 end;
 
-constructor TPinpad.Create;
+constructor TPinpad.Create(const SettingsFile: string);
+var
+  Settings: RawByteString;
 begin
   inherited Create;
   BravikLoadLibrary;
+  FState := TCriticalSection.Create;
+  FIo := TCriticalSection.Create;
+  Settings := RawByteString(UTF8Encode(CodePoints(SettingsFile)));
+  { A failure here runs the destructor, which frees what was made. }
+  Check(BV_Create(@FSession, PAnsiChar(Settings)), 'BV_Create', ckLocal);
 end;
 
 procedure TPinpad.SetOnStrayByte(Value: TBravikStrayByteEvent);
 begin
-  FOnStrayByte := Value;
-  if Assigned(Value) then
-  begin
-    StrayByteListener := Self;
-    Check(PP_SetDebugFunc(StrayByteArrived), 'PP_SetDebugFunc', ckLocal);
-  end
-  else if StrayByteListener = Self then
-  begin
-    StrayByteListener := nil;
-    Check(PP_SetDebugFunc(nil), 'PP_SetDebugFunc', ckLocal);
+  Enter('PP_SetDebugFunc');
+  try
+    FOnStrayByte := Value;
+    if Assigned(Value) then
+      Check(BV_SetDebugFunc(FSession, StrayByteArrived, Self), 'PP_SetDebugFunc', ckLocal)
+    else
+      Check(BV_SetDebugFunc(FSession, nil, nil), 'PP_SetDebugFunc', ckLocal);
+  finally
+    Leave;
   end;
+end;
+
+procedure TPinpad.SetTraceFile(const FileName: string);
+var
+  Name: RawByteString;
+begin
+  Name := RawByteString(UTF8Encode(CodePoints(FileName)));
+  Check(BV_SetTraceFile(FSession, PAnsiChar(Name)), 'BV_SetTraceFile', ckLocal);
 end;
 
 destructor TPinpad.Destroy;
 begin
-  if StrayByteListener = Self then
-    OnStrayByte := nil;
-  if FOpen then
-  try
-    Close;
-  except
-    on EBravik do
-      ;  { the session ends whatever CLO answered }
+  if FSession <> nil then
+  begin
+    if FOpen then
+    try
+      Close;
+    except
+      on EBravik do
+        ;  { the session ends whatever CLO answered }
+    end;
+    BV_Free(FSession);
   end;
+  FIo.Free;
+  FState.Free;
   inherited Destroy;
 end;
 
-procedure TPinpad.CheckOpen(const FunctionName: string);
+{ Claims the TPinpad for a call (again from the thread of the call in progress, for the
+  steps of a call that are calls themselves, but not while a command is pending). }
+procedure TPinpad.Enter(const FunctionName: string);
 begin
-  if not FOpen then
-    raise EBravikLibrary.CreateCode(PP_ERR_NOTOPEN, FunctionName);
+  if InStrayByteHandler then
+    raise EBravikBusy.CreateCode(PP_ERR_BUSY, FunctionName);
+  FState.Acquire;
+  try
+    if not FOpen then
+      raise EBravikLibrary.CreateCode(PP_ERR_NOTOPEN, FunctionName);
+    if FBusy and ((FOwner <> GetCurrentThreadId) or FPending) then
+      raise EBravikBusy.CreateCode(PP_ERR_BUSY, FunctionName);
+    if not FBusy then
+    begin
+      FBusy := True;
+      FOwner := GetCurrentThreadId;
+      FCancelRequested := False;
+    end;
+    Inc(FDepth);
+  finally
+    FState.Release;
+  end;
+end;
+
+procedure TPinpad.Leave;
+begin
+  FState.Acquire;
+  try
+    Dec(FDepth);
+    if FDepth = 0 then
+    begin
+      FBusy := False;
+      FCancelRequested := False;
+    end;
+  finally
+    FState.Release;
+  end;
+end;
+
+{ A result of the library, PP_ERR_CLOSED once another thread closed the session. }
+function TPinpad.Invoke(Status: Integer): Integer;
+begin
+  Result := Status;
+  if FClosing and (Status <> PP_OK) then
+    Result := PP_ERR_CLOSED;
 end;
 
 function PortField(const Port: string; const FunctionName: string): RawByteString;
-var
-  Number: Integer;
 begin
-  Number := StrToIntDef(Trim(Port), -1);
-  if (Length(Trim(Port)) > 2) or (Number < 0) or (Number > 99) then
-    Refuse(FunctionName, Format('port "%s" is not "00".."99"', [Port]));
-  Result := Digits(Number, PP_Open_PortSize, 'the port', FunctionName);
+  if (Length(Port) >= 1) and (Length(Port) <= 2) and AllDigits(AsciiText(Port, FunctionName),
+    Length(Port)) then
+    Exit(Digits(StrToInt(Port), PP_Open_PortSize, 'the port', FunctionName));
+  if ((Copy(Port, 1, 1) = '/') or (Copy(Port, 1, 1) = '\') or (Pos(':', Port) > 0)) and
+    (Pos(#0, Port) = 0) then
+    Exit(RawByteString(UTF8Encode(CodePoints(Port))));
+  Refuse(FunctionName, Format('port "%s" is not "00".."99", a device path or host:port', [Port]));
+  Result := '';
+end;
+
+function BravikPortText(const Port: string): RawByteString;
+begin
+  Result := PortField(Port, 'BravikPortText');
 end;
 
 procedure TPinpad.OpenWith(const FunctionName, Port: string; Fast: Boolean);
@@ -1189,10 +1706,13 @@ var
   Field: RawByteString;
 begin
   Field := PortField(Port, FunctionName);
+  if FBusy then
+    raise EBravikBusy.CreateCode(PP_ERR_BUSY, FunctionName);
+  FClosing := False;
   if Fast then
-    Check(PP_OpenFast(PAnsiChar(Field)), FunctionName, ckExchange)
+    Check(BV_OpenFast(FSession, PAnsiChar(Field)), FunctionName, ckExchange)
   else
-    Check(PP_Open(PAnsiChar(Field)), FunctionName, ckExchange);
+    Check(BV_Open(FSession, PAnsiChar(Field)), FunctionName, ckExchange);
   FOpen := True;
   FSecure := False;
 end;
@@ -1232,8 +1752,11 @@ begin
     Refuse(Name, 'the private exponent is longer than the modulus');
   while Length(Exponent) < 2 * ModulusBytes do
     Exponent := '0' + Exponent;
+  if FBusy then
+    raise EBravikBusy.CreateCode(PP_ERR_BUSY, Name);
+  FClosing := False;
   Answer := ' ';
-  Check(PP_OpenSec(PAnsiChar(PortText), PAnsiChar(KeyText), PAnsiChar(Exponent), @Answer),
+  Check(BV_OpenSec(FSession, PAnsiChar(PortText), PAnsiChar(KeyText), PAnsiChar(Exponent), @Answer),
     Name, ckExchange);
   FOpen := True;
   FSecure := Answer = '1';
@@ -1245,7 +1768,10 @@ var
   Variable: Pointer;
 begin
   Variable := Pointer(Handle);
-  Check(PP_OpenHandle(@Variable), 'PP_OpenHandle', ckExchange);
+  if FBusy then
+    raise EBravikBusy.CreateCode(PP_ERR_BUSY, 'PP_OpenHandle');
+  FClosing := False;
+  Check(BV_OpenHandle(FSession, @Variable), 'PP_OpenHandle', ckExchange);
   FOpen := True;
   FSecure := False;
 end;
@@ -1253,14 +1779,38 @@ end;
 procedure TPinpad.Close(const Message: string);
 var
   Field: RawByteString;
+  Interrupting: Boolean;
+  Status: Integer;
 begin
-  if not FOpen then
-    Exit;
   Field := MessageField(Message, 'PP_Close');
-  { The session ends whatever CLO's result. }
-  FOpen := False;
-  FSecure := False;
-  Check(PP_Close(PAnsiChar(Field)), 'PP_Close', ckExchange);
+  if InStrayByteHandler then
+    raise EBravikBusy.CreateCode(PP_ERR_BUSY, 'PP_Close');
+  FState.Acquire;
+  try
+    if not FOpen then
+      Exit;
+    { The session ends whatever CLO's result. }
+    FOpen := False;
+    FSecure := False;
+    Interrupting := FBusy and ((FOwner <> GetCurrentThreadId) or FPending);
+    FClosing := Interrupting;
+  finally
+    FState.Release;
+  end;
+  { A close ends the wait of a library call in progress (PP_ERR_CLOSED there). }
+  Status := BV_Close(FSession, PAnsiChar(Field));
+  if (Status = PP_ERR_INVCALL) and Interrupting then
+  begin
+    { The other call's command is pending between two polls: end it first. }
+    FIo.Acquire;
+    try
+      BV_Abort(FSession);
+      Status := BV_Close(FSession, PAnsiChar(Field));
+    finally
+      FIo.Release;
+    end;
+  end;
+  Check(Status, 'PP_Close', ckExchange);
 end;
 
 function TPinpad.GetInfo: TBravikInfo;
@@ -1268,15 +1818,19 @@ var
   Output: array[0..PP_GetInfo_OutputSize - 1] of AnsiChar;
   Values: TBravikValues;
 begin
-  CheckOpen('PP_GetInfo');
-  Check(PP_GetInfo('00', Output), 'PP_GetInfo', ckExchange);
-  Answered(LayoutGetInfoDevice, Output, 'PP_GetInfo', Values);
-  Result.Manufacturer := TrimmedFromPinpad(Values[GetInfoDeviceManufacturer]);
-  Result.Model := TrimmedFromPinpad(Values[GetInfoDeviceModel]);
-  Result.FirmwareVersion := TrimmedFromPinpad(Values[GetInfoDeviceFirmwareVersion]);
-  Result.AbecsVersion := TrimmedFromPinpad(Values[GetInfoDeviceAbecsVersion]);
-  Result.ApplicationVersion := TrimmedFromPinpad(Values[GetInfoDeviceApplicationVersion]);
-  Result.SerialNumber := TrimmedFromPinpad(Values[GetInfoDeviceSerialNumber]);
+  Enter('PP_GetInfo');
+  try
+    Check(BV_GetInfo(FSession, '00', Output), 'PP_GetInfo', ckExchange);
+    Answered(LayoutGetInfoDevice, Output, 'PP_GetInfo', Values);
+    Result.Manufacturer := TrimmedFromPinpad(Values[GetInfoDeviceManufacturer]);
+    Result.Model := TrimmedFromPinpad(Values[GetInfoDeviceModel]);
+    Result.FirmwareVersion := TrimmedFromPinpad(Values[GetInfoDeviceFirmwareVersion]);
+    Result.AbecsVersion := TrimmedFromPinpad(Values[GetInfoDeviceAbecsVersion]);
+    Result.ApplicationVersion := TrimmedFromPinpad(Values[GetInfoDeviceApplicationVersion]);
+    Result.SerialNumber := TrimmedFromPinpad(Values[GetInfoDeviceSerialNumber]);
+  finally
+    Leave;
+  end;
 end;
 
 function TPinpad.GetNetwork(Index: Integer): TBravikNetwork;
@@ -1285,37 +1839,49 @@ var
   Input: RawByteString;
   Values: TBravikValues;
 begin
-  CheckOpen('PP_GetInfo');
-  if (Index < 1) or (Index > 99) then
-    Refuse('PP_GetInfo', Format('network %d is not 1..99', [Index]));
-  Input := Digits(Index, PP_GetInfo_InputSize, 'the network', 'PP_GetInfo');
-  Check(PP_GetInfo(PAnsiChar(Input), Output), 'PP_GetInfo', ckExchange);
-  Answered(LayoutGetInfoNetwork, Output, 'PP_GetInfo', Values);
-  Result.Name := TrimmedFromPinpad(Values[GetInfoNetworkNetworkName]);
-  Result.ApplicationVersion := TrimmedFromPinpad(Values[GetInfoNetworkApplicationVersion]);
-  Result.ProprietaryInformation :=
-    TrimmedFromPinpad(Values[GetInfoNetworkProprietaryInformation]);
-  Result.SamCount := DigitsValue(Values[GetInfoNetworkSamCount], 'the SAM count', 'PP_GetInfo');
-  Result.Sams := FromPinpad(Values[GetInfoNetworkSams]);
+  Enter('PP_GetInfo');
+  try
+    if (Index < 1) or (Index > 99) then
+      Refuse('PP_GetInfo', Format('network %d is not 1..99', [Index]));
+    Input := Digits(Index, PP_GetInfo_InputSize, 'the network', 'PP_GetInfo');
+    Check(BV_GetInfo(FSession, PAnsiChar(Input), Output), 'PP_GetInfo', ckExchange);
+    Answered(LayoutGetInfoNetwork, Output, 'PP_GetInfo', Values);
+    Result.Name := TrimmedFromPinpad(Values[GetInfoNetworkNetworkName]);
+    Result.ApplicationVersion := TrimmedFromPinpad(Values[GetInfoNetworkApplicationVersion]);
+    Result.ProprietaryInformation :=
+      TrimmedFromPinpad(Values[GetInfoNetworkProprietaryInformation]);
+    Result.SamCount := DigitsValue(Values[GetInfoNetworkSamCount], 'the SAM count', 'PP_GetInfo');
+    Result.Sams := FromPinpad(Values[GetInfoNetworkSams]);
+  finally
+    Leave;
+  end;
 end;
 
 procedure TPinpad.Display(const Text: string);
 var
   Field: RawByteString;
 begin
-  CheckOpen('PP_Display');
-  Field := MessageField(Text, 'PP_Display');
-  Check(PP_Display(PAnsiChar(Field)), 'PP_Display', ckExchange);
+  Enter('PP_Display');
+  try
+    Field := MessageField(Text, 'PP_Display');
+    Check(BV_Display(FSession, PAnsiChar(Field)), 'PP_Display', ckExchange);
+  finally
+    Leave;
+  end;
 end;
 
 procedure TPinpad.Display(const Line1, Line2: string);
 var
   Field: RawByteString;
 begin
-  CheckOpen('PP_Display');
-  Field := Padded(DisplayText(Line1, False, 'PP_Display'), BravikDisplayColumns) +
-    Padded(DisplayText(Line2, False, 'PP_Display'), BravikDisplayColumns);
-  Check(PP_Display(PAnsiChar(Field)), 'PP_Display', ckExchange);
+  Enter('PP_Display');
+  try
+    Field := Padded(DisplayText(Line1, False, 'PP_Display'), BravikDisplayColumns) +
+      Padded(DisplayText(Line2, False, 'PP_Display'), BravikDisplayColumns);
+    Check(BV_Display(FSession, PAnsiChar(Field)), 'PP_Display', ckExchange);
+  finally
+    Leave;
+  end;
 end;
 
 procedure TPinpad.DisplayEx(const Text: string);
@@ -1325,10 +1891,14 @@ var
   Values: array[0..High(LayoutDisplayEx)] of RawByteString;
   Input: RawByteString;
 begin
-  CheckOpen(Name);
-  Values[DisplayExText] := DisplayText(Text, True, Name);
-  Input := Within(BuildLayout(LayoutDisplayEx, Values, Name), PP_DisplayEx_InputMax, Name);
-  Check(PP_DisplayEx(PAnsiChar(Input)), Name, ckExchange);
+  Enter(Name);
+  try
+    Values[DisplayExText] := DisplayText(Text, True, Name);
+    Input := Within(BuildLayout(LayoutDisplayEx, Values, Name), PP_DisplayEx_InputMax, Name);
+    Check(BV_DisplayEx(FSession, PAnsiChar(Input)), Name, ckExchange);
+  finally
+    Leave;
+  end;
 end;
 
 function TPinpad.GetTimeStamp(Acquirer: Integer): string;
@@ -1337,22 +1907,39 @@ var
   Output: array[0..PP_GetTimeStamp_OutputSize - 1] of AnsiChar;
   Raw: RawByteString;
 begin
-  CheckOpen('PP_GetTimeStamp');
-  Input := Digits(Acquirer, PP_GetTimeStamp_InputSize, 'the acquirer', 'PP_GetTimeStamp');
-  Check(PP_GetTimeStamp(PAnsiChar(Input), Output), 'PP_GetTimeStamp', ckExchange);
-  SetString(Raw, Output, SizeOf(Output));
-  Result := FromPinpad(Raw);
+  Enter('PP_GetTimeStamp');
+  try
+    Input := Digits(Acquirer, PP_GetTimeStamp_InputSize, 'the acquirer', 'PP_GetTimeStamp');
+    Check(BV_GetTimeStamp(FSession, PAnsiChar(Input), Output), 'PP_GetTimeStamp', ckExchange);
+    SetString(Raw, Output, SizeOf(Output));
+    Result := FromPinpad(Raw);
+  finally
+    Leave;
+  end;
 end;
 
-{ A working key as its field: 32 hexadecimal digits, a shorter one followed by zeros. }
+{ A working key as its field: 32 hexadecimal digits, or 16 (single DES) followed by zeros;
+  any other length is refused, never padded. }
 function WorkingKeyField(const Key: string; Size: Integer;
   const FunctionName: string): RawByteString;
+var
+  I: Integer;
+  Taken: Boolean;
 begin
-  Result := HexText(Key, 'the working key', FunctionName);
-  if Length(Result) > Size then
-    Refuse(FunctionName, Format('the working key is longer than %d digits', [Size]));
+  Taken := False;
+  for I := Low(BravikWorkingKeyDigits) to High(BravikWorkingKeyDigits) do
+    Taken := Taken or (Length(Key) = BravikWorkingKeyDigits[I]);
+  if not Taken then
+    Refuse(FunctionName, Format('the working key has %d digits, not 16 or 32', [Length(Key)]));
+  Result := HexText(UpperCase(Key), 'the working key', FunctionName);
   while Length(Result) < Size do
     Result := Result + '0';
+end;
+
+function BravikWorkingKey(const Key: string): RawByteString;
+begin
+  Result := WorkingKeyField(Key, LayoutEncryptBuffer[EncryptBufferWorkingKey].Size,
+    'BravikWorkingKey');
 end;
 
 function TPinpad.EncryptBuffer(Method: Char; MasterKeyIndex: Integer;
@@ -1364,17 +1951,21 @@ var
   Input, Raw: RawByteString;
   Output: array[0..PP_EncryptBuffer_OutputSize - 1] of AnsiChar;
 begin
-  CheckOpen(Name);
-  Values[EncryptBufferMethod] := AsciiText(Method, Name);
-  Values[EncryptBufferMasterKeyIndex] := Digits(MasterKeyIndex,
-    LayoutEncryptBuffer[EncryptBufferMasterKeyIndex].Size, 'the key index', Name);
-  Values[EncryptBufferWorkingKey] := WorkingKeyField(WorkingKey,
-    LayoutEncryptBuffer[EncryptBufferWorkingKey].Size, Name);
-  Values[EncryptBufferData] := HexText(Data, 'the data', Name);
-  Input := BuildLayout(LayoutEncryptBuffer, Values, Name);
-  Check(PP_EncryptBuffer(PAnsiChar(Input), Output), Name, ckExchange);
-  SetString(Raw, Output, SizeOf(Output));
-  Result := FromPinpad(Raw);
+  Enter(Name);
+  try
+    Values[EncryptBufferMethod] := AsciiText(Method, Name);
+    Values[EncryptBufferMasterKeyIndex] := Digits(MasterKeyIndex,
+      LayoutEncryptBuffer[EncryptBufferMasterKeyIndex].Size, 'the key index', Name);
+    Values[EncryptBufferWorkingKey] := WorkingKeyField(WorkingKey,
+      LayoutEncryptBuffer[EncryptBufferWorkingKey].Size, Name);
+    Values[EncryptBufferData] := HexText(Data, 'the data', Name);
+    Input := BuildLayout(LayoutEncryptBuffer, Values, Name);
+    Check(BV_EncryptBuffer(FSession, PAnsiChar(Input), Output), Name, ckExchange);
+    SetString(Raw, Output, SizeOf(Output));
+    Result := FromPinpad(Raw);
+  finally
+    Leave;
+  end;
 end;
 
 function TPinpad.GetDukpt(Method: Char; KeyIndex: Integer): string;
@@ -1385,14 +1976,18 @@ var
   Input, Raw: RawByteString;
   Output: array[0..PP_GetDUKPT_OutputSize - 1] of AnsiChar;
 begin
-  CheckOpen(Name);
-  Values[GetDukptMethod] := AsciiText(Method, Name);
-  Values[GetDukptKeyIndex] := Digits(KeyIndex, LayoutGetDukpt[GetDukptKeyIndex].Size,
-    'the key index', Name);
-  Input := BuildLayout(LayoutGetDukpt, Values, Name);
-  Check(PP_GetDUKPT(PAnsiChar(Input), Output), Name, ckExchange);
-  SetString(Raw, Output, SizeOf(Output));
-  Result := FromPinpad(Raw);
+  Enter(Name);
+  try
+    Values[GetDukptMethod] := AsciiText(Method, Name);
+    Values[GetDukptKeyIndex] := Digits(KeyIndex, LayoutGetDukpt[GetDukptKeyIndex].Size,
+      'the key index', Name);
+    Input := BuildLayout(LayoutGetDukpt, Values, Name);
+    Check(BV_GetDUKPT(FSession, PAnsiChar(Input), Output), Name, ckExchange);
+    SetString(Raw, Output, SizeOf(Output));
+    Result := FromPinpad(Raw);
+  finally
+    Leave;
+  end;
 end;
 
 function TPinpad.DefineWorkingKey(Mode: Char; const Data: string): string;
@@ -1405,18 +2000,22 @@ var
   Input, Raw: RawByteString;
   Output: array[0..PP_DefineWKPAN_OutputSize - 1] of AnsiChar;
 begin
-  CheckOpen(Name);
-  if ((Mode <> '1') and (Mode <> '2')) or (Length(Data) <> DataSizes[AnsiChar(Mode)]) then
-    Refuse(Name, 'mode ''1'' takes 36 characters of data, mode ''2'' 263');
-  Values[DefineWkpanMode] := AsciiText(Mode, Name);
-  Values[DefineWkpanData] := AsciiText(Data, Name);
-  Input := BuildLayout(LayoutDefineWkpan, Values, Name);
-  Check(PP_DefineWKPAN(PAnsiChar(Input), Output), Name, ckExchange);
-  Result := '';
-  if Mode = '2' then
-  begin
-    SetString(Raw, Output, SizeOf(Output));
-    Result := FromPinpad(Raw);
+  Enter(Name);
+  try
+    if ((Mode <> '1') and (Mode <> '2')) or (Length(Data) <> DataSizes[AnsiChar(Mode)]) then
+      Refuse(Name, 'mode ''1'' takes 36 characters of data, mode ''2'' 263');
+    Values[DefineWkpanMode] := AsciiText(Mode, Name);
+    Values[DefineWkpanData] := AsciiText(Data, Name);
+    Input := BuildLayout(LayoutDefineWkpan, Values, Name);
+    Check(BV_DefineWKPAN(FSession, PAnsiChar(Input), Output), Name, ckExchange);
+    Result := '';
+    if Mode = '2' then
+    begin
+      SetString(Raw, Output, SizeOf(Output));
+      Result := FromPinpad(Raw);
+    end;
+  finally
+    Leave;
   end;
 end;
 
@@ -1427,11 +2026,15 @@ var
   Values: array[0..High(LayoutChangeParameter)] of RawByteString;
   Input: RawByteString;
 begin
-  CheckOpen(Name);
-  Values[ChangeParameterData] := HexText(Data, 'the data', Name);
-  Input := Within(BuildLayout(LayoutChangeParameter, Values, Name),
-    PP_ChangeParameter_InputMax, Name);
-  Check(PP_ChangeParameter(PAnsiChar(Input)), Name, ckExchange);
+  Enter(Name);
+  try
+    Values[ChangeParameterData] := HexText(Data, 'the data', Name);
+    Input := Within(BuildLayout(LayoutChangeParameter, Values, Name),
+      PP_ChangeParameter_InputMax, Name);
+    Check(BV_ChangeParameter(FSession, PAnsiChar(Input)), Name, ckExchange);
+  finally
+    Leave;
+  end;
 end;
 
 procedure TPinpad.LoadKey(const Data: string);
@@ -1440,11 +2043,15 @@ const
 var
   Input: RawByteString;
 begin
-  CheckOpen(Name);
-  Input := AsciiText(Data, Name);
-  if Length(Input) <> PP_KeyLoad_InputSize then
-    Refuse(Name, Format('the data must be %d characters', [PP_KeyLoad_InputSize]));
-  Check(PP_KeyLoad(PAnsiChar(Input)), Name, ckExchange);
+  Enter(Name);
+  try
+    Input := AsciiText(Data, Name);
+    if Length(Input) <> PP_KeyLoad_InputSize then
+      Refuse(Name, Format('the data must be %d characters', [PP_KeyLoad_InputSize]));
+    Check(BV_KeyLoad(FSession, PAnsiChar(Input)), Name, ckExchange);
+  finally
+    Leave;
+  end;
 end;
 
 function TPinpad.SendCommand(const Code, Data: string): string;
@@ -1454,16 +2061,20 @@ var
   CodeText, DataText: RawByteString;
   Output: array[0..PP_SendPropCmd_OutputSize - 1] of AnsiChar;
 begin
-  CheckOpen(Name);
-  CodeText := AsciiText(UpperCase(Code), Name);
-  if Length(CodeText) <> PP_SendPropCmd_CodeSize then
-    Refuse(Name, Format('the code "%s" is not %d characters', [Code, PP_SendPropCmd_CodeSize]));
-  DataText := Within(AsciiText(Data, Name), PP_SendPropCmd_DataMax, Name);
-  if Pos(#0, Data) > 0 then
-    Refuse(Name, 'the data holds a NUL, where the library stops reading');
-  Check(PP_SendPropCmd(PAnsiChar(CodeText), PAnsiChar(DataText), Output), Name, ckExchange);
-  { The answer's first field, and a NUL after it. }
-  Result := FromPinpad(RawByteString(PAnsiChar(@Output[0])));
+  Enter(Name);
+  try
+    CodeText := AsciiText(UpperCase(Code), Name);
+    if Length(CodeText) <> PP_SendPropCmd_CodeSize then
+      Refuse(Name, Format('the code "%s" is not %d characters', [Code, PP_SendPropCmd_CodeSize]));
+    DataText := Within(AsciiText(Data, Name), PP_SendPropCmd_DataMax, Name);
+    if Pos(#0, Data) > 0 then
+      Refuse(Name, 'the data holds a NUL, where the library stops reading');
+    Check(BV_SendPropCmd(FSession, PAnsiChar(CodeText), PAnsiChar(DataText), Output), Name, ckExchange);
+    { The answer's first field, and a NUL after it. }
+    Result := FromPinpad(RawByteString(PAnsiChar(@Output[0])));
+  finally
+    Leave;
+  end;
 end;
 
 procedure TPinpad.LoadTables(Acquirer: Integer; const Version: string;
@@ -1476,58 +2087,62 @@ var
   Input, Batch, Item: RawByteString;
   CountDigits, LengthDigits, MostRecords, Count, Status, I: Integer;
 begin
-  CheckOpen('PP_TableLoadInit');
-  Init[TableLoadInitAcquirer] := Digits(Acquirer, LayoutTableLoadInit[TableLoadInitAcquirer].Size,
-    'the acquirer', 'PP_TableLoadInit');
-  Init[TableLoadInitTableVersion] := AsciiText(Version, 'PP_TableLoadInit');
-  if not AllDigits(Init[TableLoadInitTableVersion],
-    LayoutTableLoadInit[TableLoadInitTableVersion].Size) then
-    Refuse('PP_TableLoadInit', Format('the version "%s" is not %d digits',
-      [Version, LayoutTableLoadInit[TableLoadInitTableVersion].Size]));
-  Input := BuildLayout(LayoutTableLoadInit, Init, 'PP_TableLoadInit');
-  { Every record is checked before the load begins. }
-  CountDigits := LayoutTableLoadRec[TableLoadRecRecordCount].Size;
-  MostRecords := StrToInt(StringOfChar('9', CountDigits));
-  LengthDigits := LayoutTableLoadRec[TableLoadRecRecordLength].Size;
-  for I := 0 to High(Records) do
-  begin
-    Item := AsciiText(Records[I], Name);
-    if not AllDigits(Copy(Item, 1, LengthDigits), LengthDigits) or
-      (StrToInt(string(Copy(Item, 1, LengthDigits))) <> Length(Item)) then
-      Refuse(Name, Format('record %d does not begin with its own length (%d digits)',
-        [I, LengthDigits]));
-    if CountDigits + Length(Item) > PP_TableLoadRec_InputMax then
-      Refuse(Name, Format('record %d is too long', [I]));
-  end;
-  { Status 20, tables that differ from the version, is how a load usually begins. }
-  Status := PP_TableLoadInit(PAnsiChar(Input));
-  if Status <> PP_STATUS_TABVERDIF then
-    Check(Status, 'PP_TableLoadInit', ckExchange);
-  Batch := '';
-  Count := 0;
-  for I := 0 to High(Records) + 1 do
-  begin
-    Item := '';
-    if I <= High(Records) then
+  Enter('PP_TableLoadInit');
+  try
+    Init[TableLoadInitAcquirer] := Digits(Acquirer, LayoutTableLoadInit[TableLoadInitAcquirer].Size,
+      'the acquirer', 'PP_TableLoadInit');
+    Init[TableLoadInitTableVersion] := AsciiText(Version, 'PP_TableLoadInit');
+    if not AllDigits(Init[TableLoadInitTableVersion],
+      LayoutTableLoadInit[TableLoadInitTableVersion].Size) then
+      Refuse('PP_TableLoadInit', Format('the version "%s" is not %d digits',
+        [Version, LayoutTableLoadInit[TableLoadInitTableVersion].Size]));
+    Input := BuildLayout(LayoutTableLoadInit, Init, 'PP_TableLoadInit');
+    { Every record is checked before the load begins. }
+    CountDigits := LayoutTableLoadRec[TableLoadRecRecordCount].Size;
+    MostRecords := StrToInt(StringOfChar('9', CountDigits));
+    LengthDigits := LayoutTableLoadRec[TableLoadRecRecordLength].Size;
+    for I := 0 to High(Records) do
+    begin
       Item := AsciiText(Records[I], Name);
-    { A batch goes out when the next record would not fit, and at the end. }
-    if (Count > 0) and ((Item = '') or (Count = MostRecords) or
-      (CountDigits + Length(Batch) + Length(Item) > PP_TableLoadRec_InputMax)) then
-    begin
-      Values[TableLoadRecRecordCount] := Digits(Count, CountDigits, 'the record count', Name);
-      Values[TableLoadRecRecords] := Batch;
-      Input := BuildLayout(LayoutTableLoadRec, Values, Name);
-      Check(PP_TableLoadRec(PAnsiChar(Input)), Name, ckExchange);
-      Batch := '';
-      Count := 0;
+      if not AllDigits(Copy(Item, 1, LengthDigits), LengthDigits) or
+        (StrToInt(string(Copy(Item, 1, LengthDigits))) <> Length(Item)) then
+        Refuse(Name, Format('record %d does not begin with its own length (%d digits)',
+          [I, LengthDigits]));
+      if CountDigits + Length(Item) > PP_TableLoadRec_InputMax then
+        Refuse(Name, Format('record %d is too long', [I]));
     end;
-    if Item <> '' then
+    { Status 20, tables that differ from the version, is how a load usually begins. }
+    Status := BV_TableLoadInit(FSession, PAnsiChar(Input));
+    if Status <> PP_STATUS_TABVERDIF then
+      Check(Status, 'PP_TableLoadInit', ckExchange);
+    Batch := '';
+    Count := 0;
+    for I := 0 to High(Records) + 1 do
     begin
-      Batch := Batch + Item;
-      Inc(Count);
+      Item := '';
+      if I <= High(Records) then
+        Item := AsciiText(Records[I], Name);
+      { A batch goes out when the next record would not fit, and at the end. }
+      if (Count > 0) and ((Item = '') or (Count = MostRecords) or
+        (CountDigits + Length(Batch) + Length(Item) > PP_TableLoadRec_InputMax)) then
+      begin
+        Values[TableLoadRecRecordCount] := Digits(Count, CountDigits, 'the record count', Name);
+        Values[TableLoadRecRecords] := Batch;
+        Input := BuildLayout(LayoutTableLoadRec, Values, Name);
+        Check(BV_TableLoadRec(FSession, PAnsiChar(Input)), Name, ckExchange);
+        Batch := '';
+        Count := 0;
+      end;
+      if Item <> '' then
+      begin
+        Batch := Batch + Item;
+        Inc(Count);
+      end;
     end;
+    Check(BV_TableLoadEnd(FSession), 'PP_TableLoadEnd', ckExchange);
+  finally
+    Leave;
   end;
-  Check(PP_TableLoadEnd(), 'PP_TableLoadEnd', ckExchange);
 end;
 
 procedure TPinpad.LoadTables(const Tables: TBravikTables);
@@ -1545,7 +2160,8 @@ end;
 
 procedure TPinpad.Cancel;
 begin
-  FCancelRequested := True;
+  if FBusy then
+    FCancelRequested := True;
 end;
 
 { Polls the pending command started by Start until its final result, which it returns:
@@ -1556,41 +2172,59 @@ var
   { Every poll that has a message takes 32 bytes. }
   Message: array[0..PP_GetPIN_MessageSize - 1] of AnsiChar;
   Text: RawByteString;
+  Session: PBVSession;
 begin
+  Session := Pinpad.FSession;
   Result := PP_PROCESSING;
-  repeat
-    if Pinpad.FCancelRequested then
-    begin
-      Check(PP_Abort(), 'PP_Abort', ckLocal);
-      raise EBravikCancelled.CreateFmt('%s: cancelled', [Start]);
-    end;
-    case Poll of
-      PollKey: Result := PP_GetKey();
-      PollPin: Result := PP_GetPIN(Output, Message);
-      PollEvent: Result := PP_CheckEvent(Output);
-      PollRemoveCard: Result := PP_RemoveCard(Message);
-      PollCard: Result := PP_GetCard(Output, Message);
-      PollGoOnChip: Result := PP_GoOnChip(Output, Message);
-      PollGeneric: Result := PP_GenericCmd(Output, Message);
-      PollChipDirect: Result := PP_ChipDirect(Output);
-      PollAbecs: Result := PP_AbecsFinishExec(Message);
-    end;
-    if Result = PP_NOTIFY then
-    begin
-      SetString(Text, Message, SizeOf(Message));
-      if Assigned(Pinpad.FOnNotify) then
-      try
-        Pinpad.FOnNotify(Pinpad, FromPinpad(Text));
-      except
-        { The command is still pending: end it, so that the session stays usable. }
-        PP_Abort();
-        raise;
+  Pinpad.FPending := True;
+  try
+    repeat
+      if Pinpad.FClosing then
+        Exit(PP_ERR_CLOSED);
+      if Pinpad.FCancelRequested then
+      begin
+        Check(BV_Abort(Session), 'PP_Abort', ckLocal);
+        raise EBravikCancelled.CreateFmt('%s: cancelled', [Start]);
       end;
-    end
-    else if Result <> PP_PROCESSING then
-      Exit;
-    Sleep(BravikPollPauseMs);
-  until False;
+      Pinpad.FIo.Acquire;
+      try
+        if Pinpad.FClosing then
+          Result := PP_ERR_CLOSED
+        else
+          case Poll of
+            PollKey: Result := BV_GetKey(Session);
+            PollPin: Result := BV_GetPIN(Session, Output, Message);
+            PollEvent: Result := BV_CheckEvent(Session, Output);
+            PollRemoveCard: Result := BV_RemoveCard(Session, Message);
+            PollCard: Result := BV_GetCard(Session, Output, Message);
+            PollGoOnChip: Result := BV_GoOnChip(Session, Output, Message);
+            PollGeneric: Result := BV_GenericCmd(Session, Output, Message);
+            PollChipDirect: Result := BV_ChipDirect(Session, Output);
+            PollAbecs: Result := BV_AbecsFinishExec(Session, Message);
+          end;
+      finally
+        Pinpad.FIo.Release;
+      end;
+      if Result = PP_NOTIFY then
+      begin
+        SetString(Text, Message, SizeOf(Message));
+        if Assigned(Pinpad.FOnNotify) then
+        try
+          Pinpad.FOnNotify(Pinpad, BravikMessageText(Text));
+        except
+          { The command is still pending: end it, so that the session stays usable. }
+          if not Pinpad.FClosing then
+            BV_Abort(Session);
+          raise;
+        end;
+      end
+      else if Result <> PP_PROCESSING then
+        Exit(Pinpad.Invoke(Result));
+      Sleep(BravikPollPauseMs);
+    until False;
+  finally
+    Pinpad.FPending := False;
+  end;
 end;
 
 function TPinpad.ReadKey: TBravikKey;
@@ -1598,16 +2232,19 @@ var
   Value: Integer;
   Key: TBravikKey;
 begin
-  CheckOpen('PP_StartGetKey');
-  FCancelRequested := False;
-  Check(PP_StartGetKey(), 'PP_StartGetKey', ckExchange);
-  { The final result is the key's code, 0 (ENTER) included. }
-  Value := WaitFor(Self, 'PP_StartGetKey', PollKey, nil);
-  for Key := Low(TBravikKey) to High(TBravikKey) do
-    if BravikKeyCodes[Key] = Value then
-      Exit(Key);
-  Check(Value, PollNames[PollKey], ckExchange);
-  raise EBravikPinpad.CreateCode(Value, PollNames[PollKey]);
+  Enter('PP_StartGetKey');
+  try
+    Check(BV_StartGetKey(FSession), 'PP_StartGetKey', ckExchange);
+    { The final result is the key's code, 0 (ENTER) included. }
+    Value := WaitFor(Self, 'PP_StartGetKey', PollKey, nil);
+    for Key := Low(TBravikKey) to High(TBravikKey) do
+      if BravikKeyCodes[Key] = Value then
+        Exit(Key);
+    Check(Value, PollNames[PollKey], ckExchange);
+    raise EBravikPinpad.CreateCode(Value, PollNames[PollKey]);
+  finally
+    Leave;
+  end;
 end;
 
 function TPinpad.GetPin(const Request: TBravikPinRequest): TBravikPin;
@@ -1619,32 +2256,35 @@ var
   Output: array[0..PP_GetPIN_OutputSize - 1] of AnsiChar;
   Answer: TBravikValues;
 begin
-  CheckOpen(Name);
-  Pan := AsciiText(Request.Pan, Name);
-  if (Pan = '') or not AllDigits(Pan, Length(Pan)) then
-    Refuse(Name, Format('the PAN "%s" is not digits', [Request.Pan]));
-  Values[StartGetPinMethod] := AsciiText(Request.Method, Name);
-  Values[StartGetPinMasterKeyIndex] := Digits(Request.MasterKeyIndex,
-    LayoutStartGetPin[StartGetPinMasterKeyIndex].Size, 'the key index', Name);
-  Values[StartGetPinWorkingKey] := WorkingKeyField(Request.WorkingKey,
-    LayoutStartGetPin[StartGetPinWorkingKey].Size, Name);
-  Values[StartGetPinPanLength] := Digits(Length(Pan),
-    LayoutStartGetPin[StartGetPinPanLength].Size, 'the PAN length', Name);
-  if Length(Pan) > LayoutStartGetPin[StartGetPinPan].Size then
-    Refuse(Name, Format('the PAN has more than %d digits',
-      [LayoutStartGetPin[StartGetPinPan].Size]));
-  Values[StartGetPinPan] := Padded(Pan, LayoutStartGetPin[StartGetPinPan].Size);
-  Values[StartGetPinEntries] := Digits(Request.MinDigits,
-    LayoutStartGetPin[StartGetPinMinDigits].Size, 'the fewest digits', Name) +
-    Digits(Request.MaxDigits, LayoutStartGetPin[StartGetPinMaxDigits].Size,
-    'the most digits', Name) + MessageField(Request.Message, Name);
-  Input := BuildLayout(LayoutStartGetPin, Values, Name);
-  FCancelRequested := False;
-  Check(PP_StartGetPIN(PAnsiChar(Input)), Name, ckExchange);
-  Check(WaitFor(Self, Name, PollPin, Output), PollNames[PollPin], ckExchange);
-  Answered(LayoutGetPin, Output, PollNames[PollPin], Answer);
-  Result.PinBlock := FromPinpad(Answer[GetPinPinBlock]);
-  Result.Ksn := TrimmedFromPinpad(Answer[GetPinKsn]);
+  Enter(Name);
+  try
+    Pan := AsciiText(Request.Pan, Name);
+    if (Pan = '') or not AllDigits(Pan, Length(Pan)) then
+      Refuse(Name, Format('the PAN "%s" is not digits', [Request.Pan]));
+    Values[StartGetPinMethod] := AsciiText(Request.Method, Name);
+    Values[StartGetPinMasterKeyIndex] := Digits(Request.MasterKeyIndex,
+      LayoutStartGetPin[StartGetPinMasterKeyIndex].Size, 'the key index', Name);
+    Values[StartGetPinWorkingKey] := WorkingKeyField(Request.WorkingKey,
+      LayoutStartGetPin[StartGetPinWorkingKey].Size, Name);
+    Values[StartGetPinPanLength] := Digits(Length(Pan),
+      LayoutStartGetPin[StartGetPinPanLength].Size, 'the PAN length', Name);
+    if Length(Pan) > LayoutStartGetPin[StartGetPinPan].Size then
+      Refuse(Name, Format('the PAN has more than %d digits',
+        [LayoutStartGetPin[StartGetPinPan].Size]));
+    Values[StartGetPinPan] := Padded(Pan, LayoutStartGetPin[StartGetPinPan].Size);
+    Values[StartGetPinEntries] := Digits(Request.MinDigits,
+      LayoutStartGetPin[StartGetPinMinDigits].Size, 'the fewest digits', Name) +
+      Digits(Request.MaxDigits, LayoutStartGetPin[StartGetPinMaxDigits].Size,
+      'the most digits', Name) + MessageField(Request.Message, Name);
+    Input := BuildLayout(LayoutStartGetPin, Values, Name);
+    Check(BV_StartGetPIN(FSession, PAnsiChar(Input)), Name, ckExchange);
+    Check(WaitFor(Self, Name, PollPin, Output), PollNames[PollPin], ckExchange);
+    Answered(LayoutGetPin, Output, PollNames[PollPin], Answer);
+    Result.PinBlock := FromPinpad(Answer[GetPinPinBlock]);
+    Result.Ksn := TrimmedFromPinpad(Answer[GetPinKsn]);
+  finally
+    Leave;
+  end;
 end;
 
 { The key of a key code; a code that is no key is a bad response. }
@@ -1724,34 +2364,37 @@ begin
     Name := 'PP_StartCheckEventV108'
   else
     Name := 'PP_StartCheckEvent';
-  CheckOpen(Name);
-  if Sources = [] then
-    Refuse(Name, 'nothing to wait for');
-  if [esChip, esChipRemoval] <= Sources then
-    Refuse(Name, 'the chip reader waits for a card or for its removal, not both');
-  Values[StartCheckEventV108Keys] := Flag(esKeys in Sources, '1');
-  Values[StartCheckEventV108Magnetic] := Flag(esMagnetic in Sources, '1');
-  Values[StartCheckEventV108Chip] := Flag(esChip in Sources, '1');
-  if esChipRemoval in Sources then
-    Values[StartCheckEventV108Chip] := '2';
-  Values[StartCheckEventV108Contactless] := Flag(Contactless, '1');
-  FCancelRequested := False;
-  if Contactless then
-  begin
-    Input := BuildLayout(LayoutStartCheckEventV108, Values, Name);
-    Check(PP_StartCheckEventV108(PAnsiChar(Input)), Name, ckExchange);
-  end
-  else
-  begin
-    Input := BuildLayout(LayoutStartCheckEvent, Values, Name);
-    Check(PP_StartCheckEvent(PAnsiChar(Input)), Name, ckExchange);
+  Enter(Name);
+  try
+    if Sources = [] then
+      Refuse(Name, 'nothing to wait for');
+    if [esChip, esChipRemoval] <= Sources then
+      Refuse(Name, 'the chip reader waits for a card or for its removal, not both');
+    Values[StartCheckEventV108Keys] := Flag(esKeys in Sources, '1');
+    Values[StartCheckEventV108Magnetic] := Flag(esMagnetic in Sources, '1');
+    Values[StartCheckEventV108Chip] := Flag(esChip in Sources, '1');
+    if esChipRemoval in Sources then
+      Values[StartCheckEventV108Chip] := '2';
+    Values[StartCheckEventV108Contactless] := Flag(Contactless, '1');
+    if Contactless then
+    begin
+      Input := BuildLayout(LayoutStartCheckEventV108, Values, Name);
+      Check(BV_StartCheckEventV108(FSession, PAnsiChar(Input)), Name, ckExchange);
+    end
+    else
+    begin
+      Input := BuildLayout(LayoutStartCheckEvent, Values, Name);
+      Check(BV_StartCheckEvent(FSession, PAnsiChar(Input)), Name, ckExchange);
+    end;
+    { The output's length is not returned: the buffer starts as spaces, and the event's own
+      length follows from its code. }
+    FillChar(Output, SizeOf(Output), ' ');
+    Check(WaitFor(Self, Name, PollEvent, Output), PollNames[PollEvent], ckExchange);
+    SetString(Raw, Output, SizeOf(Output));
+    Result := ParseEvent(Raw, PollNames[PollEvent]);
+  finally
+    Leave;
   end;
-  { The output's length is not returned: the buffer starts as spaces, and the event's own
-    length follows from its code. }
-  FillChar(Output, SizeOf(Output), ' ');
-  Check(WaitFor(Self, Name, PollEvent, Output), PollNames[PollEvent], ckExchange);
-  SetString(Raw, Output, SizeOf(Output));
-  Result := ParseEvent(Raw, PollNames[PollEvent]);
 end;
 
 function ParseCard(const Output: array of AnsiChar): TBravikCard;
@@ -1800,7 +2443,7 @@ var
   Moment: TDateTime;
   I: Integer;
 begin
-  CheckOpen(Name);
+  { Every argument is checked before anything is sent. }
   Values[StartGetCardAcquirer] := Digits(Request.Acquirer,
     LayoutStartGetCard[StartGetCardAcquirer].Size, 'the acquirer', Name);
   Values[StartGetCardApplicationType] := Digits(Request.ApplicationType,
@@ -1812,10 +2455,6 @@ begin
     Moment := Now;
   Values[StartGetCardDate] := RawByteString(FormatDateTime('yymmdd', Moment));
   Values[StartGetCardTime] := RawByteString(FormatDateTime('hhnnss', Moment));
-  if Request.TableVersion = '' then
-    Values[StartGetCardTableVersion] := RawByteString(GetTimeStamp(Request.Acquirer))
-  else
-    Values[StartGetCardTableVersion] := AsciiText(Request.TableVersion, Name);
   Entries := '';
   for I := 0 to High(Request.Candidates) do
   begin
@@ -1830,42 +2469,60 @@ begin
     Values[StartGetCardContactless] := '1'
   else
     Values[StartGetCardContactless] := '0';
-  Input := BuildLayout(LayoutStartGetCard, Values, Name);
-  FCancelRequested := False;
-  Check(PP_StartGetCard(PAnsiChar(Input)), Name, ckExchange);
+  Values[StartGetCardTableVersion] := AsciiText(Request.TableVersion, Name);
+  if Request.TableVersion <> '' then
+    BuildLayout(LayoutStartGetCard, Values, Name);
+  Enter(Name);
   try
-    Result := WaitForCard(Name);
-  except
-    on E: EBravikPinpad do
-    begin
-      if (E.Code <> PP_STATUS_TABVERDIF) or E.ErrAnswer or (Request.Tables.Version = '') then
-        raise;
-      LoadTables(Request.Tables);
-      { A Cancel during the load ends the read here: the next wait would forget it. }
-      if FCancelRequested then
-        raise EBravikCancelled.CreateFmt('%s: cancelled', [Name]);
-      Result := ResumeReadCard;
+    if Request.TableVersion = '' then
+      Values[StartGetCardTableVersion] := RawByteString(GetTimeStamp(Request.Acquirer));
+    { A Cancel while the version was read ends the read before its command is sent. }
+    if FCancelRequested then
+      raise EBravikCancelled.CreateFmt('%s: cancelled', [Name]);
+    Input := BuildLayout(LayoutStartGetCard, Values, Name);
+    Check(BV_StartGetCard(FSession, PAnsiChar(Input)), Name, ckExchange);
+    try
+      Result := WaitForCard(Name);
+    except
+      on E: EBravikPinpad do
+      begin
+        if (E.Code <> PP_STATUS_TABVERDIF) or E.ErrAnswer or (Request.Tables.Version = '') then
+          raise;
+        LoadTables(Request.Tables);
+        { A Cancel during the load ends the read here, before it goes on. }
+        if FCancelRequested then
+          raise EBravikCancelled.CreateFmt('%s: cancelled', [Name]);
+        Result := ResumeReadCard;
+      end;
     end;
+  finally
+    Leave;
   end;
 end;
 
 function TPinpad.ResumeReadCard: TBravikCard;
 begin
-  CheckOpen('PP_ResumeGetCard');
-  FCancelRequested := False;
-  Check(PP_ResumeGetCard(), 'PP_ResumeGetCard', ckExchange);
-  Result := WaitForCard('PP_ResumeGetCard');
+  Enter('PP_ResumeGetCard');
+  try
+    Check(BV_ResumeGetCard(FSession), 'PP_ResumeGetCard', ckExchange);
+    Result := WaitForCard('PP_ResumeGetCard');
+  finally
+    Leave;
+  end;
 end;
 
 procedure TPinpad.RemoveCard(const Message: string);
 var
   Field: RawByteString;
 begin
-  CheckOpen('PP_StartRemoveCard');
-  Field := MessageField(Message, 'PP_StartRemoveCard');
-  FCancelRequested := False;
-  Check(PP_StartRemoveCard(PAnsiChar(Field)), 'PP_StartRemoveCard', ckExchange);
-  Check(WaitFor(Self, 'PP_StartRemoveCard', PollRemoveCard, nil), PollNames[PollRemoveCard], ckExchange);
+  Enter('PP_StartRemoveCard');
+  try
+    Field := MessageField(Message, 'PP_StartRemoveCard');
+    Check(BV_StartRemoveCard(FSession, PAnsiChar(Field)), 'PP_StartRemoveCard', ckExchange);
+    Check(WaitFor(Self, 'PP_StartRemoveCard', PollRemoveCard, nil), PollNames[PollRemoveCard], ckExchange);
+  finally
+    Leave;
+  end;
 end;
 
 function TPinpad.GoOnChip(const Head, AcquirerData, Tags,
@@ -1880,24 +2537,27 @@ var
   Output: array[0..PP_GoOnChip_OutputSize - 1] of AnsiChar;
   Values: TBravikValues;
 begin
-  CheckOpen(Name);
-  Input1[StartGoOnChip1Head] := AsciiText(Head, Name);
-  Input1[StartGoOnChip1DataA] := AsciiText(AcquirerData, Name);
-  Input2[StartGoOnChip2DataB] := HexText(Tags, 'the tags', Name);
-  Input3[StartGoOnChip3DataC] := HexText(OptionalTags, 'the optional tags', Name);
-  Text1 := Within(BuildLayout(LayoutStartGoOnChip1, Input1, Name),
-    PP_StartGoOnChip_Input1Max, Name);
-  Text2 := Within(BuildLayout(LayoutStartGoOnChip2, Input2, Name),
-    PP_StartGoOnChip_Input2Max, Name);
-  Text3 := Within(BuildLayout(LayoutStartGoOnChip3, Input3, Name),
-    PP_StartGoOnChip_Input3Max, Name);
-  FCancelRequested := False;
-  Check(PP_StartGoOnChip(PAnsiChar(Text1), PAnsiChar(Text2), PAnsiChar(Text3)), Name, ckExchange);
-  Check(WaitFor(Self, Name, PollGoOnChip, Output), PollNames[PollGoOnChip], ckExchange);
-  Result.Raw := FromPinpad(Answered(LayoutGoOnChip, Output, PollNames[PollGoOnChip], Values));
-  Result.Head := FromPinpad(Values[GoOnChipHead]);
-  Result.EmvData := FromPinpad(Values[GoOnChipDataC]);
-  Result.AcquirerData := FromPinpad(Values[GoOnChipDataD]);
+  Enter(Name);
+  try
+    Input1[StartGoOnChip1Head] := AsciiText(Head, Name);
+    Input1[StartGoOnChip1DataA] := AsciiText(AcquirerData, Name);
+    Input2[StartGoOnChip2DataB] := HexText(Tags, 'the tags', Name);
+    Input3[StartGoOnChip3DataC] := HexText(OptionalTags, 'the optional tags', Name);
+    Text1 := Within(BuildLayout(LayoutStartGoOnChip1, Input1, Name),
+      PP_StartGoOnChip_Input1Max, Name);
+    Text2 := Within(BuildLayout(LayoutStartGoOnChip2, Input2, Name),
+      PP_StartGoOnChip_Input2Max, Name);
+    Text3 := Within(BuildLayout(LayoutStartGoOnChip3, Input3, Name),
+      PP_StartGoOnChip_Input3Max, Name);
+    Check(BV_StartGoOnChip(FSession, PAnsiChar(Text1), PAnsiChar(Text2), PAnsiChar(Text3)), Name, ckExchange);
+    Check(WaitFor(Self, Name, PollGoOnChip, Output), PollNames[PollGoOnChip], ckExchange);
+    Result.Raw := FromPinpad(Answered(LayoutGoOnChip, Output, PollNames[PollGoOnChip], Values));
+    Result.Head := FromPinpad(Values[GoOnChipHead]);
+    Result.EmvData := FromPinpad(Values[GoOnChipDataC]);
+    Result.AcquirerData := FromPinpad(Values[GoOnChipDataD]);
+  finally
+    Leave;
+  end;
 end;
 
 function TPinpad.FinishChip(const Lead, IssuerData, AcquirerData,
@@ -1911,19 +2571,23 @@ var
   Output: array[0..PP_FinishChip_OutputSize - 1] of AnsiChar;
   Values: TBravikValues;
 begin
-  CheckOpen(Name);
-  Input1[FinishChip1Lead] := AsciiText(Lead, Name);
-  Input1[FinishChip1DataA] := HexText(IssuerData, 'the issuer data', Name);
-  Input1[FinishChip1DataB] := AsciiText(AcquirerData, Name);
-  Input2[FinishChip2DataC] := HexText(Tags, 'the tags', Name);
-  Text1 := Within(BuildLayout(LayoutFinishChip1, Input1, Name), PP_FinishChip_Input1Max, Name);
-  Text2 := Within(BuildLayout(LayoutFinishChip2, Input2, Name), PP_FinishChip_Input2Max, Name);
-  Check(PP_FinishChip(PAnsiChar(Text1), PAnsiChar(Text2), Output), Name, ckExchange);
-  Result.Raw := FromPinpad(Answered(LayoutFinishChip, Output, Name, Values));
-  Result.Decision := FromPinpad(Values[FinishChipDecision]);
-  Result.EmvData := FromPinpad(Values[FinishChipDataA]);
-  Result.ScriptResults := FromPinpad(Values[FinishChipDataK]);
-  Result.AcquirerData := FromPinpad(Values[FinishChipDataD]);
+  Enter(Name);
+  try
+    Input1[FinishChip1Lead] := AsciiText(Lead, Name);
+    Input1[FinishChip1DataA] := HexText(IssuerData, 'the issuer data', Name);
+    Input1[FinishChip1DataB] := AsciiText(AcquirerData, Name);
+    Input2[FinishChip2DataC] := HexText(Tags, 'the tags', Name);
+    Text1 := Within(BuildLayout(LayoutFinishChip1, Input1, Name), PP_FinishChip_Input1Max, Name);
+    Text2 := Within(BuildLayout(LayoutFinishChip2, Input2, Name), PP_FinishChip_Input2Max, Name);
+    Check(BV_FinishChip(FSession, PAnsiChar(Text1), PAnsiChar(Text2), Output), Name, ckExchange);
+    Result.Raw := FromPinpad(Answered(LayoutFinishChip, Output, Name, Values));
+    Result.Decision := FromPinpad(Values[FinishChipDecision]);
+    Result.EmvData := FromPinpad(Values[FinishChipDataA]);
+    Result.ScriptResults := FromPinpad(Values[FinishChipDataK]);
+    Result.AcquirerData := FromPinpad(Values[FinishChipDataD]);
+  finally
+    Leave;
+  end;
 end;
 
 function TPinpad.ChipDirect(Lead, Operation: Char; const Apdu: string): string;
@@ -1935,30 +2599,33 @@ var
   Output: array[0..PP_ChipDirect_OutputSize - 1] of AnsiChar;
   Answer: TBravikValues;
 begin
-  CheckOpen(Name);
-  Values[StartChipDirectLead] := AsciiText(Lead, Name);
-  Values[StartChipDirectOperation] := AsciiText(Operation, Name);
-  if Operation = ChipDirectFixedOperation then
-  begin
-    if Length(Apdu) <> ChipDirectFixedData then
-      Refuse(Name, Format('operation %s takes %d characters of data',
-        [Operation, ChipDirectFixedData]));
-    Values[StartChipDirectDataLength] := Digits(ChipDirectFixedCount,
-      LayoutStartChipDirect[StartChipDirectDataLength].Size, 'the count', Name);
-    Input := Values[StartChipDirectLead] + Values[StartChipDirectOperation] +
-      Values[StartChipDirectDataLength] + AsciiText(Apdu, Name);
-  end
-  else
-  begin
-    Values[StartChipDirectData] := HexText(Apdu, 'the APDU', Name);
-    Input := Within(BuildLayout(LayoutStartChipDirect, Values, Name),
-      PP_StartChipDirect_InputMax, Name);
+  Enter(Name);
+  try
+    Values[StartChipDirectLead] := AsciiText(Lead, Name);
+    Values[StartChipDirectOperation] := AsciiText(Operation, Name);
+    if Operation = ChipDirectFixedOperation then
+    begin
+      if Length(Apdu) <> ChipDirectFixedData then
+        Refuse(Name, Format('operation %s takes %d characters of data',
+          [Operation, ChipDirectFixedData]));
+      Values[StartChipDirectDataLength] := Digits(ChipDirectFixedCount,
+        LayoutStartChipDirect[StartChipDirectDataLength].Size, 'the count', Name);
+      Input := Values[StartChipDirectLead] + Values[StartChipDirectOperation] +
+        Values[StartChipDirectDataLength] + AsciiText(Apdu, Name);
+    end
+    else
+    begin
+      Values[StartChipDirectData] := HexText(Apdu, 'the APDU', Name);
+      Input := Within(BuildLayout(LayoutStartChipDirect, Values, Name),
+        PP_StartChipDirect_InputMax, Name);
+    end;
+    Check(BV_StartChipDirect(FSession, PAnsiChar(Input)), Name, ckExchange);
+    Check(WaitFor(Self, Name, PollChipDirect, Output), PollNames[PollChipDirect], ckExchange);
+    Answered(LayoutChipDirect, Output, PollNames[PollChipDirect], Answer);
+    Result := FromPinpad(Answer[ChipDirectData]);
+  finally
+    Leave;
   end;
-  FCancelRequested := False;
-  Check(PP_StartChipDirect(PAnsiChar(Input)), Name, ckExchange);
-  Check(WaitFor(Self, Name, PollChipDirect, Output), PollNames[PollChipDirect], ckExchange);
-  Answered(LayoutChipDirect, Output, PollNames[PollChipDirect], Answer);
-  Result := FromPinpad(Answer[ChipDirectData]);
 end;
 
 function TPinpad.GenericCommand(const Lead, Data: string): string;
@@ -1970,27 +2637,35 @@ var
   Output: array[0..PP_GenericCmd_OutputSize - 1] of AnsiChar;
   Answer: TBravikValues;
 begin
-  CheckOpen(Name);
-  Values[StartGenericCmdLead] := AsciiText(Lead, Name);
-  Values[StartGenericCmdData] := AsciiText(Data, Name);
-  Input := Within(BuildLayout(LayoutStartGenericCmd, Values, Name),
-    PP_StartGenericCmd_InputMax, Name);
-  FCancelRequested := False;
-  Check(PP_StartGenericCmd(PAnsiChar(Input)), Name, ckExchange);
-  Check(WaitFor(Self, Name, PollGeneric, Output), PollNames[PollGeneric], ckExchange);
-  Answered(LayoutGenericCmd, Output, PollNames[PollGeneric], Answer);
-  Result := FromPinpad(Answer[GenericCmdData]);
+  Enter(Name);
+  try
+    Values[StartGenericCmdLead] := AsciiText(Lead, Name);
+    Values[StartGenericCmdData] := AsciiText(Data, Name);
+    Input := Within(BuildLayout(LayoutStartGenericCmd, Values, Name),
+      PP_StartGenericCmd_InputMax, Name);
+    Check(BV_StartGenericCmd(FSession, PAnsiChar(Input)), Name, ckExchange);
+    Check(WaitFor(Self, Name, PollGeneric, Output), PollNames[PollGeneric], ckExchange);
+    Answered(LayoutGenericCmd, Output, PollNames[PollGeneric], Answer);
+    Result := FromPinpad(Answer[GenericCmdData]);
+  finally
+    Leave;
+  end;
+end;
+
+function BravikWaitsForPerson(const Code: string): Boolean;
+var
+  I: Integer;
+begin
+  for I := Low(BravikWaitingCommands) to High(BravikWaitingCommands) do
+    if SameText(Code, BravikWaitingCommands[I]) then
+      Exit(True);
+  Result := False;
 end;
 
 function TPinpad.Execute(const Code: string;
   const Params: array of TBravikParam): TBravikResponse;
-var
-  I: Integer;
 begin
-  for I := Low(AbecsWaitingCommands) to High(AbecsWaitingCommands) do
-    if SameText(Code, AbecsWaitingCommands[I]) then
-      Exit(Execute(Code, Params, True));
-  Result := Execute(Code, Params, False);
+  Result := Execute(Code, Params, BravikWaitsForPerson(Code));
 end;
 
 function TPinpad.Execute(const Code: string; const Params: array of TBravikParam;
@@ -2001,40 +2676,43 @@ var
   Value: array[0..PP_AbecsLookResp_ValueMax - 1] of AnsiChar;
   I, Position, Identifier, Size, Status: Integer;
 begin
-  CheckOpen('PP_AbecsStartCmd');
-  CodeText := AsciiText(UpperCase(Code), 'PP_AbecsStartCmd');
-  if Length(CodeText) <> PP_AbecsStartCmd_CodeSize then
-    Refuse('PP_AbecsStartCmd', Format('the code "%s" is not %d characters',
-      [Code, PP_AbecsStartCmd_CodeSize]));
-  for I := 0 to High(Params) do
-    if Length(Params[I].Value) > PP_AbecsLookResp_ValueMax then
-      Refuse('PP_AbecsSetParam', Format('parameter 0x%.4X is longer than %d bytes',
-        [Params[I].Id, PP_AbecsLookResp_ValueMax]));
-  Check(PP_AbecsStartCmd(PAnsiChar(CodeText)), 'PP_AbecsStartCmd', ckLocal);
-  for I := 0 to High(Params) do
-    Check(PP_AbecsSetParam(Params[I].Id, Length(Params[I].Value), PAnsiChar(Params[I].Value)),
-      'PP_AbecsSetParam', ckLocal);
-  if WaitForPerson then
-  begin
-    FCancelRequested := False;
-    Check(PP_AbecsStartExec(), 'PP_AbecsStartExec', ckExchange);
-    Check(WaitFor(Self, 'PP_AbecsStartExec', PollAbecs, Message), PollNames[PollAbecs], ckExchange);
-  end
-  else
-    Check(PP_AbecsExecNBlk(), 'PP_AbecsExecNBlk', ckExchange);
-  { Every record of every block, by position, until there is none. }
-  Result.Params := nil;
-  Position := 0;
-  repeat
-    Status := PP_AbecsLookResp(Position, SizeOf(Value), @Identifier, @Size, @Value);
-    if Status = PP_ERR_NOPARAM then
-      Break;
-    Check(Status, 'PP_AbecsLookResp', ckLocal);
-    SetLength(Result.Params, Position + 1);
-    Result.Params[Position].Id := Identifier;
-    SetString(Result.Params[Position].Value, PAnsiChar(@Value[0]), Size);
-    Inc(Position);
-  until False;
+  Enter('PP_AbecsStartCmd');
+  try
+    CodeText := AsciiText(UpperCase(Code), 'PP_AbecsStartCmd');
+    if Length(CodeText) <> PP_AbecsStartCmd_CodeSize then
+      Refuse('PP_AbecsStartCmd', Format('the code "%s" is not %d characters',
+        [Code, PP_AbecsStartCmd_CodeSize]));
+    for I := 0 to High(Params) do
+      if Length(Params[I].Value) > PP_AbecsLookResp_ValueMax then
+        Refuse('PP_AbecsSetParam', Format('parameter 0x%.4X is longer than %d bytes',
+          [Params[I].Id, PP_AbecsLookResp_ValueMax]));
+    Check(BV_AbecsStartCmd(FSession, PAnsiChar(CodeText)), 'PP_AbecsStartCmd', ckLocal);
+    for I := 0 to High(Params) do
+      Check(BV_AbecsSetParam(FSession, Params[I].Id, Length(Params[I].Value), PAnsiChar(Params[I].Value)),
+        'PP_AbecsSetParam', ckLocal);
+    if WaitForPerson then
+    begin
+        Check(BV_AbecsStartExec(FSession), 'PP_AbecsStartExec', ckExchange);
+      Check(WaitFor(Self, 'PP_AbecsStartExec', PollAbecs, Message), PollNames[PollAbecs], ckExchange);
+    end
+    else
+      Check(BV_AbecsExecNBlk(FSession), 'PP_AbecsExecNBlk', ckExchange);
+    { Every record of every block, by position, until there is none. }
+    Result.Params := nil;
+    Position := 0;
+    repeat
+      Status := BV_AbecsLookResp(FSession, Position, SizeOf(Value), @Identifier, @Size, @Value);
+      if Status = PP_ERR_NOPARAM then
+        Break;
+      Check(Status, 'PP_AbecsLookResp', ckLocal);
+      SetLength(Result.Params, Position + 1);
+      Result.Params[Position].Id := Identifier;
+      SetString(Result.Params[Position].Value, PAnsiChar(@Value[0]), Size);
+      Inc(Position);
+    until False;
+  finally
+    Leave;
+  end;
 end;
 
 end.

@@ -1,7 +1,7 @@
 # SPDX-License-Identifier: MIT
 # Checks what the development component installs of the Pascal binding: the unit's sources,
-# unchanged and nothing else, and that a program compiles against them where they are
-# installed.
+# its README and its example, unchanged and nothing else, and that the installed example
+# compiles against the installed unit.
 #
 #   cmake -DBUILD=<build folder> -DSCRATCH=<folder> -DFOLDER=<unit folder in the tree>
 #         -DSOURCE=<bindings/pascal> [-DFPC=<fpc>] -P check_install.cmake
@@ -16,7 +16,8 @@ if(NOT result EQUAL 0)
   message(FATAL_ERROR "cmake --install ${BUILD} failed (is everything built?):\n${errors}")
 endif()
 
-set(expected Bravik.pas bravik_native.inc bravik_native_load.inc)
+set(expected Bravik.pas bravik_native.inc bravik_native_load.inc README.md
+    example/host_example.pas example/demo_keys.pas)
 file(GLOB_RECURSE installed RELATIVE ${SCRATCH}/${FOLDER} ${SCRATCH}/${FOLDER}/*)
 list(SORT installed)
 list(SORT expected)
@@ -34,8 +35,8 @@ endforeach()
 if(FPC)
   file(MAKE_DIRECTORY ${SCRATCH}/units)
   execute_process(COMMAND ${FPC} -l- -v0ewn -Sew -Fu${SCRATCH}/${FOLDER} -Fi${SCRATCH}/${FOLDER}
-                          -Fu${SOURCE}/example -FU${SCRATCH}/units -o${SCRATCH}/host_example
-                          ${SOURCE}/example/host_example.pas
+                          -Fu${SCRATCH}/${FOLDER}/example -FU${SCRATCH}/units
+                          -o${SCRATCH}/host_example ${SCRATCH}/${FOLDER}/example/host_example.pas
                   RESULT_VARIABLE result)
   if(NOT result EQUAL 0 OR NOT EXISTS ${SCRATCH}/units/Bravik.ppu)
     message(FATAL_ERROR "the example does not compile against the installed unit")

@@ -1,6 +1,6 @@
 # SPDX-License-Identifier: MIT
 """Checks what the development component installs of the Python binding: every source file
-of the package, its project files and the wheel the build made, nothing else.
+of the package, its project files, its example and the wheel the build made, nothing else.
 
     python3 check_install.py CMAKE BUILD_FOLDER SCRATCH_FOLDER
 """
@@ -23,7 +23,7 @@ def main(cmake, build, scratch):
     found = sorted(os.path.relpath(os.path.join(folder, name), installed)
                    for folder, _folders, names in os.walk(installed) for name in names)
     wheels = glob.glob(os.path.join(build, "bindings", "python", "dist", "*.whl"))
-    expected = sorted(["pyproject.toml", "README.md", "bravik/py.typed"]
+    expected = sorted(["pyproject.toml", "README.md", "bravik/py.typed", "examples/host_example.py"]
                       + [os.path.basename(wheel) for wheel in wheels]
                       + [os.path.relpath(path, SOURCE)
                          for path in glob.glob(os.path.join(SOURCE, "bravik", "*.py"))])

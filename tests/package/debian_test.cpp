@@ -33,7 +33,23 @@ struct PackageCase {
   bool multiArchSame;                     // may be installed for several architectures
   std::vector<std::string> files;         // "path" or "path -> target", without folders
   std::vector<std::string> dependencies;  // parts of the Depends field; "(= " this version
+  bool anyArchitecture = false;           // Architecture: all
 };
+
+const std::string kPythonFolder = "./usr/lib/python3/dist-packages/";
+
+// The Python package's modules as in the sources, and its dist-info as the wheel has it.
+std::vector<std::string> PythonPackageFiles() {
+  std::vector<std::string> files = {kPythonFolder + "bravik/py.typed"};
+  for (const fs::directory_entry& entry :
+       fs::directory_iterator(BRAVIK_SOURCE_DIR "/bindings/python/bravik")) {
+    if (entry.path().extension() == ".py")
+      files.push_back(kPythonFolder + "bravik/" + entry.path().filename().string());
+  }
+  for (const char* name : {"METADATA", "RECORD", "WHEEL", "entry_points.txt", "top_level.txt"})
+    files.push_back(kPythonFolder + "bravik-" + kVersion + ".dist-info/" + name);
+  return files;
+}
 
 std::vector<PackageCase> Packages() {
   const std::string cmake = "./" + kLibraryFolder + "/cmake/bravik/";
@@ -64,6 +80,13 @@ std::vector<PackageCase> Packages() {
         "./" + kManFolder + "dravinoscope.1.gz", "./" + kManFolder + "pinpad-sim.1.gz"},
        // dravinoscope loads the library with dlopen; pinpad-sim uses OpenSSL.
        {"libbravik1 (= ", "libssl3 (>= ", "libc6 (>= "}},
+      {"python3-bravik",
+       "python",
+       false,
+       PythonPackageFiles(),
+       // the package loads the library with ctypes.
+       {"libbravik1 (= ", "python3 (>= 3.9)"},
+       true},
   };
   for (PackageCase& package : packages) {
     for (const char* doc : {"/changelog.Debian.gz", "/changelog.gz", "/copyright"})
@@ -125,8 +148,9 @@ class DebianPackages : public ::testing::Test {
   }
 
   std::string DebFile(const std::string& package) const {
+    const bool any = package == "python3-bravik";
     return std::string(DEBIAN_PACKAGES_DIR) + "/" + package + "_" + debianVersion_ + "_" +
-           architecture_ + ".deb";
+           (any ? "all" : architecture_) + ".deb";
   }
   // The named packages extracted into one scratch root, as dpkg would install them.
   std::string Extract(const std::vector<std::string>& packages,
@@ -136,7 +160,9 @@ class DebianPackages : public ::testing::Test {
       EXPECT_EQ(RunCommand({DPKG_DEB, "-x", DebFile(package), root}).exitCode, 0) << package;
     return root;
   }
-  std::string ExtractAll() const { return Extract({"libbravik1", "libbravik-dev", "bravik-tools"}); }
+  std::string ExtractAll() const {
+    return Extract({"libbravik1", "libbravik-dev", "bravik-tools", "python3-bravik"});
+  }
 
   ScratchFolder scratch;
   std::string architecture_;
@@ -161,7 +187,7 @@ TEST_F(DebianPackages, ControlFieldsNameTheVersionSectionMaintainerAndDependenci
     std::map<std::string, std::string> fields = ControlFields(control.output);
     EXPECT_EQ(fields["Package"], package.name);
     EXPECT_EQ(fields["Version"], debianVersion_);
-    EXPECT_EQ(fields["Architecture"], architecture_);
+    EXPECT_EQ(fields["Architecture"], package.anyArchitecture ? "all" : architecture_);
     EXPECT_EQ(fields["Multi-Arch"], package.multiArchSame ? "same" : "");
     EXPECT_EQ(fields["Section"], package.section);
     EXPECT_EQ(fields["Priority"], "optional");
@@ -280,6 +306,26 @@ TEST_F(DebianPackages, ThePythonExampleRunsWithOnlyTheRuntimePackage) {
   CommandResult run = RunCommand({PYTHON3, examples + "/host_example.py", "00"}, options);
   EXPECT_EQ(run.exitCode, 0) << run.output;
   EXPECT_TRUE(Contains(run.output, "all steps worked")) << run.output;
+}
+
+// python3-bravik, on a machine with libbravik1: the interpreter imports the package from its
+// dist-packages, finds its pytest plugin, and opens a session with the simulator.
+TEST_F(DebianPackages, ThePythonPackageOpensASessionWithOnlyTheRuntimePackage) {
+  const std::string root = Extract({"libbravik1", "python3-bravik"});
+  Simulator sim({"--tcp", "0"});
+  ChildOptions options;
+  options.environment = {"PYTHONPATH=" + root + "/usr/lib/python3/dist-packages",
+                         "PYTHONDONTWRITEBYTECODE=1",
+                         "LD_LIBRARY_PATH=" + root + "/" + kLibraryFolder};
+  const std::string program =
+      "import importlib.metadata as m, bravik\n"
+      "print([e.value for e in m.entry_points(group='pytest11') if e.name == 'bravik'])\n"
+      "with bravik.Pinpad('" + sim.where() + "') as pinpad:\n"
+      "    print(pinpad.info().manufacturer, bravik.library_version())\n";
+  CommandResult run = RunCommand({PYTHON3, "-c", program}, options);
+  EXPECT_EQ(run.exitCode, 0) << run.output;
+  EXPECT_TRUE(Contains(run.output, "['bravik.pytest_plugin']")) << run.output;
+  EXPECT_TRUE(Contains(run.output, "BRAVIK SIMULADOR " + kVersion)) << run.output;
 }
 
 TEST_F(DebianPackages, LintianFindsNothingToWarnAbout) {

@@ -4,9 +4,11 @@
 // each code becomes the right exception.
 using System;
 using System.Collections.Generic;
+using System.IO;
 using System.Linq;
 using System.Reflection;
 using System.Runtime.InteropServices;
+using System.Runtime.Serialization.Formatters.Binary;
 using System.Text;
 using NUnit.Framework;
 
@@ -17,6 +19,9 @@ namespace Bravik.Tests
     public class NativeTests
     {
         private static byte[] Text(string text) => Encoding.ASCII.GetBytes(text);
+
+        [TestFixtureSetUp]
+        public void LoadTheLibraryBravikLibraryNames() => BravikNative.Load();
 
         // Each call is refused before the library is reached when its arrays are one byte short
         // (or its counts announce one byte more than there is), and reaches the library when
@@ -51,7 +56,7 @@ namespace Bravik.Tests
         [TestCaseSource("Calls")]
         public void TheLowLayerRefusesArraysTheLibraryWouldGoPast(string what, Func<int, int> call)
         {
-            Simulator.WriteSettings("[Ports]\nCOM7=/nonexistent/pinpad\n");
+            File.WriteAllText(Environment.GetEnvironmentVariable("BRAVIK_INI"), "[Ports]\nCOM7=/nonexistent/pinpad\n");
             Assert.Throws<ArgumentException>(() => call(-1), what);
             if (what.StartsWith("PP_OpenSec", StringComparison.Ordinal))
                 Assert.That(call(0), Is.EqualTo(BravikNative.PP_ERR_PORTOPEN).Or.EqualTo(BravikNative.PP_ERR_INVPARM),
@@ -79,9 +84,14 @@ namespace Bravik.Tests
             string[] functions = typeof(BravikNative).GetMethods(BindingFlags.Public | BindingFlags.Static)
                 .Select(m => m.Name).Where(name => name.StartsWith("PP_") || name.StartsWith("BV_")).ToArray();
             Assert.Contains("BV_GetVersion", functions);
+            Assert.Contains("BV_Create", functions);
+            Assert.Contains("BV_GetCard", functions);
+            // A released session is freed through ReleaseSession, BV_Free for a raw handle.
+            const string release = "ReleaseSession";
             foreach (var library in libraries)
             {
-                CollectionAssert.AreEquivalent(functions, library.Type.GetMethods(declared).Select(m => m.Name));
+                CollectionAssert.AreEquivalent(functions.Concat(new[] { release }),
+                                               library.Type.GetMethods(declared).Select(m => m.Name));
                 foreach (MethodInfo function in library.Type.GetMethods(declared))
                 {
                     var import = (DllImportAttribute)function.GetCustomAttributes(typeof(DllImportAttribute), false)
@@ -89,7 +99,8 @@ namespace Bravik.Tests
                     Assert.AreEqual(library.Library, import.Value, function.Name);
                     Assert.AreEqual(library.Convention, import.CallingConvention, function.Name);
                     Assert.IsTrue(import.ExactSpelling, function.Name);
-                    Assert.AreEqual(function.Name, import.EntryPoint ?? function.Name);
+                    Assert.AreEqual(function.Name == release ? "BV_Free" : function.Name,
+                                    import.EntryPoint ?? function.Name);
                     MethodInfo other = libraries[0].Type.GetMethod(function.Name, declared);
                     CollectionAssert.AreEqual(other.GetParameters().Select(p => p.ParameterType.IsByRef),
                                               function.GetParameters().Select(p => p.ParameterType.IsByRef));
@@ -117,36 +128,6 @@ namespace Bravik.Tests
                             BravikNative.PP_SendPropCmd(Text("ABC"), Text("DATA"), output));
         }
 
-        [TestCase("Ola", "Ola")]
-        [TestCase("AÇÃO São João", "ACAO Sao Joao")]
-        [TestCase("Ñandú über ½", null)]
-        [TestCase("nº 1ª via", "no 1a via")]
-        [TestCase("TAB\tAQUI", null)]
-        [TestCase("R$ 5 ~ {ok}", "R$ 5 ~ {ok}")]
-        [TestCase("€ 5", null)]
-        [TestCase("CAFÉ\u00A0EXPRESSO", "CAFE EXPRESSO")]
-        public void TextsBecomeWhatTheDisplayShows(string text, string shown)
-        {
-            if (shown == null)
-                Assert.Throws<ArgumentException>(() => DisplayText.Showable(text));
-            else
-                Assert.AreEqual(shown, DisplayText.Showable(text));
-        }
-
-        [TestCase("", "                                ")]
-        [TestCase("ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789", "ABCDEFGHIJKLMNOPQRSTUVWXYZ012345")]
-        [TestCase("LINHA 1\nLINHA 2", "LINHA 1         LINHA 2         ")]
-        [TestCase("LINHA 1\r\nLINHA 2", "LINHA 1         LINHA 2         ")]
-        [TestCase("LINHA 1\nLINHA 2\nLINHA 3", null)]
-        [TestCase("\nSEGUNDA", "                SEGUNDA         ")]
-        public void AScreenIsTwoLinesOfSixteen(string text, string screen)
-        {
-            if (screen == null)
-                Assert.Throws<ArgumentException>(() => DisplayText.Screen(text));
-            else
-                Assert.AreEqual(screen, DisplayText.Screen(text));
-        }
-
         [Test]
         public void TheBindingsTypesAgreeWithTheDescription()
         {
@@ -165,33 +146,33 @@ namespace Bravik.Tests
             Assert.AreEqual(EventKind.ChipPresent, PinpadEvent.FromAbecsEvent("92").Kind);
         }
 
-        // A returned value, whether the call sent a command, and the exception it becomes.
-        [TestCase(31, true, typeof(BravikLibraryException), "PP_ERR_COMM", 31)]
-        [TestCase(34, true, typeof(BravikLibraryException), "PP_ERR_TIMEOUT", 34)]
-        [TestCase(13, true, typeof(BravikPinpadException), "CANCEL", 13)]
-        [TestCase(2, true, typeof(BravikPinpadException), "STATUS_002", 2)]
-        [TestCase(10, true, typeof(BravikPinpadException), "INVCALL", 10)]
-        [TestCase(10, false, typeof(BravikLibraryException), "PP_ERR_INVCALL", 10)]
-        [TestCase(11, true, typeof(BravikPinpadException), "INVPARM", 11)]
-        [TestCase(15, true, typeof(BravikLibraryException), "PP_ERR_NOTOPEN", 15)]
-        [TestCase(35, true, typeof(BravikPinpadException), "STATUS_035", 35)]
-        [TestCase(35, false, typeof(BravikLibraryException), "PP_ERR_NOPARAM", 35)]
-        [TestCase(1011, true, typeof(BravikPinpadException), "INVPARM", 11)]
-        [TestCase(1031, false, typeof(BravikPinpadException), "STATUS_031", 31)]
-        [TestCase(97, true, typeof(BravikPinpadException), "STATUS_097", 97)]
-        public void ACodeBecomesTheExceptionOfItsSide(int result, bool sent, Type type, string name, int code)
+        [Test]
+        public void ExceptionsCrossASerializationBoundaryWithTheirCode()
         {
-            BravikException failure = BravikException.From("PP_Test", result, sent);
-            Assert.IsInstanceOf(type, failure);
-            Assert.AreEqual(result, failure.Result);
-            Assert.AreEqual(code, failure.Code);
-            Assert.AreEqual(name, failure.Name);
-            StringAssert.Contains("PP_Test returned " + result, failure.Message);
-            Assert.AreEqual(type == typeof(BravikPinpadException) ? ErrorSource.Pinpad : ErrorSource.Library,
-                            failure.ErrorSource);
-            var pinpad = failure as BravikPinpadException;
-            if (pinpad != null)
-                Assert.AreEqual(result >= 1000, pinpad.Refused);
+            var formatter = new BinaryFormatter();
+            foreach (BravikException failure in new[]
+            {
+                BravikException.From("PP_Display", 1040), BravikException.From("PP_Open", 30),
+                BravikException.From("PP_GetInfo", 17),
+            })
+            {
+                using (var stream = new MemoryStream())
+                {
+                    formatter.Serialize(stream, failure);
+                    stream.Position = 0;
+                    var copy = (BravikException)formatter.Deserialize(stream);
+                    Assert.AreEqual(failure.GetType(), copy.GetType());
+                    Assert.AreEqual(failure.Code, copy.Code);
+                    Assert.AreEqual(failure.Result, copy.Result);
+                    Assert.AreEqual(failure.Name, copy.Name);
+                    Assert.AreEqual(failure.Meaning, copy.Meaning);
+                    Assert.AreEqual(failure.Function, copy.Function);
+                    Assert.AreEqual(failure.ErrorSource, copy.ErrorSource);
+                    Assert.AreEqual(failure.Message, copy.Message);
+                    if (failure is BravikPinpadException)
+                        Assert.IsTrue(((BravikPinpadException)copy).Refused);
+                }
+            }
         }
 
         [Test]

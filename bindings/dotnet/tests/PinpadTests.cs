@@ -7,6 +7,7 @@ using System.Collections.Generic;
 using System.Diagnostics;
 using System.Linq;
 using System.Runtime.InteropServices;
+using System.Security.Cryptography;
 using System.Text.RegularExpressions;
 using System.Threading;
 using System.Threading.Tasks;
@@ -109,11 +110,12 @@ namespace Bravik.Tests
             }
         }
 
-        [TestCase(false, CardType.Chip)]
-        [TestCase(true, CardType.ContactlessMagneticStripe)]
-        public void ReadsACardWithTheNotificationsOfThePinPad(bool contactless, CardType type)
+        [TestCase(false, null, CardType.Chip)]
+        [TestCase(true, null, CardType.ContactlessChip)]
+        [TestCase(true, "100 tap stripe", CardType.ContactlessMagneticStripe)]
+        public void ReadsACardWithTheNotificationsOfThePinPad(bool contactless, string scenario, CardType type)
         {
-            using (var sim = new Simulator(null, "--preload-tables"))
+            using (var sim = new Simulator(scenario, "--preload-tables"))
             using (Pinpad pinpad = Pinpad.Open(sim.Port))
             {
                 var notifications = new List<string>();
@@ -135,7 +137,10 @@ namespace Bravik.Tests
                 Assert.AreEqual("201", card.ServiceCode);
                 Assert.AreEqual(342, card.Raw.Length);
                 Assert.IsNotEmpty(notifications, "the PIN pad's prompt");
-                Assert.IsTrue(notifications.All(message => message.Length == 32));
+                // The display's lines, each without its padding.
+                Assert.IsTrue(notifications.All(message => message.Split('\n').All(
+                                  line => line.Length <= 16 && line == line.TrimEnd())), notifications[0]);
+                StringAssert.Contains("\n", notifications[0]);
                 CollectionAssert.AreEqual(new[] { Thread.CurrentThread.ManagedThreadId }, threads);
                 StringAssert.Contains("000000001234", sim.Trace, "the amount reached the PIN pad");
 
@@ -167,18 +172,22 @@ namespace Bravik.Tests
             {
                 Task<Key> waiting = Task.Factory.StartNew(() => pinpad.GetKey(cancellation.Token),
                                                           TaskCreationOptions.LongRunning);
-                var started = Stopwatch.StartNew();
-                while (!sim.Trace.Contains("RX GKY") && started.ElapsedMilliseconds < 5000)
-                    Thread.Sleep(10);
-                // Calls do not overlap: another call while the key is awaited is refused.
-                Assert.Throws<InvalidOperationException>(() => pinpad.Display("OLA"));
+                sim.WaitFor("GKY");
+                // Calls do not overlap: another call while the key is awaited is refused at once.
+                var refused = Stopwatch.StartNew();
+                var busy = Assert.Throws<BravikBusyException>(() => pinpad.Display("OLA"));
+                Assert.Less(refused.ElapsedMilliseconds, 500);
+                Assert.AreEqual(BravikNative.PP_ERR_BUSY, busy.Code);
+                Assert.AreEqual("PP_ERR_BUSY", busy.Name);
+                Assert.AreEqual(ErrorSource.Library, busy.ErrorSource);
+                StringAssert.DoesNotContain("DSP", sim.Trace);
 
                 var cancelled = Stopwatch.StartNew();
                 new Thread(cancellation.Cancel).Start();
                 var failure = Assert.Throws<AggregateException>(() => waiting.Wait());
                 Assert.IsInstanceOf<OperationCanceledException>(failure.InnerException);
                 Assert.Less(cancelled.ElapsedMilliseconds, 3000);
-                StringAssert.Contains("RX CAN: EOT, GKY aborted", sim.Trace);
+                StringAssert.Contains("CAN: EOT, GKY aborted", sim.Trace);
 
                 // Nothing is pending any more.
                 Assert.AreEqual(Model, pinpad.GetInfo().Model);
@@ -194,7 +203,7 @@ namespace Bravik.Tests
             {
                 pinpad.Notification += (sender, e) => { throw new FormatException("the host's screen failed"); };
                 Assert.Throws<FormatException>(() => pinpad.ReadCard(new CardRequest()));
-                StringAssert.Contains("RX CAN: EOT, GCR aborted", sim.Trace);
+                StringAssert.Contains("CAN: EOT, GCR aborted", sim.Trace);
                 Assert.AreEqual(Model, pinpad.GetInfo().Model);
             }
         }
@@ -263,8 +272,7 @@ namespace Bravik.Tests
         [Test]
         public void AFailureOfTheLibraryIsABravikLibraryException()
         {
-            Simulator.WriteSettings("[Ports]\nCOM9=/nonexistent/pinpad\n");
-            var failure = Assert.Throws<BravikLibraryException>(() => Pinpad.Open("9"));
+            var failure = Assert.Throws<BravikLibraryException>(() => Pinpad.Open("/nonexistent/pinpad"));
             Assert.AreEqual(30, failure.Code);
             Assert.AreEqual("PP_ERR_PORTOPEN", failure.Name);
             Assert.AreEqual("the port could not be opened", failure.Meaning);
@@ -394,7 +402,7 @@ namespace Bravik.Tests
                     {
                         pinpad.Display("OLA");
                     }
-                    catch (InvalidOperationException refused)
+                    catch (BravikBusyException refused)
                     {
                         fromHandler = refused;
                     }
@@ -402,6 +410,176 @@ namespace Bravik.Tests
                 pinpad.GetInfo();
                 CollectionAssert.AreEqual(new byte[] { 0x7E, 0x01 }, stray);
                 Assert.IsNotNull(fromHandler, "a handler cannot call the PIN pad");
+            }
+        }
+
+        [Test]
+        public void TwoPinpadsAtOnceAreIndependent()
+        {
+            using (var first = new Simulator())
+            using (var second = new Simulator(null, "--tcp", "0"))
+            using (Pinpad one = Pinpad.Open(first.Port))
+            using (Pinpad two = Pinpad.Open(second.PortNumber, second.Settings))
+            {
+                one.Display("PRIMEIRO");
+                two.Display("SEGUNDO");
+                second.Stop();
+                Assert.AreEqual("PP_ERR_COMM", Assert.Throws<BravikLibraryException>(() => two.Display("X")).Name);
+                one.Display("AINDA AQUI");
+                StringAssert.Contains("AINDA AQUI", first.Trace);
+                StringAssert.DoesNotContain("SEGUNDO", first.Trace);
+                Assert.Throws<BravikLibraryException>(() => Pinpad.Open(first.Port), "one session per port");
+            }
+        }
+
+        [Test]
+        public void EachSessionWritesItsOwnTrace()
+        {
+            using (var sim = new Simulator())
+            {
+                string trace = System.IO.Path.Combine(sim.Folder, "session.txt");
+                using (Pinpad pinpad = Pinpad.Open(sim.Port, new PinpadOptions { TraceFile = trace }))
+                    pinpad.Display("RASTRO");
+                StringAssert.Contains("RASTRO", System.IO.File.ReadAllText(trace));
+            }
+        }
+
+        private static void OpenAndForget(string port)
+        {
+            Pinpad.Open(port).Display("ESQUECIDO");
+        }
+
+        [Test]
+        [Timeout(20000)]
+        public void APinpadNeverDisposedIsClosedByTheCollector()
+        {
+            using (var sim = new Simulator())
+            {
+                // On a thread of its own, so that no stack of this one still points at it.
+                var forgetting = new Thread(() => OpenAndForget(sim.Port));
+                forgetting.Start();
+                forgetting.Join();
+                for (int i = 0; i < 3 && !sim.Trace.Contains("RX CLO"); ++i)
+                {
+                    GC.Collect();
+                    GC.WaitForPendingFinalizers();
+                }
+                sim.WaitFor("CLO");
+                using (Pinpad again = Pinpad.Open(sim.Port))
+                    Assert.AreEqual(Model, again.GetInfo().Model);
+            }
+        }
+
+        [Test]
+        [Timeout(20000)]
+        public void DisposeWhileAnotherThreadWaitsEndsTheWaitAndClosesWithoutThrowing()
+        {
+            using (var sim = new Simulator(null, "--operator", "passive"))
+            {
+                Pinpad pinpad = Pinpad.Open(sim.Port);
+                Task<Key> waiting = Task.Factory.StartNew(() => pinpad.GetKey(), TaskCreationOptions.LongRunning);
+                sim.WaitFor("GKY");
+                var disposing = Stopwatch.StartNew();
+                Assert.DoesNotThrow(pinpad.Dispose);
+                var failure = Assert.Throws<AggregateException>(() => waiting.Wait(10000));
+                var closed = failure.InnerException as BravikLibraryException;
+                Assert.IsNotNull(closed, failure.InnerException.ToString());
+                Assert.AreEqual("PP_ERR_CLOSED", closed.Name);
+                Assert.Less(disposing.ElapsedMilliseconds, 5000);
+                Assert.IsFalse(pinpad.IsOpen);
+                string trace = sim.Trace;
+                Assert.Less(trace.IndexOf("RX CAN", StringComparison.Ordinal),
+                            trace.IndexOf("RX CLO", StringComparison.Ordinal), trace);
+                using (Pinpad again = Pinpad.Open(sim.Port))
+                    Assert.AreEqual(Model, again.GetInfo().Model);
+            }
+        }
+
+        [Test]
+        public void ATokenAlreadyCancelledEndsTheCallBeforeAnyWork()
+        {
+            using (var sim = new Simulator(null, "--preload-tables"))
+            using (Pinpad pinpad = Pinpad.Open(sim.Port))
+            using (var cancellation = new CancellationTokenSource())
+            {
+                cancellation.Cancel();
+                Assert.Throws<OperationCanceledException>(() => pinpad.ReadCard(new CardRequest(), cancellation.Token));
+                Assert.Throws<OperationCanceledException>(() => pinpad.GetKey(cancellation.Token));
+                var async = Assert.Throws<AggregateException>(() => pinpad.GetKeyAsync(cancellation.Token).Wait());
+                Assert.IsInstanceOf<OperationCanceledException>(async.InnerException);
+                StringAssert.DoesNotContain("GTS", sim.Trace);
+                StringAssert.DoesNotContain("GKY", sim.Trace);
+            }
+        }
+
+        [Test]
+        public void ArgumentsAreCheckedBeforeAnythingIsSent()
+        {
+            using (var sim = new Simulator())
+            using (Pinpad pinpad = Pinpad.Open(sim.Port))
+            {
+                Assert.Throws<ArgumentOutOfRangeException>(() => pinpad.ReadCard(new CardRequest { Amount = -1 }));
+                Assert.Throws<ArgumentException>(() => pinpad.ReadCard(new CardRequest { Applications = { "123" } }));
+                Assert.Throws<ArgumentException>(() => pinpad.GetPin(new PinRequest(
+                    KeyMethod.MasterKeyTripleDes, 12, WorkingKey, "4761X39001010010", new PinPrompt(4, 12, "SENHA"))));
+                Assert.Throws<ArgumentException>(() => pinpad.GetPin(new PinRequest(
+                    KeyMethod.MasterKeyTripleDes, 12, "A5", Pan, new PinPrompt(4, 12, "SENHA"))));
+                StringAssert.DoesNotContain("GTS", sim.Trace);
+                StringAssert.DoesNotContain("GPN", sim.Trace);
+            }
+        }
+
+        [Test]
+        public void ASecureOpenTellsTheSizeOfAKeyItRefuses()
+        {
+            using (var small = new RSACryptoServiceProvider(1024))
+            {
+                var refused = Assert.Throws<ArgumentException>(
+                    () => Pinpad.OpenSecure("/nonexistent/pinpad", small.ExportParameters(true)));
+                StringAssert.Contains("this one has 1024 bits", refused.Message);
+                StringAssert.Contains("2048", refused.Message);
+            }
+        }
+
+        [Test]
+        public void ExecuteTakesCommandCodesInAnyCase()
+        {
+            if (!Simulator.IsAbecs2)
+                Assert.Ignore("ABECS 2 commands need the abecs2 profile");
+            using (var sim = new Simulator())
+            using (Pinpad pinpad = Pinpad.OpenSecure(sim.Port, Simulator.DemoKey()))
+            {
+                var notifications = new List<string>();
+                pinpad.Notification += (sender, e) => notifications.Add(e.Message);
+                AbecsResponse choice = pinpad.Execute("mnu", new AbecsParameters
+                    { { 0x001B, "Escolha\na Opcao: 01" }, { 0x0020, "UM" }, { 0x0020, "DOIS" } });
+                Assert.AreEqual("01", choice.GetText(0x804D));
+                Assert.IsNotEmpty(notifications, "polled as a wait");
+                StringAssert.Contains("MNU {", sim.Trace, "sent in upper case");
+            }
+        }
+
+        [Test]
+        [Timeout(30000)]
+        public void TheAsyncWaitsReadACardAndEndOnCancellation()
+        {
+            using (var sim = new Simulator(null, "--preload-tables"))
+            using (Pinpad pinpad = Pinpad.Open(sim.Port))
+            {
+                Card card = pinpad.ReadCardAsync(new CardRequest { Amount = 700, Contactless = false }).Result;
+                Assert.AreEqual(CardType.Chip, card.Type);
+                pinpad.RemoveCardAsync("RETIRE").Wait();
+                Assert.AreEqual(Model, pinpad.GetInfo().Model);
+            }
+            using (var sim = new Simulator(null, "--operator", "passive"))
+            using (Pinpad pinpad = Pinpad.Open(sim.Port))
+            using (var cancellation = new CancellationTokenSource(300))
+            {
+                Task<Key> key = pinpad.GetKeyAsync(cancellation.Token);
+                var failure = Assert.Throws<AggregateException>(() => key.Wait(10000));
+                Assert.IsInstanceOf<OperationCanceledException>(failure.InnerException);
+                StringAssert.Contains("CAN: EOT, GKY aborted", sim.Trace);
+                Assert.AreEqual(Model, pinpad.GetInfo().Model);
             }
         }
 

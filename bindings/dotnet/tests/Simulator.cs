@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // pinpad-sim for one test: started in a private folder with a fast person at the PIN pad,
-// on a pseudo-terminal (port "7") or a loopback TCP port (port "0"), with the bravik.ini that
-// BRAVIK_INI names pointing at it. The profile is BRAVIK_SIM_PROFILE's.
+// on a pseudo-terminal or a loopback TCP port, which a Pinpad opens directly (Port); its
+// settings file names it as port "7" (or "0" over TCP) for an open by number. The profile is
+// BRAVIK_SIM_PROFILE's.
 using System;
 using System.Diagnostics;
 using System.IO;
@@ -46,20 +47,44 @@ namespace Bravik.Tests
             };
             process = Process.Start(start);
             Where = WaitForReadyLine(Path.Combine(folder, "ready"));
-            Port = tcp ? "0" : "7";
-            WriteSettings(tcp ? "[COM_ETH]\nIP=" + Where + "\n" : "[Ports]\nCOM7=" + Where + "\n");
+            PortNumber = tcp ? "0" : "7";
+            Settings = new PinpadOptions { SettingsFile = Path.Combine(folder, "bravik.ini") };
+            File.WriteAllText(Settings.SettingsFile,
+                              tcp ? "[COM_ETH]\nIP=" + Where + "\n" : "[Ports]\nCOM7=" + Where + "\n");
         }
 
         /// <summary>The pty's path, or 127.0.0.1:PORT.</summary>
         public string Where { get; }
-        /// <summary>The port to open.</summary>
-        public string Port { get; }
+        /// <summary>The port to open: the pty's path, or 127.0.0.1:PORT.</summary>
+        public string Port => Where;
+        /// <summary>The port number the settings give the simulator.</summary>
+        public string PortNumber { get; }
+        /// <summary>The options that name the simulator's settings file.</summary>
+        public PinpadOptions Settings { get; }
+        public string Folder => folder;
         public string TracePath => Path.Combine(folder, "trace.txt");
         public string Trace => File.Exists(TracePath) ? File.ReadAllText(TracePath) : "";
 
-        /// <summary>Replaces bravik.ini.</summary>
-        public static void WriteSettings(string text) =>
-            File.WriteAllText(Environment.GetEnvironmentVariable("BRAVIK_INI"), text);
+        /// <summary>Waits until the simulator has received the command `code`, enciphered or not.</summary>
+        public void WaitFor(string code)
+        {
+            var deadline = DateTime.UtcNow.AddSeconds(5);
+            var received = new Regex("RX (\\[enciphered\\] )?" + code + "\\b");
+            while (!received.IsMatch(Trace))
+            {
+                if (DateTime.UtcNow > deadline)
+                    throw new TimeoutException(code + " never came: " + Trace);
+                Thread.Sleep(10);
+            }
+        }
+
+        /// <summary>Stops the simulator: the PIN pad vanishes.</summary>
+        public void Stop()
+        {
+            if (!process.HasExited)
+                process.Kill();
+            process.WaitForExit();
+        }
 
         private static string Quoted(string argument) =>
             argument.IndexOfAny(new[] { ' ', '"' }) < 0 ? argument : "\"" + argument.Replace("\"", "\\\"") + "\"";
@@ -84,9 +109,7 @@ namespace Bravik.Tests
 
         public void Dispose()
         {
-            if (!process.HasExited)
-                process.Kill();
-            process.WaitForExit();
+            Stop();
             process.Dispose();
             Directory.Delete(folder, true);
         }

@@ -1,6 +1,6 @@
 // SPDX-License-Identifier: MIT
 { The Pascal binding's tests, with FPCUnit's console runner: --suite=NAME runs one suite
-  (TFieldTests, TClassicTests, TAbecs2Tests). The library is the one BRAVIK_LIBRARY names,
+  (TFieldTests, TParityTests, TClassicTests, TAbecs2Tests). The library is the one BRAVIK_LIBRARY names,
   loaded as an integrator's program loads it. }
 program bravik_tests;
 
@@ -10,7 +10,8 @@ program bravik_tests;
 {$H+}
 
 uses
-  cthreads, consoletestrunner, Bravik, simulator_fixture, field_tests, session_tests;
+  cthreads, consoletestrunner, Bravik, simulator_fixture, field_tests, session_tests,
+  parity_tests;
 
 var
   Runner: TTestRunner;

@@ -43,6 +43,13 @@ type
     procedure KeyCommandsAnswerWhatThePinpadComputes;
     procedure ASessionOpensOnTheCallersOwnDevice;
     procedure TheExampleTakesEveryStep;
+    procedure TwoPinpadsAtOnceAreIndependent;
+    procedure ACallWhileAnotherThreadWaitsIsBusy;
+    procedure ACloseFromAnotherThreadEndsTheWait;
+    procedure ACancelBeforeTheWaitBeginsEndsTheCall;
+    procedure TappedCardsOfBothKinds;
+    procedure AShortWorkingKeyIsRefused;
+    procedure OrdinalIndicatorsAreFolded;
   end;
 
   TClassicTests = class(TProfileTests)
@@ -63,6 +70,7 @@ type
     procedure ExecuteGixListsEveryRecord;
     procedure ExecuteMnuWaitsForThePersonsChoice;
     procedure ASecureSessionWorksOverTcp;
+    procedure AGeneratedKeyPairOpensASecureSession;
   end;
 
 implementation
@@ -214,7 +222,9 @@ begin
   AssertEquals('', Card.Track3);
   AssertEquals('the answer as the PIN pad sent it', 342, Length(Card.Raw));
   AssertTrue('the PIN pad''s prompt', Messages.Count > 0);
-  AssertEquals(32, Length(Messages[0]));
+  { The display's lines, without their padding. }
+  AssertTrue(Messages[0], (Pos(#10, Messages[0]) >= 2) and (Pos(#10, Messages[0]) <= 17));
+  AssertTrue(Messages[0], Messages[0] = TrimRight(Messages[0]));
   AssertTrue(Messages[0], Pos('INSIRA', Messages[0]) > 0);
   { acquirer 00, application type 99, the amount in 12 digits }
   AssertEquals('0099000000001234', Copy(Sim.LastReceived('GCR'), 1, 16));
@@ -567,6 +577,193 @@ begin
   AssertTrue(Text, Pos('all steps worked', Text) > 0);
 end;
 
+type
+  { Runs one call of a pinpad on a thread of its own, keeping what it raised. }
+  TCall = (callReadKey, callReadCard);
+  TCaller = class(TThread)
+  private
+    FPinpad: TPinpad;
+    FCall: TCall;
+  protected
+    procedure Execute; override;
+  public
+    Raised: ExceptClass;
+    RaisedCode: Integer;
+    constructor Create(Pinpad: TPinpad; Call: TCall);
+  end;
+
+constructor TCaller.Create(Pinpad: TPinpad; Call: TCall);
+begin
+  FPinpad := Pinpad;
+  FCall := Call;
+  inherited Create(False);
+end;
+
+procedure TCaller.Execute;
+begin
+  try
+    case FCall of
+      callReadKey: FPinpad.ReadKey;
+      callReadCard: FPinpad.ReadCard(CardRequest(100));
+    end;
+  except
+    on E: Exception do
+    begin
+      Raised := ExceptClass(E.ClassType);
+      if E is EBravik then
+        RaisedCode := EBravik(E).Code;
+    end;
+  end;
+end;
+
+{ Waits until the simulator received Code. }
+procedure AwaitCommand(Sim: TSimulator; const Code: string);
+var
+  Deadline: TDateTime;
+begin
+  Deadline := Now + 5 / SecsPerDay;
+  while (Sim.ReceivedCount(Code) = 0) and (Now < Deadline) do
+    Sleep(10);
+  if Sim.ReceivedCount(Code) = 0 then
+    raise Exception.CreateFmt('%s never came', [Code]);
+end;
+
+procedure TProfileTests.TwoPinpadsAtOnceAreIndependent;
+var
+  Other: TSimulator;
+  Second: TPinpad;
+begin
+  Start;
+  Other := TSimulator.Create(['--profile', Profile, '--tcp', '0'], []);
+  Second := TPinpad.Create;
+  try
+    Pinpad.Open(Sim.Folder + '/pinpad');
+    Second.Open(Other.Where);
+    Pinpad.Display('PRIMEIRO');
+    Second.Display('SEGUNDO');
+    Other.Stop;
+    try
+      Second.Display('JA FOI');
+      Fail('a PIN pad that is gone answered');
+    except
+      on E: EBravikLibrary do
+        AssertEquals(PP_ERR_COMM, E.Code);
+    end;
+    Pinpad.Display('AINDA AQUI');
+    AssertEquals('AINDA AQUI                      ', Sim.LastReceived('DSP'));
+    AssertEquals('one PIN pad''s commands only', 0, Pos('SEGUNDO', Sim.Trace));
+  finally
+    Second.Free;
+    Other.Free;
+  end;
+end;
+
+procedure TProfileTests.ACallWhileAnotherThreadWaitsIsBusy;
+var
+  Caller: TCaller;
+  Began: TDateTime;
+begin
+  Start(['--operator', 'passive', '--preload-tables']);
+  Pinpad.Open('07');
+  Caller := TCaller.Create(Pinpad, callReadCard);
+  try
+    AwaitCommand(Sim, 'GCR');
+    Began := Now;
+    try
+      Pinpad.GetInfo;
+      Fail('a call while another thread waits was taken');
+    except
+      on E: EBravikBusy do
+      begin
+        AssertEquals(PP_ERR_BUSY, E.Code);
+        AssertTrue('the library''s code, not a status', E.Source = bsLibrary);
+      end;
+    end;
+    AssertTrue('refused at once', MilliSecondsBetween(Now, Began) < 500);
+    AssertEquals('nothing was sent', 0, Sim.ReceivedCount('GIN'));
+    Pinpad.Cancel;
+  finally
+    Caller.WaitFor;
+    AssertTrue(Caller.Raised = EBravikCancelled);
+    Caller.Free;
+  end;
+  AssertEquals(SerialNumber, Pinpad.GetInfo.SerialNumber);
+end;
+
+procedure TProfileTests.ACloseFromAnotherThreadEndsTheWait;
+var
+  Caller: TCaller;
+begin
+  Start(['--operator', 'passive']);
+  Pinpad.Open('07');
+  Caller := TCaller.Create(Pinpad, callReadKey);
+  try
+    AwaitCommand(Sim, 'GKY');
+    Pinpad.Close('FECHADO');
+  finally
+    Caller.WaitFor;
+    AssertTrue(Caller.Raised = EBravikLibrary);
+    AssertEquals(PP_ERR_CLOSED, Caller.RaisedCode);
+    Caller.Free;
+  end;
+  AssertFalse(Pinpad.IsOpen);
+  AssertEquals('FECHADO                         ', Sim.LastReceived('CLO'));
+  AssertTrue('the PIN pad dropped the command', Pos('CAN: EOT, GKY aborted', Sim.Trace) > 0);
+end;
+
+procedure TProfileTests.ACancelBeforeTheWaitBeginsEndsTheCall;
+var
+  Caller: TCaller;
+begin
+  Start(['--late', 'GTS:800', '--preload-tables']);
+  Pinpad.Open('07');
+  Caller := TCaller.Create(Pinpad, callReadCard);
+  try
+    AwaitCommand(Sim, 'GTS');
+    Pinpad.Cancel;
+  finally
+    Caller.WaitFor;
+    AssertTrue(Caller.Raised = EBravikCancelled);
+    Caller.Free;
+  end;
+  AssertEquals('the read never began', 0, Sim.ReceivedCount('GCR'));
+  Pinpad.Cancel;  { nothing is in progress: forgotten }
+  Pinpad.Display('SEGUE');
+  AssertEquals('SEGUE                           ', Sim.LastReceived('DSP'));
+end;
+
+procedure TProfileTests.TappedCardsOfBothKinds;
+begin
+  Start(['--preload-tables', '--contactless', 'yes'], ['100 tap', '100 tap stripe']);
+  Pinpad.Open('07');
+  AssertEquals('a contactless chip card', PP_CARD_CONTACTLESS_CHIP,
+    Pinpad.ReadCard(CardRequest(100)).CardType);
+  AssertEquals('a contactless card read as a stripe', PP_CARD_CONTACTLESS_MAGNETIC_STRIPE,
+    Pinpad.ReadCard(CardRequest(100)).CardType);
+end;
+
+procedure TProfileTests.AShortWorkingKeyIsRefused;
+begin
+  Start;
+  Pinpad.Open('07');
+  try
+    Pinpad.GetPin(PinRequest(Pan, 12, 'A5'));
+    Fail('a working key of 2 digits was sent');
+  except
+    on E: EBravikLibrary do
+      AssertEquals(PP_ERR_INVPARM, E.Code);
+  end;
+  AssertEquals(0, Sim.ReceivedCount('GPN'));
+end;
+
+procedure TProfileTests.OrdinalIndicatorsAreFolded;
+begin
+  Start;
+  Pinpad.Open('07');
+  Pinpad.Display('Nº 123'#10'1ª VIA');
+  AssertEquals('No 123          1a VIA          ', Sim.LastReceived('DSP'));
+end;
+
 { ---- TClassicTests ---- }
 
 function TClassicTests.Profile: string;
@@ -656,7 +853,7 @@ begin
     BravikTextParam($0020, 'VOUCHER'), BravikParam($000C, #30)]);
   AssertEquals('03', string(Answer.Value($804D)));
   AssertTrue('the menu''s title came as a message', Messages.Count > 0);
-  AssertEquals('Escolha         a Opcao: 03     ', Messages[0]);
+  AssertEquals('Escolha'#10'a Opcao: 03', Messages[0]);
 end;
 
 procedure TAbecs2Tests.ASecureSessionWorksOverTcp;
@@ -666,6 +863,26 @@ begin
   AssertEquals(SerialNumber, Pinpad.GetInfo.SerialNumber);
   Pinpad.Close('TCP');
   AssertEquals('TCP                             ', Sim.LastReceived('CLO'));
+end;
+
+procedure TAbecs2Tests.AGeneratedKeyPairOpensASecureSession;
+var
+  Pair, Other: TBravikKeyPair;
+begin
+  Pair := BravikGenerateKeyPair;
+  { mode 0, 256 bytes of modulus, its top bit set, a 3-byte exponent 010001 }
+  AssertEquals(523, Length(Pair.PublicKey));
+  AssertEquals('0256', Copy(Pair.PublicKey, 1, 4));
+  AssertTrue(Pair.PublicKey[5] in ['8'..'9', 'A'..'F']);
+  AssertEquals('3010001', Copy(Pair.PublicKey, 517, 7));
+  AssertEquals(512, Length(Pair.PrivateExponent));
+  Other := BravikGenerateKeyPair;
+  AssertTrue('each pair is new', Other.PublicKey <> Pair.PublicKey);
+  { The PIN pad enciphers the session key under the public half; the library deciphers it
+    with the private exponent: only a right pair gives a working secure session. }
+  Start;
+  AssertTrue(Pinpad.OpenSecure('07', Pair));
+  AssertEquals(SerialNumber, Pinpad.GetInfo.SerialNumber);
 end;
 
 initialization

@@ -50,7 +50,7 @@ type
     procedure Start(const Options, Scenario: array of string); overload;
     procedure Start(const Options: array of string); overload;
     procedure Start; overload;
-    { bravik.ini for this simulator, with more settings. }
+    { The session's settings file for this simulator, with more settings. }
     procedure WriteSettings(const Extra: string);
     procedure CollectMessage(Sender: TObject; const Message: string);
     procedure TearDown; override;
@@ -63,8 +63,6 @@ function SimulatedAnswer(const Option, Request: string): string;
 { The demonstration key pair. }
 function DemoKeys: TBravikKeyPair;
 function Environment(const Name: string): string;
-{ Sets a variable of the process's environment (the library reads BRAVIK_INI there). }
-procedure SetEnvironment(const Name, Value: string);
 { The CPU time the process has used, in milliseconds. }
 function CpuMilliseconds: Int64;
 
@@ -73,7 +71,6 @@ implementation
 uses
   BaseUnix, demo_keys;
 
-function setenv(Name, Value: PAnsiChar; Overwrite: Integer): Integer; cdecl; external 'c';
 function clock: PtrInt; cdecl; external 'c';
 
 var
@@ -84,12 +81,6 @@ begin
   Result := GetEnvironmentVariable(Name);
   if Result = '' then
     raise Exception.CreateFmt('the environment does not say %s', [Name]);
-end;
-
-procedure SetEnvironment(const Name, Value: string);
-begin
-  if setenv(PAnsiChar(AnsiString(Name)), PAnsiChar(AnsiString(Value)), 1) <> 0 then
-    raise Exception.CreateFmt('cannot set %s', [Name]);
 end;
 
 function CpuMilliseconds: Int64;
@@ -301,7 +292,7 @@ begin
   Sim := TSimulator.Create(All, Scenario);
   WriteSettings('');
   Messages := TStringList.Create;
-  Pinpad := TPinpad.Create;
+  Pinpad := TPinpad.Create(Sim.Folder + '/bravik.ini');
   Pinpad.OnNotify := CollectMessage;
 end;
 
@@ -325,7 +316,6 @@ begin
   else
     WriteText(Path, '[Ports]' + LineEnding + 'COM7=' + Sim.Folder + '/pinpad' + LineEnding +
       Extra);
-  SetEnvironment('BRAVIK_INI', Path);
 end;
 
 procedure TSimulatorTest.CollectMessage(Sender: TObject; const Message: string);

@@ -7,6 +7,7 @@ PIN pad's statuses, keys, events and field layouts."""
 import ctypes
 import enum
 import sys
+from typing import Any, List
 
 VERSION = '1.2.0'
 LIBRARY_NAMES = {'linux': 'libbravik.so.1', 'windows': 'BRAVIK.DLL'}
@@ -22,6 +23,8 @@ else:
 
 # PP_SetDebugFunc's callback: void (BRAVIK_CALL *)(uint32_t strayByte).
 DebugFunc = FunctionType(None, ctypes.c_uint32)
+# BV_SetDebugFunc's callback: void (BRAVIK_CALL *)(void *context, uint32_t strayByte).
+SessionDebugFunc = FunctionType(None, ctypes.c_void_p, ctypes.c_uint32)
 
 
 class Code(enum.IntEnum):
@@ -106,6 +109,26 @@ class Key(enum.IntEnum):
     F4 = 7
     CLEAR = 8
     CANCEL = 13
+
+
+class CardType(enum.Enum):
+    """How PP_GetCard read the card: the first two characters of its answer."""
+
+    MAGNETIC_STRIPE = '00'  # magnetic stripe
+    CHIP = '03'  # chip
+    CONTACTLESS_MAGNETIC_STRIPE = '05'  # contactless card read as a magnetic stripe
+    CONTACTLESS_CHIP = '06'  # contactless chip
+
+
+class EventKind(enum.Enum):
+    """The kinds of event PP_CheckEvent reports."""
+
+    KEY = 'KEY'  # a key, its code (2 digits) follows
+    MAGNETIC = 'MAGNETIC'  # a magnetic card swiped, its tracks follow
+    CHIP_ABSENT = 'CHIP_ABSENT'  # chip card absent or removed
+    CHIP_PRESENT = 'CHIP_PRESENT'  # chip card present or inserted
+    CONTACTLESS_NONE = 'CONTACTLESS_NONE'  # no contactless card within 2 minutes
+    CONTACTLESS_DETECTED = 'CONTACTLESS_DETECTED'  # contactless card detected
 
 
 # What each library code means.
@@ -398,6 +421,196 @@ POLLS = {'PP_StartGetKey': 'PP_GetKey',
          'PP_StartGoOnChip': 'PP_GoOnChip',
          'PP_AbecsStartExec': 'PP_AbecsFinishExec'}
 
+# PP_GetCard's card types: (code, name, meaning).
+CARD_TYPES = (('00', 'MAGNETIC_STRIPE', 'magnetic stripe'), ('03', 'CHIP', 'chip'),
+              ('05', 'CONTACTLESS_MAGNETIC_STRIPE', 'contactless card read as a magnetic stripe'),
+              ('06', 'CONTACTLESS_CHIP', 'contactless chip'))
+
+# Display texts: {code point: the plain character it becomes}.
+FOLDING = {160: ' ',
+           170: 'a',
+           178: '2',
+           179: '3',
+           185: '1',
+           186: 'o',
+           192: 'A',
+           193: 'A',
+           194: 'A',
+           195: 'A',
+           196: 'A',
+           197: 'A',
+           199: 'C',
+           200: 'E',
+           201: 'E',
+           202: 'E',
+           203: 'E',
+           204: 'I',
+           205: 'I',
+           206: 'I',
+           207: 'I',
+           209: 'N',
+           210: 'O',
+           211: 'O',
+           212: 'O',
+           213: 'O',
+           214: 'O',
+           217: 'U',
+           218: 'U',
+           219: 'U',
+           220: 'U',
+           221: 'Y',
+           224: 'a',
+           225: 'a',
+           226: 'a',
+           227: 'a',
+           228: 'a',
+           229: 'a',
+           231: 'c',
+           232: 'e',
+           233: 'e',
+           234: 'e',
+           235: 'e',
+           236: 'i',
+           237: 'i',
+           238: 'i',
+           239: 'i',
+           241: 'n',
+           242: 'o',
+           243: 'o',
+           244: 'o',
+           245: 'o',
+           246: 'o',
+           249: 'u',
+           250: 'u',
+           251: 'u',
+           252: 'u',
+           253: 'y',
+           255: 'y',
+           256: 'A',
+           257: 'a',
+           258: 'A',
+           259: 'a',
+           260: 'A',
+           261: 'a',
+           262: 'C',
+           263: 'c',
+           264: 'C',
+           265: 'c',
+           266: 'C',
+           267: 'c',
+           268: 'C',
+           269: 'c',
+           270: 'D',
+           271: 'd',
+           274: 'E',
+           275: 'e',
+           276: 'E',
+           277: 'e',
+           278: 'E',
+           279: 'e',
+           280: 'E',
+           281: 'e',
+           282: 'E',
+           283: 'e',
+           284: 'G',
+           285: 'g',
+           286: 'G',
+           287: 'g',
+           288: 'G',
+           289: 'g',
+           290: 'G',
+           291: 'g',
+           292: 'H',
+           293: 'h',
+           296: 'I',
+           297: 'i',
+           298: 'I',
+           299: 'i',
+           300: 'I',
+           301: 'i',
+           302: 'I',
+           303: 'i',
+           304: 'I',
+           308: 'J',
+           309: 'j',
+           310: 'K',
+           311: 'k',
+           313: 'L',
+           314: 'l',
+           315: 'L',
+           316: 'l',
+           317: 'L',
+           318: 'l',
+           323: 'N',
+           324: 'n',
+           325: 'N',
+           326: 'n',
+           327: 'N',
+           328: 'n',
+           332: 'O',
+           333: 'o',
+           334: 'O',
+           335: 'o',
+           336: 'O',
+           337: 'o',
+           340: 'R',
+           341: 'r',
+           342: 'R',
+           343: 'r',
+           344: 'R',
+           345: 'r',
+           346: 'S',
+           347: 's',
+           348: 'S',
+           349: 's',
+           350: 'S',
+           351: 's',
+           352: 'S',
+           353: 's',
+           354: 'T',
+           355: 't',
+           356: 'T',
+           357: 't',
+           360: 'U',
+           361: 'u',
+           362: 'U',
+           363: 'u',
+           364: 'U',
+           365: 'u',
+           366: 'U',
+           367: 'u',
+           368: 'U',
+           369: 'u',
+           370: 'U',
+           371: 'u',
+           372: 'W',
+           373: 'w',
+           374: 'Y',
+           375: 'y',
+           376: 'Y',
+           377: 'Z',
+           378: 'z',
+           379: 'Z',
+           380: 'z',
+           381: 'Z',
+           382: 'z',
+           383: 's'}
+
+# Display texts: (first, last) code points of the marks left out.
+FOLDING_DROPPED = ((768, 879),)
+
+# The ABECS 2 commands that wait for the person: execute polls them.
+WAITING_COMMANDS = ('CEX', 'GCD', 'GCX', 'GOX', 'GTK', 'MNU')
+
+# A wait the host cancelled: (code, name, meaning).
+CANCEL = (-1, 'CANCELLED', 'the host cancelled the wait; the PIN pad was told to stop')
+
+# The hexadecimal digits a working key may have (16: single DES, zeros follow).
+WORKING_KEY_DIGITS = (16, 32)
+
+# A PAN in a card's text: (first digits shown, last digits shown, mask).
+PAN_SHOWN = (6, 4, '*')
+
 # (name, ordinal, result type, argument types) of every function.
 FUNCTIONS = (
     ('PP_Open', 1, ctypes.c_int, (ctypes.c_char_p,)),
@@ -450,13 +663,70 @@ FUNCTIONS = (
     ('PP_AbecsGetResp', 76, ctypes.c_int, (ctypes.c_int, ctypes.c_int, ctypes.POINTER(ctypes.c_int),
      ctypes.c_void_p)),
     ('BV_GetVersion', 90, ctypes.c_char_p, ()),
+    ('BV_Create', 91, ctypes.c_int, (ctypes.POINTER(ctypes.c_void_p), ctypes.c_char_p)),
+    ('BV_Free', 92, ctypes.c_int, (ctypes.c_void_p,)),
+    ('BV_SetTraceFile', 93, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p)),
+    ('BV_Open', 101, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p)),
+    ('BV_Close', 102, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p)),
+    ('BV_Abort', 103, ctypes.c_int, (ctypes.c_void_p,)),
+    ('BV_OpenFast', 104, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p)),
+    ('BV_OpenHandle', 105, ctypes.c_int, (ctypes.c_void_p, ctypes.c_void_p)),
+    ('BV_OpenSec', 106, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p,
+     ctypes.c_char_p, ctypes.c_char_p)),
+    ('BV_GetInfo', 111, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p)),
+    ('BV_Display', 112, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p)),
+    ('BV_DisplayEx', 113, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p)),
+    ('BV_StartGetKey', 114, ctypes.c_int, (ctypes.c_void_p,)),
+    ('BV_GetKey', 115, ctypes.c_int, (ctypes.c_void_p,)),
+    ('BV_StartGetPIN', 116, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p)),
+    ('BV_GetPIN', 117, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p)),
+    ('BV_StartCheckEvent', 118, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p)),
+    ('BV_CheckEvent', 119, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p)),
+    ('BV_EncryptBuffer', 120, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p)),
+    ('BV_StartRemoveCard', 121, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p)),
+    ('BV_RemoveCard', 122, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p)),
+    ('BV_GetDUKPT', 123, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p)),
+    ('BV_StartGenericCmd', 124, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p)),
+    ('BV_GenericCmd', 125, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p)),
+    ('BV_DefineWKPAN', 126, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p)),
+    ('BV_StartChipDirect', 127, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p)),
+    ('BV_ChipDirect', 128, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p)),
+    ('BV_StartCheckEventV108', 129, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p)),
+    ('BV_StartGetCard', 131, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p)),
+    ('BV_GetCard', 132, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p)),
+    ('BV_ResumeGetCard', 133, ctypes.c_int, (ctypes.c_void_p,)),
+    ('BV_StartGoOnChip', 134, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p,
+     ctypes.c_char_p)),
+    ('BV_GoOnChip', 135, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p)),
+    ('BV_FinishChip', 136, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p,
+     ctypes.c_char_p)),
+    ('BV_ChangeParameter', 137, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p)),
+    ('BV_TableLoadInit', 141, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p)),
+    ('BV_TableLoadRec', 142, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p)),
+    ('BV_TableLoadEnd', 143, ctypes.c_int, (ctypes.c_void_p,)),
+    ('BV_GetTimeStamp', 144, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p)),
+    ('BV_SetDebugFunc', 160, ctypes.c_int, (ctypes.c_void_p, SessionDebugFunc, ctypes.c_void_p)),
+    ('BV_SendPropCmd', 161, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p, ctypes.c_char_p,
+     ctypes.c_char_p)),
+    ('BV_KeyLoad', 162, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p)),
+    ('BV_AbecsStartCmd', 170, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p)),
+    ('BV_AbecsSetParam', 171, ctypes.c_int, (ctypes.c_void_p, ctypes.c_int, ctypes.c_uint,
+     ctypes.c_void_p)),
+    ('BV_AbecsExecNBlk', 172, ctypes.c_int, (ctypes.c_void_p,)),
+    ('BV_AbecsStartExec', 173, ctypes.c_int, (ctypes.c_void_p,)),
+    ('BV_AbecsFinishExec', 174, ctypes.c_int, (ctypes.c_void_p, ctypes.c_char_p)),
+    ('BV_AbecsLookResp', 175, ctypes.c_int, (ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+     ctypes.POINTER(ctypes.c_int), ctypes.POINTER(ctypes.c_int), ctypes.c_void_p)),
+    ('BV_AbecsGetResp', 176, ctypes.c_int, (ctypes.c_void_p, ctypes.c_int, ctypes.c_int,
+     ctypes.POINTER(ctypes.c_int), ctypes.c_void_p)),
 )
 
 
-def declare(library):
+def declare(library: Any) -> List[str]:
     """Gives every function the library exports its argument and result types; returns the
-    names of the functions it lacks (an older library has no BV_GetVersion)."""
-    missing = []
+    names of the functions it lacks (a library before 1.2.0 has no sessions, one before 1.1.0
+    no BV_GetVersion)."""
+    missing: List[str] = []
     for name, _ordinal, restype, argtypes in FUNCTIONS:
         try:
             function = getattr(library, name)

@@ -15,16 +15,23 @@ binding knows more than the value, and decides so:
   return them.
 - 35 from a command the library sent is the PIN pad's (the library gives it only when
   reading a generic response).
-- Every other code (14, 15, 16, 30, 31, 33, 34) is the library's: the session, the port,
-  the line, a response it could not use, a response that did not come. The standard's
-  list of statuses has none of these values; a PIN pad that sends one anyway is reported
-  as the library's code.
+- 17 is always the library's: Busy, another call on the session had not ended.
+- Every other code (14, 15, 16, 30, 31, 33, 34, 36, 37) is the library's: the session, the
+  port, the line, a response it could not use, a response that did not come, a close from
+  another thread. The standard's list of statuses has none of these values; a PIN pad that
+  sends one anyway is reported as the library's code.
+
+Every exception of the binding pickles, so that it crosses from a worker process (a
+ProcessPoolExecutor's) with its code and attributes.
 """
+
+from typing import Any, Dict, Optional, Tuple, Type, TypeVar
 
 from . import _native
 
 LIBRARY = "library"
 PINPAD = "pinpad"
+HOST = "host"
 
 # The phases of a call, for `error_for`.
 LOCAL = "local"          # no I/O: every value is the library's
@@ -33,6 +40,16 @@ EXCHANGE = "exchange"    # a command sent (or to be sent), or a poll's final ans
 _PINPAD_AFTER_CHECKS = {_native.Code.PP_ERR_INVCALL, _native.Code.PP_ERR_INVPARM,
                         _native.Code.PP_ERR_NOPARAM}
 
+_Error = TypeVar("_Error", bound="BravikError")
+
+
+def _rebuild(cls: Type[_Error], message: Tuple[Any, ...], state: Dict[str, Any]) -> _Error:
+    """An exception unpickled: its message and its attributes, without its constructor."""
+    error = cls.__new__(cls)
+    Exception.__init__(error, *message)
+    error.__dict__.update(state)
+    return error
+
 
 class BravikError(Exception):
     """A call that failed.
@@ -40,12 +57,20 @@ class BravikError(Exception):
     code     the library's code or the PIN pad's status (for an "ERR" answer, its status)
     name     the code's name: the library's macro (PP_ERR_COMM) or the status's (CANCEL)
     meaning  what it means, in words
-    source   "library" or "pinpad": who produced the value
-    function the PP_ function that returned it, or None
+    source   "library", "pinpad", or "host" (the host cancelled the wait)
+    function the PP_ function that returned it (or that the call would have run), or None
     result   what that function returned (1000 + n for an "ERR" answer)
     """
 
-    def __init__(self, code, name, meaning, source, function=None, result=None):
+    code: int
+    name: str
+    meaning: str
+    source: str
+    function: Optional[str]
+    result: int
+
+    def __init__(self, code: int, name: str, meaning: str, source: str,
+                 function: Optional[str] = None, result: Optional[int] = None) -> None:
         self.code = code
         self.name = name
         self.meaning = meaning
@@ -55,26 +80,40 @@ class BravikError(Exception):
         where = "%s: " % function if function else ""
         super().__init__("%s%s %d %s: %s" % (where, source, code, name, meaning))
 
+    def __reduce__(self) -> Tuple[Any, ...]:
+        return _rebuild, (type(self), self.args, dict(self.__dict__))
+
 
 class LibraryError(BravikError):
     """The library's own code: the port, the line, a refused call, a response it could not
     use."""
 
-    def __init__(self, code, function=None, meaning=None):
+    def __init__(self, code: int, function: Optional[str] = None,
+                 meaning: Optional[str] = None) -> None:
         code = int(code)
         try:
             name = _native.Code(code).name
         except ValueError:
             name = "PP_%d" % code
-        super().__init__(code, name, meaning or _native.CODE_MEANINGS.get(code, "unknown code"),
-                         LIBRARY, function)
+        known = _native.CODE_MEANINGS.get(code)
+        super().__init__(code, name, meaning or known or "unknown code", LIBRARY, function)
+
+
+class Busy(LibraryError):
+    """Another call on the Pinpad had not ended (from another thread, or from a handler that
+    runs inside a call): refused at once, nothing was sent."""
+
+    def __init__(self, function: Optional[str] = None) -> None:
+        super().__init__(_native.Code.PP_ERR_BUSY, function)
 
 
 class PinpadError(BravikError):
     """The PIN pad's status: it answered, and not with success. `err` is True when it
     answered "ERR" (it could not take the command at all)."""
 
-    def __init__(self, status, function=None, err=False):
+    err: bool
+
+    def __init__(self, status: int, function: Optional[str] = None, err: bool = False) -> None:
         status = int(status)
         try:
             name = _native.Status(status).name
@@ -86,16 +125,22 @@ class PinpadError(BravikError):
                          _native.Code.PP_ERR_PINPAD_BASE + status if err else status)
 
 
-class Cancelled(Exception):
+class Cancelled(BravikError):
     """The host cancelled a wait (Pinpad.cancel); the PIN pad was told to stop, and the
     session stays open."""
 
+    def __init__(self, function: Optional[str] = None) -> None:
+        code, name, meaning = _native.CANCEL
+        super().__init__(code, name, meaning, HOST, function)
 
-def error_for(function, result, phase=EXCHANGE):
+
+def error_for(function: str, result: int, phase: str = EXCHANGE) -> BravikError:
     """The exception for a nonzero `result` of `function` (by the rules above)."""
     base = _native.Code.PP_ERR_PINPAD_BASE
     if result >= base:
         return PinpadError(result - base, function, err=True)
+    if result == _native.Code.PP_ERR_BUSY:
+        return Busy(function)
     if result not in _native.CODE_MEANINGS:
         return PinpadError(result, function)
     if phase == EXCHANGE and result in _PINPAD_AFTER_CHECKS:

@@ -12,7 +12,7 @@ MODULUS_BYTES = 256
 _SMALL_PRIMES = [p for p in range(3, 2000) if all(p % d for d in range(2, int(p ** 0.5) + 1))]
 
 
-def _probably_prime(n, rounds=40):
+def _probably_prime(n: int, rounds: int = 40) -> bool:
     for p in _SMALL_PRIMES:
         if n % p == 0:
             return n == p
@@ -32,7 +32,7 @@ def _probably_prime(n, rounds=40):
     return True
 
 
-def _prime(bits, public_exponent):
+def _prime(bits: int, public_exponent: int) -> int:
     while True:
         candidate = secrets.randbits(bits) | (3 << (bits - 2)) | 1
         if (candidate - 1) % public_exponent and _probably_prime(candidate):
@@ -47,7 +47,7 @@ class KeyPair:
     public_exponent: int
     private_exponent: int = dataclasses.field(repr=False)
 
-    def __post_init__(self):
+    def __post_init__(self) -> None:
         if not MODULUS_BYTES * 8 - 8 < self.modulus.bit_length() <= MODULUS_BYTES * 8:
             raise ValueError("the modulus must have 2048 bits")
         if not 1 < self.public_exponent < 1 << 24:
@@ -56,7 +56,7 @@ class KeyPair:
             raise ValueError("the private exponent must be below the modulus")
 
     @classmethod
-    def generate(cls, public_exponent=65537):
+    def generate(cls, public_exponent: int = 65537) -> "KeyPair":
         """A new 2048-bit pair (about half a second)."""
         while True:
             p, q = _prime(1024, public_exponent), _prime(1024, public_exponent)
@@ -65,7 +65,7 @@ class KeyPair:
             phi = (p - 1) * (q - 1)
             return cls(p * q, public_exponent, pow(public_exponent, -1, phi))
 
-    def public_key_text(self):
+    def public_key_text(self) -> bytes:
         """The key text PP_OpenSec sends: mode, modulus length, modulus, exponent length,
         exponent, in hexadecimal."""
         exponent = self.public_exponent.to_bytes((self.public_exponent.bit_length() + 7) // 8,
@@ -76,7 +76,7 @@ class KeyPair:
             "exponent": exponent.hex().upper(),
         })
 
-    def private_exponent_text(self):
+    def private_exponent_text(self) -> bytes:
         """The private exponent as PP_OpenSec reads it: as many hexadecimal digits as the
         modulus has."""
         return self.private_exponent.to_bytes(MODULUS_BYTES, "big").hex().upper().encode("ascii")

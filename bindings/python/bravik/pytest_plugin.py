@@ -7,25 +7,34 @@
             ...
 
 The marker's keyword arguments (or an indirect parametrization's dict) are those of
-bravik.testing.simulator. pytest loads this plugin when the package is installed.
+bravik.testing.simulator. At the end of the test the fixture closes every Pinpad the test
+left open, so that one test's forgotten close never touches the next. pytest loads this
+plugin when the package is installed.
 """
+
+from typing import Any, Dict, Iterator
 
 import pytest
 
-from .testing import simulator
+from .pinpad import open_pinpads
+from .testing import Simulator, close_left_open, simulator
 
 
-def pytest_configure(config):
+def pytest_configure(config: pytest.Config) -> None:
     config.addinivalue_line(
         "markers", "pinpad_simulator(**options): options of the pinpad_simulator fixture "
                    "(bravik.testing.simulator's keyword arguments)")
 
 
 @pytest.fixture
-def pinpad_simulator(request):
-    options = dict(getattr(request, "param", None) or {})
+def pinpad_simulator(request: pytest.FixtureRequest) -> Iterator[Simulator]:
+    options: Dict[str, Any] = dict(getattr(request, "param", None) or {})
     marker = request.node.get_closest_marker("pinpad_simulator")
     if marker is not None:
         options = {**marker.kwargs, **options}
+    before = open_pinpads()
     with simulator(**options) as running:
-        yield running
+        try:
+            yield running
+        finally:
+            close_left_open(before)

@@ -3,27 +3,24 @@
 chip steps, an ABECS 2 response."""
 
 import dataclasses
-import enum
-from collections.abc import Mapping
-from typing import Dict, Iterator, List, Optional, Tuple
+from typing import Any, Dict, Iterable, Iterator, List, Mapping, Optional, Tuple
 
 from . import _native
 from .errors import LibraryError
 from .fields import parse
 
 Key = _native.Key
-EventKind = enum.Enum("EventKind", [(name, name) for _code, name, _meaning in _native.CKE_EVENTS],
-                      module=__name__)
-EventKind.__doc__ = "The kinds of event PP_CheckEvent reports."
+EventKind = _native.EventKind
+CardType = _native.CardType
 
 
-class CardType(enum.Enum):
-    """How the card was read (the first two characters of PP_GetCard's output)."""
-
-    MAGNETIC = "00"
-    CHIP = "03"
-    CONTACTLESS_CHIP = "05"
-    CONTACTLESS_MAGNETIC = "06"
+def masked_pan(pan: str) -> str:
+    """A PAN as a card's text shows it: its first 6 and last 4 digits, the others masked (a
+    PAN of 10 digits or fewer shows only its last 4)."""
+    first, last, mask = _native.PAN_SHOWN
+    if len(pan) <= first + last:
+        return mask * max(len(pan) - last, 0) + pan[-last:]
+    return pan[:first] + mask * (len(pan) - first - last) + pan[-last:]
 
 
 @dataclasses.dataclass(frozen=True)
@@ -38,7 +35,7 @@ class DeviceInfo:
     serial_number: str
 
     @classmethod
-    def parse(cls, output):
+    def parse(cls, output: bytes) -> "DeviceInfo":
         values = parse("get_info_device", output, "PP_GetInfo")
         return cls(**{field.name: values[field.name].rstrip()
                       for field in dataclasses.fields(cls)})
@@ -54,7 +51,7 @@ class NetworkInfo:
     sams: Tuple[str, ...]
 
     @classmethod
-    def parse(cls, output):
+    def parse(cls, output: bytes) -> "NetworkInfo":
         values = parse("get_info_network", output, "PP_GetInfo")
         sams = values["sams"]
         return cls(values["network_name"].rstrip(), values["application_version"].rstrip(),
@@ -64,19 +61,25 @@ class NetworkInfo:
 
 @dataclasses.dataclass(frozen=True)
 class Tracks:
-    """A magnetic stripe's tracks, each cut at its length ("" when absent)."""
+    """A magnetic stripe's tracks, each cut at its length ("" when absent). Its text for
+    logs gives only the tracks' lengths."""
 
     track1: str
     track2: str
     track3: str
 
     @classmethod
-    def from_values(cls, values):
-        return cls(*(_cut(values["track%d" % n], values["track%d_length" % n])
-                     for n in (1, 2, 3)))
+    def from_values(cls, values: Mapping[str, Any]) -> "Tracks":
+        track1, track2, track3 = (_cut(values["track%d" % n], values["track%d_length" % n])
+                                  for n in (1, 2, 3))
+        return cls(track1, track2, track3)
+
+    def __repr__(self) -> str:
+        return "Tracks(<%d, %d, %d characters>)" % (len(self.track1), len(self.track2),
+                                                     len(self.track3))
 
 
-def _cut(text, length):
+def _cut(text: str, length: str) -> str:
     """`text` cut at a decimal length field (a length that is not digits gives "")."""
     length = length.strip()
     return text[:int(length)] if length.isdigit() else ""
@@ -84,7 +87,8 @@ def _cut(text, length):
 
 @dataclasses.dataclass(frozen=True)
 class Card:
-    """A card read by PP_GetCard: how it was read, its PAN, tracks, expiry and holder."""
+    """A card read by PP_GetCard: how it was read, its PAN, tracks, expiry and holder. Its
+    text for logs (repr) gives the type, the PAN masked and the label, nothing else."""
 
     card_type: CardType
     application_type: str
@@ -104,8 +108,12 @@ class Card:
     last_chip_read_status: str
     raw: bytes = dataclasses.field(repr=False)
 
+    def __repr__(self) -> str:
+        return "Card(card_type=%s, pan=%r, application_label=%r)" % (
+            self.card_type, masked_pan(self.pan), self.application_label)
+
     @classmethod
-    def parse(cls, output):
+    def parse(cls, output: bytes) -> "Card":
         values = parse("get_card", output, "PP_GetCard")
         try:
             card_type = CardType(values["card_type"])
@@ -142,7 +150,7 @@ class PinEntry:
     ksn: str
 
     @classmethod
-    def parse(cls, output):
+    def parse(cls, output: bytes) -> "PinEntry":
         values = parse("get_pin", output, "PP_GetPIN")
         return cls(values["pin_block"], values["ksn"])
 
@@ -157,7 +165,7 @@ class Event:
     raw: str = dataclasses.field(default="", repr=False)
 
     @classmethod
-    def parse(cls, output):
+    def parse(cls, output: bytes) -> "Event":
         text = bytes(output).rstrip(b"\0").decode("latin-1")
         for code, name, _meaning in _native.CKE_EVENTS:
             if not text.startswith(code):
@@ -190,7 +198,7 @@ class ChipResult:
     data_d: str
 
     @classmethod
-    def parse(cls, output):
+    def parse(cls, output: bytes) -> "ChipResult":
         values = parse("go_on_chip", output, "PP_GoOnChip")
         return cls(values["head"], values["data_c"], values["data_d"])
 
@@ -205,38 +213,38 @@ class ChipFinish:
     data_d: str
 
     @classmethod
-    def parse(cls, output):
+    def parse(cls, output: bytes) -> "ChipFinish":
         values = parse("finish_chip", output, "PP_FinishChip")
         return cls(values["decision"], values["data_a"], values["data_k"], values["data_d"])
 
 
-class AbecsResponse(Mapping):
+class AbecsResponse(Mapping[int, bytes]):
     """An ABECS 2 response: every record (identifier, value) in the order the PIN pad sent
     them, across all its fields. As a mapping, each identifier gives its first value;
     `all(identifier)` gives every one."""
 
-    def __init__(self, records):
+    def __init__(self, records: Iterable[Tuple[int, bytes]]) -> None:
         self.records: List[Tuple[int, bytes]] = list(records)
         self._first: Dict[int, bytes] = {}
         for identifier, value in self.records:
             self._first.setdefault(identifier, value)
 
-    def __getitem__(self, identifier) -> bytes:
+    def __getitem__(self, identifier: int) -> bytes:
         return self._first[identifier]
 
     def __iter__(self) -> Iterator[int]:
         return iter(self._first)
 
-    def __len__(self):
+    def __len__(self) -> int:
         return len(self._first)
 
-    def all(self, identifier) -> List[bytes]:
+    def all(self, identifier: int) -> List[bytes]:
         return [value for key, value in self.records if key == identifier]
 
-    def text(self, identifier, default=None) -> Optional[str]:
+    def text(self, identifier: int, default: Optional[str] = None) -> Optional[str]:
         """The first value of `identifier` as text, or `default`."""
         value = self._first.get(identifier)
         return default if value is None else value.decode("latin-1")
 
-    def __repr__(self):
+    def __repr__(self) -> str:
         return "AbecsResponse(%r)" % self.records

@@ -8,26 +8,29 @@
             ...
 
 `simulator` starts pinpad-sim (from `program`, $PINPAD_SIM, or the PATH) on a
-pseudo-terminal or a 127.0.0.1 TCP port, writes a settings file that points the library at
-it, sets BRAVIK_INI to that file while it runs, and stops the simulator at the end. With
-pytest, the fixture `pinpad_simulator` does the same for one test (bravik.pytest_plugin).
+pseudo-terminal or a 127.0.0.1 TCP port, and stops it at the end. Its `port` is where a
+Pinpad opens it (the pseudo-terminal's path, or 127.0.0.1:PORT); its `settings` is a
+settings file that names it as port "07" (or "00" over TCP), for a program that opens a port
+number. Any number may run at once. With pytest, the fixture `pinpad_simulator` does the
+same for one test and closes every Pinpad the test left open (bravik.pytest_plugin).
 """
 
 import contextlib
 import os
 import shutil
 import signal
-import subprocess
 import tempfile
 import threading
 import time
-from typing import Iterator, Optional, Sequence, Union
+import subprocess
+from typing import IO, Iterator, Optional, Sequence, Set, Union
 
 from .keys import KeyPair
+from .pinpad import Pinpad, open_pinpads
 
 SERIAL_PORT = 7
 _READY_WAIT_S = 10.0
-_demo_key = None
+_demo_key: Optional[KeyPair] = None
 _demo_key_lock = threading.Lock()
 
 
@@ -40,7 +43,7 @@ def demo_key() -> KeyPair:
         return _demo_key
 
 
-def find_simulator(program=None) -> str:
+def find_simulator(program: Union[None, str, "os.PathLike[str]"] = None) -> str:
     found = program or os.environ.get("PINPAD_SIM") or shutil.which("pinpad-sim")
     if not found:
         raise FileNotFoundError("pinpad-sim not found: give its path or set PINPAD_SIM")
@@ -50,18 +53,22 @@ def find_simulator(program=None) -> str:
 class Simulator:
     """A running pinpad-sim and what a Pinpad needs to reach it.
 
-    port      the port text to open ("07" a pseudo-terminal, "00" TCP)
-    key       a key pair for a secure open
-    settings  the settings file the library reads (BRAVIK_INI)
-    where     the pseudo-terminal's path, or 127.0.0.1:PORT
-    folder    a private folder, removed at the end
+    port         where a Pinpad opens it: the pseudo-terminal's path, or 127.0.0.1:PORT
+    port_number  the port number that `settings` gives it: "07", or "00" over TCP
+    settings     a settings file that names it as port_number (Pinpad(settings=...))
+    key          a key pair for a secure open
+    where        the same as port
+    folder       a private folder, removed at the end
     """
 
-    def __init__(self, port, key, settings, where, folder, trace_path, process):
+    def __init__(self, port: str, port_number: str, key: KeyPair, settings: str,
+                 folder: str, trace_path: Optional[str],
+                 process: "subprocess.Popen[bytes]") -> None:
         self.port = port
+        self.port_number = port_number
+        self.where = port
         self.key = key
         self.settings = settings
-        self.where = where
         self.folder = folder
         self.trace_path = trace_path
         self.process = process
@@ -75,17 +82,21 @@ class Simulator:
 
     def stop(self) -> int:
         """Stops the simulator (as at the end); its exit code."""
-        if self.process.poll() is None:
-            self.process.send_signal(signal.SIGTERM)
-            try:
-                self.process.wait(5)
-            except subprocess.TimeoutExpired:
-                self.process.kill()
-                self.process.wait()
-        return self.process.returncode
+        return _stop(self.process)
 
 
-def _write(path, text):
+def _stop(process: "subprocess.Popen[bytes]") -> int:
+    if process.poll() is None:
+        process.send_signal(signal.SIGTERM)
+        try:
+            process.wait(5)
+        except subprocess.TimeoutExpired:
+            process.kill()
+            process.wait()
+    return process.returncode
+
+
+def _write(path: str, text: str) -> None:
     with open(path, "w", encoding="utf-8") as output:
         output.write(text)
 
@@ -94,8 +105,9 @@ def _write(path, text):
 def simulator(profile: str = "abecs2", scenario: Union[None, str, Sequence[str]] = None, *,
               tcp: bool = False, operator: str = "cooperative", contactless: Optional[bool] = None,
               operator_delay_ms: int = 30, key_interval_ms: int = 10, trace: bool = True,
-              options: Sequence[str] = (), program=None, library_log: bool = False
-              ) -> Iterator[Simulator]:
+              options: Sequence[str] = (),
+              program: Union[None, str, "os.PathLike[str]"] = None,
+              library_log: bool = False) -> Iterator[Simulator]:
     """Runs pinpad-sim for the duration of the `with` block.
 
     profile          "classic" or "abecs2"
@@ -107,7 +119,8 @@ def simulator(profile: str = "abecs2", scenario: Union[None, str, Sequence[str]]
     operator_delay_ms, key_interval_ms   how fast the simulated person is
     trace            keep the simulator's trace (Simulator.trace())
     options          more pinpad-sim options, such as ("--err", "GIN:40")
-    library_log      also write the library's own trace file ([Debug] LogFile) in the folder
+    library_log      the settings file also names the library's trace file ([Debug]
+                     LogFile, bravik.log in the folder)
     """
     folder = tempfile.mkdtemp(prefix="bravik-sim-")
     ready = os.path.join(folder, "ready")
@@ -127,7 +140,6 @@ def simulator(profile: str = "abecs2", scenario: Union[None, str, Sequence[str]]
         command += ["--scenario", scenario_path]
     command += list(options)
 
-    saved_settings = os.environ.get("BRAVIK_INI")
     process = subprocess.Popen(command, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     try:
         where = _wait_until_ready(process, ready)
@@ -139,20 +151,31 @@ def simulator(profile: str = "abecs2", scenario: Union[None, str, Sequence[str]]
         if library_log:
             text += "[Debug]\nLogFile=%s\n" % os.path.join(folder, "bravik.log")
         _write(settings, text)
-        os.environ["BRAVIK_INI"] = settings
-        yield Simulator("00" if tcp else "%02d" % SERIAL_PORT, demo_key(), settings, where,
-                        folder, trace_path, process)
+        running = Simulator(where, "00" if tcp else "%02d" % SERIAL_PORT, demo_key(), settings,
+                            folder, trace_path, process)
+        yield running
     finally:
-        if saved_settings is None:
-            os.environ.pop("BRAVIK_INI", None)
-        else:
-            os.environ["BRAVIK_INI"] = saved_settings
-        Simulator(None, None, None, None, folder, None, process).stop()
-        process.stderr.close()
+        _stop(process)
+        _close(process.stderr)
         shutil.rmtree(folder, ignore_errors=True)
 
 
-def _wait_until_ready(process, ready):
+def _close(stream: Optional[IO[bytes]]) -> None:
+    if stream is not None:
+        stream.close()
+
+
+def close_left_open(before: Set[Pinpad]) -> None:
+    """Closes every Pinpad open now that was not open in `before` (what a test left open),
+    whatever its close answers."""
+    for pinpad in open_pinpads() - before:
+        try:
+            pinpad.close()
+        except Exception:  # a test's own failure is the one to report
+            pass
+
+
+def _wait_until_ready(process: "subprocess.Popen[bytes]", ready: str) -> str:
     """The line pinpad-sim writes to its ready file once it listens."""
     deadline = time.monotonic() + _READY_WAIT_S
     while time.monotonic() < deadline:
@@ -162,7 +185,8 @@ def _wait_until_ready(process, ready):
             if where:
                 return where
         if process.poll() is not None:
+            error = process.stderr.read() if process.stderr is not None else b""
             raise RuntimeError("pinpad-sim ended with %d: %s" % (
-                process.returncode, process.stderr.read().decode(errors="replace").strip()))
+                process.returncode, error.decode(errors="replace").strip()))
         time.sleep(0.02)
     raise RuntimeError("pinpad-sim did not get ready within %g s" % _READY_WAIT_S)

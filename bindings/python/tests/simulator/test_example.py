@@ -4,6 +4,8 @@
 import os
 import subprocess
 import sys
+from typing import Any, Dict
+
 
 import pytest
 
@@ -11,7 +13,7 @@ EXAMPLE = os.path.join(os.path.dirname(__file__), "..", "..", "examples", "host_
 
 
 @pytest.mark.parametrize("tcp", [False, True], ids=["pty", "tcp"])
-def test_the_example_takes_every_step(profile, tcp):
+def test_the_example_takes_every_step(profile: str, tcp: bool) -> None:
     from bravik.testing import simulator
     # The example reads a card with the tables the PIN pad holds.
     with simulator(profile=profile, tcp=tcp, options=["--preload-tables"]) as sim:

@@ -2,10 +2,13 @@
 """ABECS 2 commands through execute: parameter records in, every response record out."""
 
 import threading
+from typing import Any, Dict, List
+
 
 import pytest
 
 import bravik
+from bravik.testing import Simulator
 
 SERIAL_NUMBER, MODEL, ABECS_VERSION = 0x8001, 0x8003, 0x8007
 MENU_TITLE, MENU_OPTION, CHOSEN = 27, 32, 0x804D
@@ -13,12 +16,12 @@ EVENT_OPTIONS, EVENT = 6, 0x8040
 
 
 @pytest.fixture
-def abecs2(profile):
+def abecs2(profile: str) -> None:
     if profile != "abecs2":
         pytest.skip("ABECS 2 commands need the abecs2 profile")
 
 
-def test_gix_without_a_list_answers_every_record(abecs2, pinpad):
+def test_gix_without_a_list_answers_every_record(abecs2: None, pinpad: bravik.Pinpad) -> None:
     response = pinpad.execute("GIX")
     assert response[SERIAL_NUMBER] == b"SIM200000001"
     assert response.text(MODEL) == "SIMPAD-200"
@@ -27,14 +30,14 @@ def test_gix_without_a_list_answers_every_record(abecs2, pinpad):
     assert identifiers == sorted(identifiers)
 
 
-def test_gix_with_a_list_answers_those_records(abecs2, pinpad, sim):
+def test_gix_with_a_list_answers_those_records(abecs2: None, pinpad: bravik.Pinpad, sim: Simulator) -> None:
     response = pinpad.execute("GIX", {0x0001: bytes.fromhex("80018007")})
     assert response.records == [(SERIAL_NUMBER, b"SIM200000001"), (ABECS_VERSION, b"2.12")]
     assert "GIX {0x0001 len 4" in sim.trace()
 
 
-def test_mnu_sends_one_record_per_option_and_returns_the_choice(abecs2, pinpad, sim):
-    messages = []
+def test_mnu_sends_one_record_per_option_and_returns_the_choice(abecs2: None, pinpad: bravik.Pinpad, sim: Simulator) -> None:
+    messages: List[str] = []
     response = pinpad.execute("MNU", {MENU_TITLE: "Escolha\na Opção: 03",
                                       MENU_OPTION: ["CRÉDITO", "DÉBITO", "VOUCHER"]},
                               on_message=messages.append)
@@ -46,13 +49,13 @@ def test_mnu_sends_one_record_per_option_and_returns_the_choice(abecs2, pinpad, 
 
 
 @pytest.mark.sim(scenario=["50 key F3"])
-def test_cex_waits_for_the_event(abecs2, pinpad):
+def test_cex_waits_for_the_event(abecs2: None, pinpad: bravik.Pinpad) -> None:
     response = pinpad.execute("CEX", {EVENT_OPTIONS: "100000"})
     assert response.text(EVENT) == "06"
 
 
 @pytest.mark.sim(operator="passive")
-def test_a_waiting_command_can_be_cancelled(abecs2, pinpad):
+def test_a_waiting_command_can_be_cancelled(abecs2: None, pinpad: bravik.Pinpad) -> None:
     timer = threading.Timer(0.2, pinpad.cancel)
     timer.start()
     with pytest.raises(bravik.Cancelled):
@@ -60,7 +63,7 @@ def test_a_waiting_command_can_be_cancelled(abecs2, pinpad):
     assert pinpad.execute("GIX", {0x0001: bytes.fromhex("8001")})[SERIAL_NUMBER]
 
 
-def test_an_abecs2_command_on_a_classic_pin_pad_is_refused_by_it(profile, pinpad):
+def test_an_abecs2_command_on_a_classic_pin_pad_is_refused_by_it(profile: str, pinpad: bravik.Pinpad) -> None:
     if profile != "classic":
         pytest.skip("only a classic PIN pad refuses ABECS 2 commands")
     with pytest.raises(bravik.PinpadError) as raised:
@@ -68,8 +71,9 @@ def test_an_abecs2_command_on_a_classic_pin_pad_is_refused_by_it(profile, pinpad
     assert (raised.value.code, raised.value.err, raised.value.result) == (10, True, 1010)
 
 
-def test_parameters_are_checked_before_anything_is_sent(pinpad, sim):
-    for params in ({0x10000: b"x"}, {-1: b"x"}, {1: b"x" * 996}, {1: "€"}):
+def test_parameters_are_checked_before_anything_is_sent(pinpad: bravik.Pinpad, sim: Simulator) -> None:
+    refused: List[Dict[int, Any]] = [{0x10000: b"x"}, {-1: b"x"}, {1: b"x" * 996}, {1: "€"}]
+    for params in refused:
         with pytest.raises(ValueError):
             pinpad.execute("GIX", params)
     with pytest.raises(ValueError):

@@ -7,10 +7,12 @@ import re
 import subprocess
 import threading
 import time
+from typing import Any, Dict, List
 
 import pytest
 
 import bravik
+from bravik.testing import Simulator
 from bravik import CardType, EventKind, Key
 
 PAN = "4761739001010010"
@@ -19,7 +21,7 @@ TRACK2 = "4761739001010010=30122011143804400000"
 WORKING_KEY = "A5" * 16
 
 
-def expected_pin_block(method, slot, pan, pin):
+def expected_pin_block(method: int, slot: int, pan: str, pin: str) -> str:
     """What the simulator answers for this PIN entry, by its own calculation."""
     request = "%d:%02d:%s:%s:%s" % (method, slot, WORKING_KEY, pan, pin)
     return subprocess.run([os.environ["PINPAD_SIM"], "--calc-pinblock", request], check=True,
@@ -27,11 +29,13 @@ def expected_pin_block(method, slot, pan, pin):
 
 
 @pytest.mark.sim(options=["--preload-tables"])
-def test_a_card_read_is_parsed_and_its_messages_reported(sim, pinpad):
-    messages = []
+def test_a_card_read_is_parsed_and_its_messages_reported(sim: Simulator, pinpad: bravik.Pinpad) -> None:
+    messages: List[str] = []
     card = pinpad.read_card(1500, contactless=False, on_message=messages.append)
     notification = r'TX (?:\[enciphered\] )?NTM status 000[^\[]*\[32\]"(.{32})"'
-    shown = re.search(notification, sim.trace()).group(1)
+    found = re.search(notification, sim.trace())
+    assert found is not None
+    shown = found.group(1)
     assert messages[0] == shown[:16].rstrip() + "\n" + shown[16:].rstrip()
     assert card.card_type is CardType.CHIP
     assert (card.pan, card.expiry, card.cardholder_name) == (PAN, "301231", "SIMULADOR/CARTAO")
@@ -41,54 +45,60 @@ def test_a_card_read_is_parsed_and_its_messages_reported(sim, pinpad):
 
 
 @pytest.mark.sim(scenario=["100 swipe 12"], options=["--preload-tables"])
-def test_a_magnetic_card_gives_its_tracks(pinpad):
+def test_a_magnetic_card_gives_its_tracks(pinpad: bravik.Pinpad) -> None:
     card = pinpad.read_card(100)
-    assert card.card_type is CardType.MAGNETIC
+    assert card.card_type is CardType.MAGNETIC_STRIPE
     assert (card.tracks.track1, card.tracks.track2, card.tracks.track3) == (TRACK1, TRACK2, "")
 
 
-@pytest.mark.sim(options=["--preload-tables"])
-def test_a_card_is_tapped_where_the_pin_pad_has_a_contactless_reader(pinpad):
-    card = pinpad.read_card(100, contactless=True)
-    assert card.card_type is CardType.CONTACTLESS_MAGNETIC
+@pytest.mark.parametrize("tap, card_type", [
+    ("tap", CardType.CONTACTLESS_CHIP), ("tap stripe", CardType.CONTACTLESS_MAGNETIC_STRIPE)],
+    ids=["chip", "stripe"])
+def test_a_card_is_tapped_where_the_pin_pad_has_a_contactless_reader(
+        profile: str, tap: str, card_type: CardType) -> None:
+    with bravik.testing.simulator(profile=profile, scenario=["100 %s" % tap],
+                                  options=["--preload-tables"]) as sim:
+        with bravik.Pinpad(sim.port) as pinpad:
+            card = pinpad.read_card(100, contactless=True)
+    assert card.card_type is card_type
     assert card.pan == PAN
 
 
 @pytest.mark.sim(contactless=False, options=["--preload-tables"])
-def test_a_card_is_inserted_where_the_pin_pad_has_no_contactless_reader(pinpad):
+def test_a_card_is_inserted_where_the_pin_pad_has_no_contactless_reader(pinpad: bravik.Pinpad) -> None:
     assert pinpad.read_card(100, contactless=True).card_type is CardType.CHIP
 
 
 @pytest.mark.sim(scenario=["100 pin 2580"])
-def test_a_pin_entry_gives_the_pin_block(pinpad):
+def test_a_pin_entry_gives_the_pin_block(pinpad: bravik.Pinpad) -> None:
     entry = pinpad.get_pin(PAN, key_index=12, working_key=WORKING_KEY, message="SENHA:")
     assert entry.pin_block == expected_pin_block(1, 12, PAN, "2580")
     assert len(entry.ksn) == 20
 
 
 @pytest.mark.sim(scenario=["100 key CANCEL"])
-def test_the_persons_cancel_is_the_pin_pads_status(pinpad):
+def test_the_persons_cancel_is_the_pin_pads_status(pinpad: bravik.Pinpad) -> None:
     with pytest.raises(bravik.PinpadError) as raised:
         pinpad.get_pin(PAN, key_index=12, working_key=WORKING_KEY)
     assert (raised.value.code, raised.value.name, raised.value.source) == (13, "CANCEL", "pinpad")
     pinpad.display("CANCELADO")  # nothing is left pending
 
 
-def test_a_missing_key_is_the_pin_pads_status(pinpad):
+def test_a_missing_key_is_the_pin_pads_status(pinpad: bravik.Pinpad) -> None:
     with pytest.raises(bravik.PinpadError) as raised:
         pinpad.get_pin(PAN, key_index=99, working_key=WORKING_KEY)
     assert raised.value.name == "ERRKEY"
 
 
 @pytest.mark.parametrize("key", ["ENTER", "F2", "CLEAR", "CANCEL"])
-def test_read_key_returns_the_key(profile, key):
+def test_read_key_returns_the_key(profile: str, key: str) -> None:
     with bravik.testing.simulator(profile=profile, scenario=["50 key %s" % key]) as sim:
         with bravik.Pinpad(sim.port) as pinpad:
-            assert pinpad.read_key() is Key[key]
+            assert pinpad.read_key() is Key.__members__[key]
 
 
 @pytest.mark.sim(operator="passive")
-def test_cancel_from_another_thread_ends_the_wait(pinpad, sim):
+def test_cancel_from_another_thread_ends_the_wait(pinpad: bravik.Pinpad, sim: Simulator) -> None:
     assert not pinpad.cancel()  # nothing waits yet
     started = time.monotonic()
     timer = threading.Timer(0.3, pinpad.cancel)
@@ -106,8 +116,8 @@ def test_cancel_from_another_thread_ends_the_wait(pinpad, sim):
 
 
 @pytest.mark.sim(options=["--preload-tables"])
-def test_a_message_callback_that_raises_leaves_nothing_pending(pinpad):
-    def refuse(message):
+def test_a_message_callback_that_raises_leaves_nothing_pending(pinpad: bravik.Pinpad) -> None:
+    def refuse(message: str) -> None:
         raise RuntimeError("the host's screen is gone")
 
     with pytest.raises(RuntimeError):
@@ -124,7 +134,7 @@ def test_a_message_callback_that_raises_leaves_nothing_pending(pinpad):
     ("50 tap", dict(keys=False, magnetic=False, chip=False, contactless=True),
      EventKind.CONTACTLESS_DETECTED, None),
 ], ids=["key", "magnetic", "chip-in", "chip-out", "contactless"])
-def test_check_event_reports_the_event(profile, scenario, watch, kind, detail):
+def test_check_event_reports_the_event(profile: str, scenario: str, watch: Dict[str, Any], kind: bravik.EventKind, detail: object) -> None:
     with bravik.testing.simulator(profile=profile, scenario=scenario) as sim:
         with bravik.Pinpad(sim.port) as pinpad:
             event = pinpad.check_event(**watch)
@@ -132,19 +142,19 @@ def test_check_event_reports_the_event(profile, scenario, watch, kind, detail):
     if kind is EventKind.KEY:
         assert event.key is detail
     if kind is EventKind.MAGNETIC:
-        assert event.tracks.track2 == detail
+        assert event.tracks is not None and event.tracks.track2 == detail
 
 
 @pytest.mark.sim(scenario=["50 swipe"], options=["--long-field", "CKE"])
-def test_an_event_of_the_largest_size_fits(pinpad):
+def test_an_event_of_the_largest_size_fits(pinpad: bravik.Pinpad) -> None:
     event = pinpad.check_event(keys=False, chip=False)
     assert event.kind is EventKind.MAGNETIC
-    assert event.tracks.track1 == TRACK1
+    assert event.tracks is not None and event.tracks.track1 == TRACK1
     assert len(event.raw) == 999
 
 
 @pytest.mark.sim(options=["--preload-tables"])
-def test_remove_card_waits_for_the_card(sim, pinpad):
+def test_remove_card_waits_for_the_card(sim: Simulator, pinpad: bravik.Pinpad) -> None:
     pinpad.read_card(100, contactless=False)
     pinpad.remove_card("RETIRE O CARTÃO")
     assert 'RMC [32]"RETIRE O CARTAO  ' in sim.trace()

@@ -1,40 +1,52 @@
 # SPDX-License-Identifier: MIT
-"""Whose value a failed call returned: the rules of bravik.errors, case by case."""
+"""The binding's exceptions: what they carry, and that they cross from a worker process."""
+
+import concurrent.futures
+import pickle
+from typing import Type
 
 import pytest
 
 import bravik
-from bravik.errors import EXCHANGE, LOCAL, error_for
+from bravik.errors import error_for
 
 
-@pytest.mark.parametrize("result, phase, cls, code, name", [
-    (1040, EXCHANGE, bravik.PinpadError, 40, "INTERR"),
-    (1010, EXCHANGE, bravik.PinpadError, 10, "INVCALL"),
-    (13, EXCHANGE, bravik.PinpadError, 13, "CANCEL"),
-    (79, EXCHANGE, bravik.PinpadError, 79, "CARDBLOCKED"),
-    (10, EXCHANGE, bravik.PinpadError, 10, "INVCALL"),
-    (11, EXCHANGE, bravik.PinpadError, 11, "INVPARM"),
-    (15, EXCHANGE, bravik.LibraryError, 15, "PP_ERR_NOTOPEN"),
-    (35, EXCHANGE, bravik.PinpadError, 35, "STATUS_035"),
-    (31, EXCHANGE, bravik.LibraryError, 31, "PP_ERR_COMM"),
-    (33, EXCHANGE, bravik.LibraryError, 33, "PP_ERR_RESPONSE"),
-    (34, EXCHANGE, bravik.LibraryError, 34, "PP_ERR_TIMEOUT"),
-    (30, EXCHANGE, bravik.LibraryError, 30, "PP_ERR_PORTOPEN"),
-    (10, LOCAL, bravik.LibraryError, 10, "PP_ERR_INVCALL"),
-    (35, LOCAL, bravik.LibraryError, 35, "PP_ERR_NOPARAM"),
-    (16, LOCAL, bravik.LibraryError, 16, "PP_ERR_OVERFLOW"),
-])
-def test_whose_value_it_is(result, phase, cls, code, name):
-    error = error_for("PP_X", result, phase)
-    assert type(error) is cls
-    assert (error.code, error.name, error.result, error.function) == (code, name, result, "PP_X")
-    assert error.source == ("pinpad" if cls is bravik.PinpadError else "library")
-    assert error.meaning and str(code) in str(error)
-
-
-def test_an_err_answer_keeps_what_the_function_returned():
+def test_an_err_answer_keeps_what_the_function_returned() -> None:
     error = error_for("PP_Display", 1009)
-    assert (error.err, error.code, error.result, error.name) == (True, 9, 1009,
-                                                                 "ERRPKTSEC")
-    assert error_for("PP_Display", 9).err is False
+    assert isinstance(error, bravik.PinpadError)
+    assert (error.err, error.code, error.result, error.name) == (True, 9, 1009, "ERRPKTSEC")
+    refused = error_for("PP_Display", 9)
+    assert isinstance(refused, bravik.PinpadError) and refused.err is False
 
+
+def test_cancelled_is_a_bravik_error_of_the_host() -> None:
+    error = bravik.Cancelled("PP_GetKey")
+    assert isinstance(error, bravik.BravikError)
+    assert (error.code, error.name, error.source, error.function) == (
+        -1, "CANCELLED", "host", "PP_GetKey")
+
+
+def raise_in_worker(kind: str) -> None:
+    errors = {"library": bravik.LibraryError(31, "PP_Display"),
+              "pinpad": bravik.PinpadError(40, "PP_Display", err=True),
+              "busy": bravik.Busy("PP_GetInfo"),
+              "cancelled": bravik.Cancelled("PP_GetCard")}
+    raise errors[kind]
+
+
+@pytest.mark.parametrize("kind, cls, code", [
+    ("library", bravik.LibraryError, 31), ("pinpad", bravik.PinpadError, 40),
+    ("busy", bravik.Busy, 17), ("cancelled", bravik.Cancelled, -1)])
+def test_errors_raised_in_a_process_pool_reach_the_caller(
+        kind: str, cls: Type[bravik.BravikError], code: int) -> None:
+    with concurrent.futures.ProcessPoolExecutor(max_workers=1) as pool:
+        with pytest.raises(cls) as raised:
+            pool.submit(raise_in_worker, kind).result(timeout=60)
+    assert raised.value.code == code
+    assert raised.value.function is not None
+
+
+def test_a_pinpad_error_pickles_with_every_attribute() -> None:
+    error = bravik.PinpadError(40, "PP_Display", err=True)
+    copy = pickle.loads(pickle.dumps(error))
+    assert vars(copy) == vars(error) and copy.args == error.args

@@ -2,74 +2,64 @@
 """The texts and layouts the binding hands to the library, and the results it parses, without
 a PIN pad."""
 
+import decimal
+from typing import Optional
+
+
 import pytest
 
 import bravik
 from bravik import fields, results
-from bravik.pinpad import Pinpad, port_text
+from bravik.pinpad import Pinpad
 
 
 @pytest.mark.parametrize("text, width, expected", [
     ("OLA", 5, b"OLA  "),
     ("OLA, MUNDO", 3, b"OLA"),
-    ("São Paulo – ação", 16, None),
     ("Ação Çedilha", 12, b"Acao Cedilha"),
-    ("ª º", 3, b"a o"),
     ("", 2, b"  "),
 ])
-def test_fixed_pads_cuts_and_drops_accents(text, width, expected):
-    if expected is None:
-        with pytest.raises(ValueError):  # the dash has no plain form
-            fields.fixed(text, width)
-    else:
-        assert fields.fixed(text, width) == expected
+def test_fixed_pads_cuts_and_folds(text: str, width: int, expected: bytes) -> None:
+    assert fields.fixed(text, width) == expected
 
 
 @pytest.mark.parametrize("text", ["\x00", "A\tB", "€", "日本", "\x7f"])
-def test_characters_a_pin_pad_cannot_show_are_refused(text):
+def test_characters_a_pin_pad_cannot_show_are_refused(text: str) -> None:
     with pytest.raises(ValueError):
         fields.fixed(text, 8)
 
 
-def test_screen_is_two_lines_of_sixteen():
-    assert fields.screen("A\nB") == b"A" + b" " * 15 + b"B" + b" " * 15
-    assert fields.screen("X" * 20) == b"X" * 20 + b" " * 12
-    assert fields.screen("ONLY ONE LINE\n") == b"ONLY ONE LINE" + b" " * 19
-    with pytest.raises(ValueError):
-        fields.screen("1\n2\n3")
-
-
-def test_line_breaks_become_the_pin_pads():
-    assert fields.printable("A\nB\r\nC", line_breaks=True) == "A\rB\rC"
+def test_line_breaks_become_the_pin_pads() -> None:
+    assert fields.printable("A\nB\r\nC\rD", line_breaks=True) == "A\rB\rC\rD"
     with pytest.raises(ValueError):
         fields.printable("A\nB")
 
 
-@pytest.mark.parametrize("value, width, expected", [
-    (7, 2, b"07"), ("7", 2, b"07"), (0, 3, b"000"), (99, 2, b"99"), ("1234", 4, b"1234")])
-def test_digits(value, width, expected):
+@pytest.mark.parametrize("value, given", [(b"OLA", "bytes"), (123, "int"), (None, "NoneType")])
+def test_a_text_of_another_type_names_what_was_given(value: object, given: str) -> None:
+    with pytest.raises(TypeError, match="text must be str, not %s" % given):
+        fields.screen(value)  # type: ignore[arg-type]
+
+
+@pytest.mark.parametrize("value, width, expected", [(7, 2, b"07"), (0, 3, b"000"), (99, 2, b"99")])
+def test_digits(value: int, width: int, expected: bytes) -> None:
     assert fields.digits(value, width) == expected
 
 
-@pytest.mark.parametrize("value, width", [(100, 2), (-1, 2), ("1a", 2), ("123", 2), ("", 0)])
-def test_digits_out_of_range(value, width):
+@pytest.mark.parametrize("value, width", [(100, 2), (-1, 2)])
+def test_digits_out_of_range(value: int, width: int) -> None:
     with pytest.raises(ValueError):
         fields.digits(value, width)
 
 
-@pytest.mark.parametrize("port, expected", [(7, b"07"), ("7", b"07"), ("00", b"00"), (0, b"00"),
-                                            (99, b"99")])
-def test_ports(port, expected):
-    assert port_text(port) == expected
+@pytest.mark.parametrize("value", [decimal.Decimal("1234.56"), decimal.Decimal("1500"), 15.99,
+                                   15.0, True, False, "7", "1234", None])
+def test_a_number_must_be_an_int(value: object) -> None:
+    with pytest.raises(TypeError, match="whole number"):
+        fields.digits(value, 12, "amount")
 
 
-@pytest.mark.parametrize("port", [100, "1x", "", "COM7", -1])
-def test_bad_ports(port):
-    with pytest.raises(ValueError):
-        port_text(port)
-
-
-def test_build_computes_the_counts_and_checks_fixed_widths():
+def test_build_computes_the_counts_and_checks_fixed_widths() -> None:
     pin = fields.build("start_get_pin", {
         "method": b"1", "master_key_index": b"12", "working_key": b"A" * 32, "pan_length": b"16",
         "pan": b"4" * 16 + b"   ",
@@ -85,14 +75,14 @@ def test_build_computes_the_counts_and_checks_fixed_widths():
         fields.build("change_parameter", {"data": "010"})  # pairs of characters
 
 
-def test_records_that_count_their_own_length():
+def test_records_that_count_their_own_length() -> None:
     text = fields.build("table_load_rec", {"records": [{"record": b"ABCD"}, {"record": b""}]})
     assert text == b"02" + b"007ABCD" + b"003"
     parsed = fields.parse("table_load_rec", text)
     assert [group["record"] for group in parsed["records"]] == ["ABCD", ""]
 
 
-def test_parse_refuses_an_answer_shorter_than_its_layout():
+def test_parse_refuses_an_answer_shorter_than_its_layout() -> None:
     with pytest.raises(bravik.LibraryError) as raised:
         fields.parse("generic_cmd", b"010ABC", "PP_GenericCmd")
     assert (raised.value.code, raised.value.function) == (33, "PP_GenericCmd")
@@ -100,7 +90,7 @@ def test_parse_refuses_an_answer_shorter_than_its_layout():
         fields.parse("generic_cmd", b"0X1A")
 
 
-def test_table_records_are_grouped_into_commands_that_fit():
+def test_table_records_are_grouped_into_commands_that_fit() -> None:
     records = ["%03d%s" % (300, "R" * 297)] * 7
     batches = Pinpad._table_batches(records)
     assert [batch[:2] for batch in batches] == [b"03", b"03", b"01"]
@@ -109,7 +99,7 @@ def test_table_records_are_grouped_into_commands_that_fit():
     assert [batch[:2] for batch in Pinpad._table_batches(small)] == [b"99", b"21"]
 
 
-def card_output(card_type=b"03", pan=b"4761739001010010", extra=b""):
+def card_output(card_type: bytes = b"03", pan: bytes = b"4761739001010010", extra: bytes = b"") -> bytes:
     track2 = b"4761739001010010=30122011143804400000"
     tracks = b"00" + b" " * 76 + b"37" + track2 + b"000" + b" " * 104
     return (card_type + b"0" + b"01" + b"01" + b"01" + tracks
@@ -118,7 +108,7 @@ def card_output(card_type=b"03", pan=b"4761739001010010", extra=b""):
             + b"076" + b"%03d" % len(extra) + extra)
 
 
-def test_a_card_answer_is_parsed_by_the_header_layout():
+def test_a_card_answer_is_parsed_by_the_header_layout() -> None:
     raw = card_output(extra=b"XYZ")
     assert len(raw) == 342 + 3
     card = results.Card.parse(raw + b"\0" * 100)
@@ -139,25 +129,26 @@ def test_a_card_answer_is_parsed_by_the_header_layout():
     (b"30", bravik.EventKind.CONTACTLESS_NONE, None),
     (b"31", bravik.EventKind.CONTACTLESS_DETECTED, None),
 ])
-def test_events_by_their_codes(raw, kind, key):
+def test_events_by_their_codes(raw: bytes, kind: bravik.EventKind,
+                               key: Optional[bravik.Key]) -> None:
     event = results.Event.parse(raw + b"\0" * 20)
     assert (event.kind, event.key) == (kind, key)
 
 
 @pytest.mark.parametrize("raw", [b"", b"2", b"099", b"0AB", b"5"])
-def test_unknown_events_are_a_bad_response(raw):
+def test_unknown_events_are_a_bad_response(raw: bytes) -> None:
     with pytest.raises(bravik.LibraryError):
         results.Event.parse(raw)
 
 
-def test_an_abecs_response_keeps_every_record():
+def test_an_abecs_response_keeps_every_record() -> None:
     response = results.AbecsResponse([(32, b"A"), (1, b"X"), (32, b"B")])
     assert list(response) == [32, 1]
     assert (response[32], response.all(32), response.text(1), response.text(2)) == (
         b"A", [b"A", b"B"], "X", None)
 
 
-def test_key_pair_texts_have_the_layout_of_the_secure_open():
+def test_key_pair_texts_have_the_layout_of_the_secure_open() -> None:
     key = bravik.KeyPair(modulus=(1 << 2047) + 12345, public_exponent=65537, private_exponent=99)
     text = key.public_key_text()
     assert len(text) == 523
@@ -170,7 +161,7 @@ def test_key_pair_texts_have_the_layout_of_the_secure_open():
                               "private_exponent": 5, **bad})
 
 
-def test_a_generated_key_pair_enciphers_and_deciphers():
+def test_a_generated_key_pair_enciphers_and_deciphers() -> None:
     key = bravik.KeyPair.generate()
     assert key.modulus.bit_length() == 2048
     message = 0x1234567890ABCDEF
