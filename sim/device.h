@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,7 @@ struct Action {
   bool unreadable = false;  // kSwipe: a stripe the magnetic reader cannot read
   bool mute = false;        // kInsert: a chip that does not answer
   int choice = 0;           // kMenu
+  std::optional<Card> card;  // kSwipe, kInsert, kTap: another card than the settings' one
 };
 
 enum class WaitKind { kNone, kKey, kPin, kEvent, kCard, kRemove, kMenu, kDigits, kCex };
@@ -57,7 +59,7 @@ struct Wait {
   std::string entered;                                         // digits typed so far
   bool keys = false, mag = false, ctls = false;  // what ends the wait
   ChipWatch chip = ChipWatch::kNone;
-  int optionCount = 0;
+  std::vector<std::string> options;  // a menu's options, as the host sent them
   std::string input;        // the command's own data, kept for the final response
   int timeoutS = -1;        // -1: the device's input time-out; 0: no limit
   bool silent = false;      // no notifications
@@ -84,6 +86,7 @@ struct Session {
   uint8_t key[16] = {};
   std::string display;        // the last text shown on the display
   bool cardInserted = false;  // a chip card in the reader
+  Card chipCard;              // the card in the reader while cardInserted
   bool cardMute = false;
   bool cardPowered = false;  // CHP powered the chip card on
   Tables tables;
@@ -110,5 +113,16 @@ uint64_t DeviceNextDeadline(uint64_t nowMs);
 
 // For the commands: the card's data as the readers deliver them.
 std::string CardTrackField(const Card& card, int track, int tracksPresent);
+
+// The card an action presents to a reader: its own, or the settings' card.
+const Card& CardOf(const Action& action, const Session& session);
+
+// What the PIN pad is doing, for the page of --ui: read on the simulator's thread only.
+struct DeviceView {
+  const Session* session;
+  const Wait* wait;  // nullptr while no command waits for the person
+  const std::string* command;  // the command being served (empty before the first)
+};
+DeviceView DeviceCurrentView();
 
 }  // namespace sim
