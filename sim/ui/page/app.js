@@ -132,7 +132,13 @@ function draw(state) {
     const button = document.createElement("button");
     button.type = "button";
     button.dataset.option = String(index + 1);
-    button.textContent = `${index + 1}  ${option}`;
+    const number = document.createElement("span");
+    number.className = "option-number";
+    number.textContent = String(index + 1);
+    const label = document.createElement("span");
+    label.className = "option-text";
+    label.textContent = option;
+    button.append(number, label);
     button.addEventListener("click", () => send({ action: "menu", choice: index + 1 }));
     return button;
   }));
