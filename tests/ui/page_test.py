@@ -168,6 +168,7 @@ class PageTest(unittest.TestCase):
             options.add_argument(flag)
         self.browser = webdriver.Chrome(service=Service(CHROMEDRIVER), options=options)
         self.addCleanup(self.browser.quit)
+        self.set_viewport(1280, 800)
         self.browser.get(self.sim.url)
         # The page is the operator once the simulator has taken its arrival.
         self.wait_for(lambda: self.body("data-operator") == "page", "the page to be the operator")
@@ -180,6 +181,12 @@ class PageTest(unittest.TestCase):
         shutil.rmtree(self.folder, ignore_errors=True)
 
     # ---- The page ----
+
+    def set_viewport(self, width, height):
+        """Sizes the window so that the page itself gets width x height pixels."""
+        self.browser.set_window_size(width, height)
+        inner = self.browser.execute_script("return [window.innerWidth, window.innerHeight]")
+        self.browser.set_window_size(2 * width - inner[0], 2 * height - inner[1])
 
     def shot(self, name):
         self.step += 1
@@ -224,6 +231,25 @@ class PageTest(unittest.TestCase):
         self.wait_for(lambda: self.display_rows()[:2] == ["", "   SEGUNDA LINHA"],
                       "the second line of the next text")
         self.shot("display-second-line")
+        # The page's own texts in both languages; the PIN pad's text stays as the host sent it.
+        for language, title, enter in (("pt", "PIN pad simulado", "ENTRA"),
+                                       ("en", "Simulated PIN pad", "ENTER")):
+            self.click('[data-lang="%s"]' % language)
+            self.wait_for(lambda: self.browser.find_element(By.TAG_NAME, "h1").text == title,
+                          "its title in %s" % language)
+            self.assertEqual(self.browser.find_element(By.CSS_SELECTOR, '[data-key="ENTER"]').text, enter)
+            self.assertEqual(self.display_rows()[:2], ["", "   SEGUNDA LINHA"])
+            self.shot("language-" + language)
+        # On a phone-sized window the keys stay within the width, and the display above them.
+        self.set_viewport(390, 844)
+        self.wait_for(lambda: self.browser.execute_script(
+            "return document.documentElement.scrollWidth <= window.innerWidth"), "no sideways scrolling")
+        for key in ("1", "0", "ENTER", "F4"):
+            box = self.browser.find_element(By.CSS_SELECTOR, '[data-key="%s"]' % key).rect
+            self.assertLessEqual(box["x"] + box["width"], 390, key)
+        display = self.browser.find_element(By.ID, "display").rect
+        self.assertLessEqual(display["x"] + display["width"], 390)
+        self.shot("phone")
 
     def test_pin_entered_on_the_page_reaches_the_host(self):
         pin = "9713"
