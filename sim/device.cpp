@@ -420,7 +420,7 @@ void DeviceTick(uint64_t nowMs) {
 }
 
 DeviceView DeviceCurrentView() {
-  return DeviceView{&engine.session, engine.waiting ? &engine.wait : nullptr, &engine.commandCode};
+  return DeviceView{&engine.session, engine.waiting ? &engine.wait : nullptr};
 }
 
 uint64_t DeviceNextDeadline(uint64_t) {

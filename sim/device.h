@@ -25,12 +25,12 @@ enum class ActionKind { kKey, kSwipe, kInsert, kRemove, kTap, kMenu };
 // One thing the person at the PIN pad does.
 struct Action {
   ActionKind kind = ActionKind::kKey;
-  int key = 0;              // kKey
-  int tracks = 7;           // kSwipe: bit 0 track 1, bit 1 track 2, bit 2 track 3
-  bool stripeOnly = false;  // kTap: a contactless card read as a magnetic stripe
-  bool unreadable = false;  // kSwipe: a stripe the magnetic reader cannot read
-  bool mute = false;        // kInsert: a chip that does not answer
-  int choice = 0;           // kMenu
+  int key = 0;               // kKey
+  int tracks = 7;            // kSwipe: bit 0 track 1, bit 1 track 2, bit 2 track 3
+  bool stripeOnly = false;   // kTap: a contactless card read as a magnetic stripe
+  bool unreadable = false;   // kSwipe: a stripe the magnetic reader cannot read
+  bool mute = false;         // kInsert: a chip that does not answer
+  int choice = 0;            // kMenu
   std::optional<Card> card;  // kSwipe, kInsert, kTap: another card than the settings' one
 };
 
@@ -56,14 +56,14 @@ struct Wait {
   std::string prompt;  // the text the operator reads to decide what to do
   std::string notice;  // the 32 characters of the next notification
   int minDigits = 0, maxDigits = 0;
-  std::string entered;                                         // digits typed so far
+  std::string entered;                           // digits typed so far
   bool keys = false, mag = false, ctls = false;  // what ends the wait
   ChipWatch chip = ChipWatch::kNone;
   std::vector<std::string> options;  // a menu's options, as the host sent them
-  std::string input;        // the command's own data, kept for the final response
-  int timeoutS = -1;        // -1: the device's input time-out; 0: no limit
-  bool silent = false;      // no notifications
-  bool recordForm = false;  // ABECS 2 response
+  std::string input;                 // the command's own data, kept for the final response
+  int timeoutS = -1;                 // -1: the device's input time-out; 0: no limit
+  bool silent = false;               // no notifications
+  bool recordForm = false;           // ABECS 2 response
   ActionHandler onAction = nullptr;
   TimeoutHandler onTimeout = nullptr;
 };
@@ -121,7 +121,6 @@ const Card& CardOf(const Action& action, const Session& session);
 struct DeviceView {
   const Session* session;
   const Wait* wait;  // nullptr while no command waits for the person
-  const std::string* command;  // the command being served (empty before the first)
 };
 DeviceView DeviceCurrentView();
 

@@ -113,7 +113,8 @@ void Serve() {
     timespec timeout{0, 0};
     if (deadline) {
       uint64_t wait = deadline > now ? deadline - now : 0;
-      timeout = timespec{static_cast<time_t>(wait / 1000), static_cast<long>(wait % 1000 * 1000000)};
+      timeout =
+          timespec{static_cast<time_t>(wait / 1000), static_cast<long>(wait % 1000 * 1000000)};
     }
     pollfd fds[2] = {{sim::TransportWaitFd(), POLLIN, 0}, {sim::ui::UiWakeFd(), POLLIN, 0}};
     nfds_t watched = fds[1].fd >= 0 ? 2 : 1;

@@ -8,6 +8,7 @@
 
 #include <httplib.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstring>
 #include <thread>
@@ -90,8 +91,8 @@ struct HttpServer::Impl {
             out = "retry: 1000\nevent: hello\ndata: {\"page\":" + std::to_string(page) + "}\n\n";
             place->greeted = true;
           }
-          PageNews news =
-              pages->WaitNews(page, &place->stateSeen, &place->traceSeen, out.empty() ? kHeartbeatMs : 0);
+          PageNews news = pages->WaitNews(page, &place->stateSeen, &place->traceSeen,
+                                          out.empty() ? kHeartbeatMs : 0);
           if (news.stop) return false;
           out += news.events;
           if (out.empty()) out = ":\n\n";
@@ -110,7 +111,8 @@ struct HttpServer::Impl {
       Refuse(res, 403, "refused: not this page's own address");
       return httplib::Server::HandlerResponse::Handled;
     });
-    server.Get("/events", [this](const httplib::Request&, httplib::Response& res) { OpenStream(res); });
+    server.Get("/events",
+               [this](const httplib::Request&, httplib::Response& res) { OpenStream(res); });
     server.Get(R"(/[A-Za-z0-9_.-]*)", [this](const httplib::Request& req, httplib::Response& res) {
       ServeFile(req, res);
     });
@@ -140,10 +142,12 @@ bool HttpServer::Start(const std::string& host, int port, PageLink* link, std::s
   Impl& s = *impl_;
   s.link = link;
   s.Route();
-  int bound = port == 0 ? s.server.bind_to_any_port(host) : s.server.bind_to_port(host, port) ? port : -1;
+  int bound = port == 0                           ? s.server.bind_to_any_port(host)
+              : s.server.bind_to_port(host, port) ? port
+                                                  : -1;
   if (bound <= 0) {
-    *error = "cannot listen on " + host + ":" + std::to_string(port) + " for the page: " +
-             std::strerror(errno);
+    *error = "cannot listen on " + host + ":" + std::to_string(port) +
+             " for the page: " + std::strerror(errno);
     return false;
   }
   s.port = bound;

@@ -24,8 +24,8 @@ struct PageRequest {
 
 // What one page's event stream has to send next.
 struct PageNews {
-  bool stop = false;    // the simulator stops, or the page said it leaves
-  std::string events;   // Server-Sent Events text, empty when nothing is new
+  bool stop = false;   // the simulator stops, or the page said it leaves
+  std::string events;  // Server-Sent Events text, empty when nothing is new
 };
 
 class PageLink {
@@ -68,7 +68,7 @@ class PageLink {
   static constexpr size_t kTraceKept = 300;
 
  private:
-  void Wake();  // with mutex_ held or not: only the eventfd
+  void Wake();                     // with mutex_ held or not: only the eventfd
   void Push(PageRequest request);  // with mutex_ held
 
   std::mutex mutex_;

@@ -5,6 +5,7 @@
 
 #include <arpa/inet.h>
 
+#include <algorithm>
 #include <memory>
 #include <nlohmann/json.hpp>
 
@@ -103,7 +104,9 @@ json TablesState(const Tables& t) {
                          {"version", t.versions[i]},
                          {"records", t.records[i].size()}});
   }
-  return {{"general", t.generalVersion}, {"loading", t.loading}, {"stale", t.stale},
+  return {{"general", t.generalVersion},
+          {"loading", t.loading},
+          {"stale", t.stale},
           {"acquirers", acquirers}};
 }
 
@@ -146,7 +149,7 @@ json State() {
       {"secure", s.secure},
       {"host", TransportHasHost()},
       {"tables", TablesState(s.tables)},
-      {"operator", OperatorPagePresent() ? "page"
+      {"operator", OperatorPagePresent()    ? "page"
                    : ui.config->cooperative ? "cooperative"
                                             : "passive"},
   };
@@ -170,8 +173,8 @@ bool OwnCard(const json& made, const Card& base, Card* card) {
               name = made.value("name", "");
   int month = expiry.size() == 4 ? ParseDigits(expiry.data() + 2, 2) : -1;
   int year = expiry.size() == 4 ? ParseDigits(expiry.data(), 2) : -1;
-  if (pan.size() < 12 || pan.size() > 19 || !AllOf(pan, "0123456789") || year < 0 ||
-      month < 1 || month > 12 || name.size() < 2 || name.size() > 26 ||
+  if (pan.size() < 12 || pan.size() > 19 || !AllOf(pan, "0123456789") || year < 0 || month < 1 ||
+      month > 12 || name.size() < 2 || name.size() > 26 ||
       !AllOf(name, "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789 /.-"))
     return false;
   static const int kDaysInMonth[] = {31, 28, 31, 30, 31, 30, 31, 31, 30, 31, 30, 31};
@@ -223,11 +226,12 @@ bool ParseAddress(const std::string& text, std::string* host, int* port, std::st
   std::string address = text.substr(0, colon == std::string::npos ? 0 : colon);
   std::string number = colon == std::string::npos ? "" : text.substr(colon + 1);
   in_addr parsed;
-  int value = number.size() >= 1 && number.size() <= 5 && IsDigits(number.data(), static_cast<int>(number.size()))
+  int value = number.size() >= 1 && number.size() <= 5 &&
+                      IsDigits(number.data(), static_cast<int>(number.size()))
                   ? ParseDigits(number.data(), static_cast<int>(number.size()))
                   : -1;
-  if (inet_pton(AF_INET, address.c_str(), &parsed) != 1 ||
-      (ntohl(parsed.s_addr) >> 24) != 127 || value < 0 || value > 65535) {
+  if (inet_pton(AF_INET, address.c_str(), &parsed) != 1 || (ntohl(parsed.s_addr) >> 24) != 127 ||
+      value < 0 || value > 65535) {
     *error = "the page's address is 127.x.y.z:PORT (a loopback address), not '" + text + "'";
     return false;
   }

@@ -218,6 +218,8 @@ function connect() {
     if (page.id) navigator.sendBeacon(`/api/leave?page=${page.id}`);
     events.close();
   });
+  // A page brought back from the browser's history cache opens a stream of its own again.
+  window.addEventListener("pageshow", (event) => { if (event.persisted) location.reload(); });
 }
 
 // ---- The person's input ----
