@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <vector>
 
 namespace sim {
 namespace ui {
@@ -56,15 +57,19 @@ struct HttpServer::Impl {
   std::thread thread;
   PageLink* link = nullptr;
   int port = 0;
-  std::string authority;  // "127.0.0.1:PORT", what the Host header must say
-  std::string origin;     // "http://127.0.0.1:PORT"
+  // What the Host header may say: "127.0.0.1:PORT", and on port 80 also "127.0.0.1", as
+  // browsers leave the default port out.
+  std::vector<std::string> authorities;
 
   bool Trusted(const httplib::Request& req) const {
-    if (req.get_header_value_count("Host") != 1 || req.get_header_value("Host") != authority)
-      return false;
+    if (req.get_header_value_count("Host") != 1) return false;
+    std::string host = req.get_header_value("Host");
     size_t origins = req.get_header_value_count("Origin");
-    if (origins > 1 || (origins == 1 && req.get_header_value("Origin") != origin)) return false;
-    return req.method == "GET" || req.method == "HEAD" || origins == 1;
+    bool trusted = false;
+    for (const std::string& authority : authorities)
+      trusted |= host == authority &&
+                 (origins == 0 || req.get_header_value("Origin") == "http://" + authority);
+    return trusted && origins <= 1 && (req.method == "GET" || req.method == "HEAD" || origins == 1);
   }
 
   void ServeFile(const httplib::Request& req, httplib::Response& res) const {
@@ -151,8 +156,8 @@ bool HttpServer::Start(const std::string& host, int port, PageLink* link, std::s
     return false;
   }
   s.port = bound;
-  s.authority = host + ":" + std::to_string(bound);
-  s.origin = "http://" + s.authority;
+  s.authorities = {host + ":" + std::to_string(bound)};
+  if (bound == 80) s.authorities.push_back(host);
   s.thread = std::thread([&s] { s.server.listen_after_bind(); });
   // stop() only reaches a server that already runs: wait until the thread got that far.
   for (int waited = 0; !s.server.is_running() && waited < kStartWaitMs; ++waited)

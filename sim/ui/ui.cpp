@@ -94,10 +94,11 @@ json DisplayRows(const std::string& text, int lines, int columns) {
   return rows;
 }
 
+// The general version, the load in progress, and each acquirer that holds records.
 json TablesState(const Tables& t) {
   json acquirers = json::array();
   for (int i = 1; i < kAcquirerCount; ++i) {
-    if (t.records[i].empty() && t.versions[i] == kNoTablesVersion) continue;
+    if (t.records[i].empty()) continue;
     char index[2];
     FormatDigits(static_cast<unsigned>(i), 2, index);
     acquirers.push_back({{"index", std::string(index, 2)},

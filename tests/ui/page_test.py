@@ -46,6 +46,25 @@ HOST_WAIT_S = 20   # a host's start/poll command ends within this
 PIN_KEY = "A5" * 16
 DEFAULT_PAN = "4761739001010010"
 PIN_PROMPT = "DIGITE A SENHA"
+# A 2048-bit RSA key pair of the tests (exponent 65537) for the secure open.
+RSA_MODULUS = (
+    "A95851B788C248CEA1741FDC8AF5ADFFF1C38039D7750311DCD4AFC0FFA13609"
+    "BB43D7236D2BC0E5734CE84E4F96CDD278AA1F8713C7A57C3487A094BF6630DC"
+    "223AB14942C2C167088F2FF0DF9534C3148DE345789BD54E74B2B1D2BEBC07F1"
+    "B4CA1B6B7F71D8C52CA0D50373F36197EB66145EBDB1813E861E3E080E700D25"
+    "57885FAC5D4409A389C952DE7CF86C1A4C7F6D6D7408754556ACF6E19BB9A798"
+    "ED05162C6B178413AD22162444585EB81672FFEEC721850BB6A9ACE055EB559F"
+    "0389155D0DDEB395E2CAD6F116E1DE1ACAFF3DF64E0BBD3A3DCEA2FE9CD081AD"
+    "29C84D77804F3C5F89DC5FAB754386F322E9475E8F5B77565837CEF1AE7B6541")
+RSA_PRIVATE_EXPONENT = (
+    "083BCF03D2E07AE2A08D1D4A375FAAFB4C738063D790E4F280B39EDCBDF51633"
+    "F68CDDAC4757E2F1E9076C8D57AF6DF0117DB88914562EFAAD3169B667C0B1C8"
+    "173A3631D91F0FE1190480BCC7FB28C0C22A64AA255B42CD94ED160A288BCB01"
+    "569463CD4809D693BE27EEF973311A7DF4E41E820D7C309BF4108AFCB06A846A"
+    "07C2BA7DD96108EBCD66D4EC49C59638723AC3439941AF8C165537081A5A3F60"
+    "E405ED43729E1482B9EA8CA40070B9544FA6D08022E93CBDAFDD47D3029986BA"
+    "F40E887323D823143744B2D339808CA585DE2976123DF61CB631A7B3CEFBE1F4"
+    "437CA2061035396C8EFDAB41FD44D2E5332DA0737A8FB5C538476C08A5365F51")
 # The page's own cards.
 OWN_CARDS = {
     "insert": ("5067001234567891", "2908", "MARIA DA SILVA"),  # expiry YYMM
@@ -231,6 +250,10 @@ class PageTest(unittest.TestCase):
         self.wait_for(lambda: self.display_rows()[:2] == ["", "   SEGUNDA LINHA"],
                       "the second line of the next text")
         self.shot("display-second-line")
+        # The tables the PIN pad holds: preloaded, one AID record in each of the 3 networks.
+        rows = [[cell.text for cell in row.find_elements(By.TAG_NAME, "td")]
+                for row in self.browser.find_elements(By.CSS_SELECTOR, "#acquirers tbody tr")]
+        self.assertEqual(rows, [[network, "0000000100", "1"] for network in ("01", "02", "03")])
         # The page's own texts in both languages; the PIN pad's text stays as the host sent it.
         for language, title, enter in (("pt", "PIN pad simulado", "ENTRA"),
                                        ("en", "Simulated PIN pad", "ENTER")):
@@ -250,6 +273,26 @@ class PageTest(unittest.TestCase):
         display = self.browser.find_element(By.ID, "display").rect
         self.assertLessEqual(display["x"] + display["width"], 390)
         self.shot("phone")
+
+    def test_secure_session_is_shown_and_its_display_too(self):
+        self.wait_for(lambda: self.browser.find_element(By.ID, "state-secure").text == "no",
+                      "a plain session")
+        self.host.call("BV_Close", b" " * 32, with_session=True)
+        opened = ctypes.create_string_buffer(2)
+        key_text = ("0" + "256" + RSA_MODULUS + "3" + "010001").encode()
+        self.host.call("BV_OpenSec", b"00", key_text, RSA_PRIVATE_EXPONENT.encode(), opened,
+                       with_session=True)
+        self.assertEqual(opened.raw[:1], b"1")
+        self.wait_for(lambda: self.browser.find_element(By.ID, "state-secure").text == "open (AES-128)",
+                      "the secure session")
+        self.host.call("BV_Display", b"SESSAO SEGURA".ljust(32), with_session=True)
+        self.wait_for(lambda: self.display_rows()[:1] == ["SESSAO SEGURA"], "the enciphered DSP's text")
+        self.assertTrue(any('RX [enciphered] DSP [32]"SESSAO SEGURA' in line for line in self.trace_lines()))
+        self.shot("secure-session")
+        self.host.call("BV_Close", b"ATE LOGO".ljust(32), with_session=True)
+        self.wait_for(lambda: self.browser.find_element(By.ID, "state-secure").text == "no"
+                      and self.display_rows()[:1] == ["ATE LOGO"], "the session closed")
+        self.shot("closed")
 
     def test_pin_entered_on_the_page_reaches_the_host(self):
         pin = "9713"

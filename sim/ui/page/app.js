@@ -150,6 +150,7 @@ function draw(state) {
   $("#ctls").hidden = !state.contactless;
   $("#ctls").dataset.watch = String(state.watch.tap);
   $("#ctls-state").textContent = state.watch.tap ? text("watching") : text("idle");
+  $("#keypad").classList.toggle("awaited", state.watch.keys);
   for (const group of document.querySelectorAll(".card-group[data-reader]")) {
     const reader = group.dataset.reader;
     const awaited = reader === "chip" ? state.watch.insert || state.watch.remove : state.watch[reader];
