@@ -21,7 +21,7 @@ import time
 import unittest
 
 from selenium import webdriver
-from selenium.common.exceptions import TimeoutException
+from selenium.common.exceptions import StaleElementReferenceException, TimeoutException
 from selenium.webdriver.chrome.service import Service
 from selenium.webdriver.common.action_chains import ActionChains
 from selenium.webdriver.common.by import By
@@ -213,7 +213,10 @@ class PageTest(unittest.TestCase):
 
     def wait_for(self, condition, what):
         try:
-            WebDriverWait(self.browser, PAGE_WAIT_S).until(lambda _: condition())
+            # An element read while the page redraws it may be gone: that read is tried again.
+            WebDriverWait(self.browser, PAGE_WAIT_S,
+                          ignored_exceptions=[StaleElementReferenceException]).until(
+                lambda _: condition())
         except TimeoutException:
             self.shot("timeout")
             self.fail("the page did not show %s within %d s" % (what, PAGE_WAIT_S))
@@ -221,15 +224,28 @@ class PageTest(unittest.TestCase):
     def body(self, attribute):
         return self.browser.find_element(By.TAG_NAME, "body").get_attribute(attribute)
 
+    def texts(self, selector):
+        """The text of every element the selector finds, read in one step of the page's own: the
+        page redraws whole lists when the simulator's state changes."""
+        return self.browser.execute_script(
+            "return Array.from(document.querySelectorAll(arguments[0]), e => e.textContent)", selector)
+
     def display_rows(self):
         # The display keeps its blanks (white-space: pre); the end of a row's are not compared.
-        return [row.text.rstrip() for row in self.browser.find_elements(By.CSS_SELECTOR, "#display .row")]
+        return [row.rstrip() for row in self.texts("#display .row")]
 
     def click(self, selector):
-        self.browser.find_element(By.CSS_SELECTOR, selector).click()
+        # A button of a list the page redraws (the menu's) may be replaced between the look-up
+        # and the click: the new one is clicked.
+        for attempt in range(3):
+            try:
+                return self.browser.find_element(By.CSS_SELECTOR, selector).click()
+            except StaleElementReferenceException:
+                if attempt == 2:
+                    raise
 
     def trace_lines(self):
-        return [item.text for item in self.browser.find_elements(By.CSS_SELECTOR, "#trace li")]
+        return self.texts("#trace li")
 
     def use_own_card(self, pan, expiry_yymm, name):
         for field, value in (("#own-pan", pan), ("#own-expiry", expiry_yymm[2:] + "/" + expiry_yymm[:2]),
@@ -251,9 +267,8 @@ class PageTest(unittest.TestCase):
                       "the second line of the next text")
         self.shot("display-second-line")
         # The tables the PIN pad holds: preloaded, one AID record in each of the 3 networks.
-        rows = [[cell.text for cell in row.find_elements(By.TAG_NAME, "td")]
-                for row in self.browser.find_elements(By.CSS_SELECTOR, "#acquirers tbody tr")]
-        self.assertEqual(rows, [[network, "0000000100", "1"] for network in ("01", "02", "03")])
+        self.assertEqual(self.texts("#acquirers td"),
+                         [cell for network in ("01", "02", "03") for cell in (network, "0000000100", "1")])
         # The page's own texts in both languages; the PIN pad's text stays as the host sent it.
         for language, title, enter in (("pt", "PIN pad simulado", "ENTRA"),
                                        ("en", "Simulated PIN pad", "ENTER")):
@@ -368,8 +383,7 @@ class PageTest(unittest.TestCase):
             self.host.call("BV_AbecsSetParam", identifier, len(value), value, with_session=True)
         message = ctypes.create_string_buffer(33)
         self.host.call("BV_AbecsStartExec", with_session=True)
-        self.wait_for(lambda: [option.text for option in self.browser.find_elements(
-            By.CSS_SELECTOR, "#menu button .option-text")] == ["CREDITO", "DEBITO", "VOUCHER"],
+        self.wait_for(lambda: self.texts("#menu button .option-text") == ["CREDITO", "DEBITO", "VOUCHER"],
                       "the menu's options")
         self.assertEqual(self.display_rows()[:2], ["ESCOLHA A FORMA", "DE PAGAMENTO"])
         self.shot("menu")
