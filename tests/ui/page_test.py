@@ -194,10 +194,12 @@ class PageTest(unittest.TestCase):
         self.shot("page-open")
 
     def _stop_simulator(self):
-        if self._outcome.result.errors or self._outcome.result.failures:
-            print("--- simulator trace ---\n" + self.sim.trace_text())
-        self.assertEqual(self.sim.stop(), 0)
-        shutil.rmtree(self.folder, ignore_errors=True)
+        try:
+            if self._outcome.result.errors or self._outcome.result.failures:
+                print("--- simulator trace ---\n" + self.sim.trace_text())
+            self.assertEqual(self.sim.stop(), 0)
+        finally:
+            shutil.rmtree(self.folder, ignore_errors=True)
 
     # ---- The page ----
 
