@@ -25,7 +25,7 @@ constexpr uint16_t kRespPartNumber = 0x8002, kRespEvent = 0x8040, kRespKsn = 0x8
 // GCD's messages are the standard's fixed table, indexes 0001h to 0035h.
 constexpr int kFirstMessageIndex = 0x0001, kLastMessageIndex = 0x0035;
 constexpr int kMaxEntryDigits = 32;
-constexpr int kMaxMenuOptions = 20;
+constexpr size_t kMaxMenuOptions = 20;
 constexpr size_t kCapabilitiesLength = 10;
 constexpr char kLineBreak = '\x0D';  // inside a display text
 
@@ -176,7 +176,7 @@ WaitResult OnMenu(Wait* w, const Action& a, Session*, Reply* r) {
     r->status = kStCancel;
     return WaitResult::kDone;
   }
-  if (choice < 1 || choice > w->optionCount) return WaitResult::kContinue;
+  if (choice < 1 || choice > static_cast<int>(w->options.size())) return WaitResult::kContinue;
   r->records.push_back(Record{kRespValue, TwoDigits(choice)});
   return WaitResult::kDone;
 }
@@ -185,15 +185,16 @@ WaitResult OnMenu(Wait* w, const Action& a, Session*, Reply* r) {
 void DoMnu(const Command& c, Session*, Reply* r, Wait* w) {
   std::vector<Record> params;
   if (!ParseParams(c, &params, r)) return;
-  int options = 0;
-  for (const Record& p : params) options += p.id == kParMenuOption;
-  if (options == 0) return Missing(r);
-  if (options > kMaxMenuOptions) return Invalid(r);
+  std::vector<std::string> options;
+  for (const Record& p : params)
+    if (p.id == kParMenuOption) options.push_back(p.value);
+  if (options.empty()) return Missing(r);
+  if (options.size() > kMaxMenuOptions) return Invalid(r);
   const Record* title = FindRecord(params, kParDisplayText);
   r->waits = true;
   w->kind = WaitKind::kMenu;
   w->recordForm = true;
-  w->optionCount = options;
+  w->options = options;
   w->timeoutS = TimeoutParam(params, 0);
   w->prompt = title ? title->value : std::string();
   size_t lineBreak = w->prompt.find(kLineBreak);

@@ -249,9 +249,8 @@ constexpr char kNoApplication[] = "0000";
 
 // The card as GCR answers it: card type, status, application type, the application's
 // acquirer and record index, the tracks and the card's data.
-std::string CardOutput(const Session& s, const std::string& type, int tracks,
+std::string CardOutput(const Card& card, const std::string& type, int tracks,
                        const std::string& appType, const std::string& application) {
-  const Card& card = s.config->card;
   std::string out = type + "0" + appType + application;
   out += CardTrackField(card, 1, tracks) + CardTrackField(card, 2, tracks) +
          CardTrackField(card, 3, tracks);
@@ -262,10 +261,9 @@ std::string CardOutput(const Session& s, const std::string& type, int tracks,
 }
 
 // CKE's event field for a reader event; a swipe carries the three tracks.
-std::string CkeEvent(const Session& s, CardEvent event, int tracks) {
+std::string CkeEvent(const Card& card, CardEvent event, int tracks) {
   std::string field = CardEventCodesOf(event).cke;
   if (event == CardEvent::kSwipe) {
-    const Card& card = s.config->card;
     field += CardTrackField(card, 1, tracks) + CardTrackField(card, 2, tracks) +
              CardTrackField(card, 3, tracks);
   }
@@ -286,7 +284,7 @@ WaitResult OnEvent(Wait* w, const Action& a, Session* s, Reply* r) {
   if (a.kind == ActionKind::kKey && w->keys && KeyStatus(a.key) >= 0)
     r->fields.push_back("0" + Digits(static_cast<unsigned>(KeyStatus(a.key)), 2));
   else if (ReaderEvent(*w, a, &event))
-    r->fields.push_back(CkeEvent(*s, event, a.tracks));
+    r->fields.push_back(CkeEvent(CardOf(a, *s), event, a.tracks));
   else
     return WaitResult::kContinue;
   return WaitResult::kDone;
@@ -309,7 +307,7 @@ void DoCheckEvent(const Command& c, Session* s, Reply* r, Wait* w) {
   if (!w->keys && !w->mag && w->chip == ChipWatch::kNone && !w->ctls) return Invalid(r);
   CardEvent event;
   if (ChipEventAtStart(*w, *s, &event)) {
-    r->fields.push_back(CkeEvent(*s, event, 0));
+    r->fields.push_back(CkeEvent(s->chipCard, event, 0));
     return;
   }
   r->waits = true;
@@ -345,21 +343,22 @@ constexpr char kMagneticCard[] = "00", kChipCard[] = "03", kContactlessStripeCar
 
 // The answer of a chip or contactless read: the card with the AID record its application
 // selects, or the status of no matching application (70 for a chip, 84 contactless).
-void ReadApplicationCard(const Session& s, const char* type, const std::string& request, Reply* r) {
+void ReadApplicationCard(const Session& s, const Card& card, const char* type,
+                         const std::string& request, Reply* r) {
   std::string application, appType;
-  if (!ChooseApplication(s.tables, request, s.config->card.aids, &application, &appType)) {
+  if (!ChooseApplication(s.tables, request, card.aids, &application, &appType)) {
     r->status =
         std::strcmp(type, kChipCard) == 0 ? kStNoCardApplication : kStNoContactlessApplication;
     return;
   }
-  r->fields.push_back(CardOutput(s, type, 3, appType, application));
+  r->fields.push_back(CardOutput(card, type, 3, appType, application));
 }
 
 // A swipe names no application: its type is the request's, credit when the request takes any.
-std::string SwipeOutput(const Session& s, const std::string& request, int tracks) {
+std::string SwipeOutput(const Card& card, const std::string& request, int tracks) {
   std::string appType = request.substr(2, 2);
   if (appType == "99" || appType == "00") appType = "01";
-  return CardOutput(s, kMagneticCard, tracks, appType, kNoApplication);
+  return CardOutput(card, kMagneticCard, tracks, appType, kNoApplication);
 }
 
 WaitResult OnCard(Wait* w, const Action& a, Session* s, Reply* r) {
@@ -369,7 +368,7 @@ WaitResult OnCard(Wait* w, const Action& a, Session* s, Reply* r) {
     return WaitResult::kDone;
   }
   if (a.kind == ActionKind::kSwipe) {
-    r->fields.push_back(SwipeOutput(*s, w->input, a.tracks));
+    r->fields.push_back(SwipeOutput(CardOf(a, *s), w->input, a.tracks));
     return WaitResult::kDone;
   }
   if (a.kind == ActionKind::kInsert && a.mute) {
@@ -377,12 +376,12 @@ WaitResult OnCard(Wait* w, const Action& a, Session* s, Reply* r) {
     return WaitResult::kDone;
   }
   if (a.kind == ActionKind::kInsert) {
-    ReadApplicationCard(*s, kChipCard, w->input, r);
+    ReadApplicationCard(*s, s->chipCard, kChipCard, w->input, r);
     return WaitResult::kDone;
   }
   if (a.kind == ActionKind::kTap && w->ctls) {
-    ReadApplicationCard(*s, a.stripeOnly ? kContactlessStripeCard : kContactlessChipCard, w->input,
-                        r);
+    ReadApplicationCard(*s, CardOf(a, *s),
+                        a.stripeOnly ? kContactlessStripeCard : kContactlessChipCard, w->input, r);
     return WaitResult::kDone;
   }
   return WaitResult::kContinue;
@@ -403,7 +402,7 @@ void StartCardWait(const std::string& request, Session* s, Reply* r, Wait* w) {
     if (s->cardMute)
       r->status = kStMuteCard;
     else
-      ReadApplicationCard(*s, kChipCard, request, r);
+      ReadApplicationCard(*s, s->chipCard, kChipCard, request, r);
     return;
   }
   r->waits = true;
@@ -725,6 +724,10 @@ bool ChipEventAtStart(const Wait& w, const Session& s, CardEvent* event) {
 char SelectionFlag(const std::string& selection, size_t position, bool removalAllowed) {
   char flag = position < selection.size() ? selection[position] : '0';
   return flag == '1' || (flag == '2' && removalAllowed) ? flag : '0';
+}
+
+const Card& CardOf(const Action& action, const Session& session) {
+  return action.card ? *action.card : session.config->card;
 }
 
 std::string CardTrackField(const Card& card, int track, int tracksPresent) {

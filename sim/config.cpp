@@ -158,6 +158,7 @@ const TextSetting kTextSettings[] = {
     {"card", "service_code", nullptr, nullptr, &Card::serviceCode},
     {"operator", "pin", &Config::pin, nullptr, nullptr},
     {"operator", "gcd_digits", &Config::gcdDigits, nullptr, nullptr},
+    {"ui", "address", &Config::uiAddress, nullptr, nullptr},
 };
 
 struct IntSetting {

@@ -66,6 +66,7 @@ struct Config {
   std::string pin = "1234";
   std::string gcdDigits = "4831907265";
   Card card;
+  std::string uiAddress;  // where the page of the PIN pad is served; empty: no page
 };
 
 // The defaults: abecs2 profile with a contactless reader and the documented key table.

@@ -167,17 +167,25 @@ void StartWait(uint64_t nowMs) {
   OperatorWaitStarted(w, engine.session, nowMs);
 }
 
+// A digit typed into a PIN entry is written nowhere, the trace included: it only says one came.
+std::string Described(const Action& action) {
+  bool pinDigit = engine.waiting && engine.wait.kind == WaitKind::kPin &&
+                  action.kind == ActionKind::kKey && action.key >= 0 && action.key <= 9;
+  return pinDigit ? "key (a PIN digit)" : DescribeAction(action);
+}
+
 void ApplyAction(const Action& action, uint64_t nowMs) {
   Session& s = engine.session;
   if ((action.kind == ActionKind::kInsert && s.cardInserted) ||
       (action.kind == ActionKind::kRemove && !s.cardInserted)) {
-    TraceNote("operator: " + DescribeAction(action) + " (nothing to do)");
+    TraceNote("operator: " + Described(action) + " (nothing to do)");
     return;
   }
-  TraceNote("operator: " + DescribeAction(action));
+  TraceNote("operator: " + Described(action));
   if (action.kind == ActionKind::kInsert) {
     s.cardInserted = true;
     s.cardMute = action.mute;
+    s.chipCard = CardOf(action, s);
   } else if (action.kind == ActionKind::kRemove) {
     s.cardInserted = s.cardMute = s.cardPowered = false;
   }
@@ -330,6 +338,7 @@ void DeviceInit(const Config* config, const Faults* faults) {
   ChaosInit(faults->chaosRate, faults->chaosSeed);
   Session& s = engine.session;
   s.config = config;
+  s.chipCard = config->card;
   InitTables(*config, &s.tables);
   LoadDukptSlots(*config, &s.dukpt);
   LinkReset();
@@ -408,6 +417,10 @@ void DeviceTick(uint64_t nowMs) {
   }
   SendDue(nowMs);
   if (!LinkFlush(nowMs)) TraceNote("link: a piece of a frame could not be written");
+}
+
+DeviceView DeviceCurrentView() {
+  return DeviceView{&engine.session, engine.waiting ? &engine.wait : nullptr};
 }
 
 uint64_t DeviceNextDeadline(uint64_t) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -24,12 +25,13 @@ enum class ActionKind { kKey, kSwipe, kInsert, kRemove, kTap, kMenu };
 // One thing the person at the PIN pad does.
 struct Action {
   ActionKind kind = ActionKind::kKey;
-  int key = 0;              // kKey
-  int tracks = 7;           // kSwipe: bit 0 track 1, bit 1 track 2, bit 2 track 3
-  bool stripeOnly = false;  // kTap: a contactless card read as a magnetic stripe
-  bool unreadable = false;  // kSwipe: a stripe the magnetic reader cannot read
-  bool mute = false;        // kInsert: a chip that does not answer
-  int choice = 0;           // kMenu
+  int key = 0;               // kKey
+  int tracks = 7;            // kSwipe: bit 0 track 1, bit 1 track 2, bit 2 track 3
+  bool stripeOnly = false;   // kTap: a contactless card read as a magnetic stripe
+  bool unreadable = false;   // kSwipe: a stripe the magnetic reader cannot read
+  bool mute = false;         // kInsert: a chip that does not answer
+  int choice = 0;            // kMenu
+  std::optional<Card> card;  // kSwipe, kInsert, kTap: another card than the settings' one
 };
 
 enum class WaitKind { kNone, kKey, kPin, kEvent, kCard, kRemove, kMenu, kDigits, kCex };
@@ -54,14 +56,14 @@ struct Wait {
   std::string prompt;  // the text the operator reads to decide what to do
   std::string notice;  // the 32 characters of the next notification
   int minDigits = 0, maxDigits = 0;
-  std::string entered;                                         // digits typed so far
+  std::string entered;                           // digits typed so far
   bool keys = false, mag = false, ctls = false;  // what ends the wait
   ChipWatch chip = ChipWatch::kNone;
-  int optionCount = 0;
-  std::string input;        // the command's own data, kept for the final response
-  int timeoutS = -1;        // -1: the device's input time-out; 0: no limit
-  bool silent = false;      // no notifications
-  bool recordForm = false;  // ABECS 2 response
+  std::vector<std::string> options;  // a menu's options, as the host sent them
+  std::string input;                 // the command's own data, kept for the final response
+  int timeoutS = -1;                 // -1: the device's input time-out; 0: no limit
+  bool silent = false;               // no notifications
+  bool recordForm = false;           // ABECS 2 response
   ActionHandler onAction = nullptr;
   TimeoutHandler onTimeout = nullptr;
 };
@@ -84,6 +86,7 @@ struct Session {
   uint8_t key[16] = {};
   std::string display;        // the last text shown on the display
   bool cardInserted = false;  // a chip card in the reader
+  Card chipCard;              // the card in the reader while cardInserted
   bool cardMute = false;
   bool cardPowered = false;  // CHP powered the chip card on
   Tables tables;
@@ -110,5 +113,15 @@ uint64_t DeviceNextDeadline(uint64_t nowMs);
 
 // For the commands: the card's data as the readers deliver them.
 std::string CardTrackField(const Card& card, int track, int tracksPresent);
+
+// The card an action presents to a reader: its own, or the settings' card.
+const Card& CardOf(const Action& action, const Session& session);
+
+// What the PIN pad is doing, for the page of --ui: read on the simulator's thread only.
+struct DeviceView {
+  const Session* session;
+  const Wait* wait;  // nullptr while no command waits for the person
+};
+DeviceView DeviceCurrentView();
 
 }  // namespace sim

@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
 // pinpad-sim: a simulated ABECS PIN pad on a pseudo-terminal or a loopback TCP port. One thread
-// waits for input or for the next timed event (an operator action, a delayed response, a
-// time-out) and hands both to the device engine, until SIGINT or SIGTERM.
+// waits for input, for the next timed event (an operator action, a delayed response, a
+// time-out) or for the page of --ui, and hands them to the device engine, until SIGINT or
+// SIGTERM. The page's web server runs on threads of its own and never touches the PIN pad.
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -20,6 +21,7 @@
 #include "text.h"
 #include "trace.h"
 #include "transport.h"
+#include "ui/ui.h"
 
 namespace {
 
@@ -103,18 +105,24 @@ void Serve() {
   sigset_t waitMask;
   sigemptyset(&waitMask);
   uint8_t buffer[4096];
+  sim::ui::UiPublish();
   while (!stopRequested) {
     uint64_t now = sim::NowMs();
     uint64_t deadline = sim::DeviceNextDeadline(now);
-    timespec timeout{1, 0};
+    // Nothing planned: sleep until input, the page or a signal comes.
+    timespec timeout{0, 0};
     if (deadline) {
       uint64_t wait = deadline > now ? deadline - now : 0;
-      if (wait < 1000) timeout = timespec{0, static_cast<long>(wait * 1000000)};
+      timeout =
+          timespec{static_cast<time_t>(wait / 1000), static_cast<long>(wait % 1000 * 1000000)};
     }
-    pollfd p{sim::TransportWaitFd(), POLLIN, 0};
-    int ready = ppoll(&p, 1, &timeout, &waitMask);
+    pollfd fds[2] = {{sim::TransportWaitFd(), POLLIN, 0}, {sim::ui::UiWakeFd(), POLLIN, 0}};
+    nfds_t watched = fds[1].fd >= 0 ? 2 : 1;
+    int ready = ppoll(fds, watched, deadline ? &timeout : nullptr, &waitMask);
     if (stopRequested) break;
-    if (ready > 0) {
+    pollfd& p = fds[0];
+    if (ready > 0 && watched == 2 && (fds[1].revents & POLLIN)) sim::ui::UiServe();
+    if (ready > 0 && p.revents) {
       int count = 0;
       sim::TransportEvent event = sim::TransportService(buffer, sizeof buffer, &count);
       now = sim::NowMs();
@@ -131,6 +139,7 @@ void Serve() {
       }
     }
     sim::DeviceTick(sim::NowMs());
+    sim::ui::UiPublish();
   }
 }
 
@@ -165,7 +174,15 @@ int main(int argc, char** argv) {
   if (options.inputTimeoutS >= 0) config.inputTimeoutS = options.inputTimeoutS;
   if (options.noNotify) config.notify = false;
   if (options.preloadTables) config.preloadTables = true;
+  if (!options.uiAddress.empty()) config.uiAddress = options.uiAddress;
   sim::FinishConfig(&config);
+  std::string pageHost;
+  int pagePort = 0;
+  if (!config.uiAddress.empty() &&
+      !sim::ui::ParseAddress(config.uiAddress, &pageHost, &pagePort, &error)) {
+    std::fprintf(stderr, "pinpad-sim: %s\n", error.c_str());
+    return 2;
+  }
   if (!options.calcPinBlock.empty() || !options.calcEnb.empty() || !options.calcEbx.empty())
     return Calculate(config, options);
 
@@ -198,13 +215,24 @@ int main(int argc, char** argv) {
     return 1;
   }
   sim::DeviceInit(&config, &options.faults);
+  // The page's server threads start with the stop signals blocked, so only ppoll takes them.
+  std::string pageUrl;
+  if (!config.uiAddress.empty() &&
+      !sim::ui::UiStart(pageHost, pagePort, &config, &pageUrl, &error)) {
+    std::fprintf(stderr, "pinpad-sim: %s\n", error.c_str());
+    sim::TransportStop();
+    return 1;
+  }
   std::printf("%s\n", address.c_str());
+  if (!pageUrl.empty()) std::printf("%s\n", pageUrl.c_str());
   std::fflush(stdout);
   sim::TraceNote("pinpad-sim listening on " + address + " (profile " +
                  (config.profile == sim::Profile::kClassic ? "classic" : "abecs2") +
                  (config.contactless ? ", contactless)" : ", no contactless)"));
+  if (!pageUrl.empty()) sim::TraceNote("the PIN pad's page is on " + pageUrl);
   if (!options.readyFile.empty() && !WriteReadyFile(options.readyFile, address)) {
     std::fprintf(stderr, "pinpad-sim: cannot write %s\n", options.readyFile.c_str());
+    sim::ui::UiStop();
     sim::TransportStop();
     return 1;
   }
@@ -212,6 +240,7 @@ int main(int argc, char** argv) {
   Serve();
 
   sim::TraceNote("pinpad-sim stopped");
+  sim::ui::UiStop();
   sim::TransportStop();
   if (!options.readyFile.empty()) std::remove(options.readyFile.c_str());
   sim::TraceClose();

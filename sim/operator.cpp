@@ -41,6 +41,8 @@ struct Operator {
   bool planned = false;
   Wait wait;
   Session session;
+  bool pagePresent = false;  // a person at the page of --ui acts instead
+  std::deque<Step> page;     // what that person did, not yet taken
   uint64_t waitStartMs = 0;
   uint64_t lastActionMs = 0;  // the start of the simulator until the first action
 };
@@ -135,7 +137,7 @@ void MakePlan() {
       std::string number = LastDigitRun(w.prompt, 1, 2);
       int choice = number.empty() ? 1 : ParseDigits(number.data(), static_cast<int>(number.size()));
       Action a = CardAction(ActionKind::kMenu);
-      a.choice = choice >= 1 && choice <= w.optionCount ? choice : 1;
+      a.choice = choice >= 1 && choice <= static_cast<int>(w.options.size()) ? choice : 1;
       op.plan.push_back(Step{Origin::kWait, delay, a});
       break;
     }
@@ -159,8 +161,10 @@ uint64_t DueTime(const Step& step) {
 // False while the step must wait for a command that waits for the person.
 bool CanHappen(const Step& step, bool waiting) { return waiting || step.origin != Origin::kWait; }
 
-// The queue that acts now: the scenario while it has steps, else the cooperative plan.
+// The queue that acts now: the page's person while one is there, else the scenario while it has
+// steps, else the cooperative plan.
 std::deque<Step>* ActiveQueue(bool waiting) {
+  if (op.pagePresent) return &op.page;
   if (!op.scenario.empty()) return &op.scenario;
   if (!op.config->cooperative || !waiting) return nullptr;
   if (!op.planned) MakePlan();
@@ -187,10 +191,7 @@ bool ParseStep(const std::string& line, std::deque<Step>* steps, std::string* re
   Action a;
   if (verb == "KEY") {
     a.kind = ActionKind::kKey;
-    a.key = -1;
-    if (arg.size() == 1 && std::isdigit(static_cast<unsigned char>(arg[0]))) a.key = arg[0] - '0';
-    for (const auto& k : kKeyNames)
-      if (arg == k.name) a.key = k.key;
+    a.key = KeyFromName(arg);
     if (a.key < 0) {
       *reason = "key names ENTER, CLEAR, CANCEL, F1 to F4 or a digit";
       return false;
@@ -248,6 +249,13 @@ bool ParseStep(const std::string& line, std::deque<Step>* steps, std::string* re
 
 }  // namespace
 
+int KeyFromName(const std::string& name) {
+  if (name.size() == 1 && std::isdigit(static_cast<unsigned char>(name[0]))) return name[0] - '0';
+  for (const auto& k : kKeyNames)
+    if (name == k.name) return k.key;
+  return -1;
+}
+
 void OperatorInit(const Config* config, uint64_t startMs) {
   op = Operator();
   op.config = config;
@@ -290,6 +298,21 @@ void OperatorWaitEnded() {
   op.planned = false;
 }
 
+void OperatorSetPagePresent(bool present) {
+  if (present == op.pagePresent) return;
+  op.pagePresent = present;
+  op.page.clear();
+  // The cooperative operator looks at the display afresh when it takes over again.
+  op.plan.clear();
+  op.planned = false;
+}
+
+bool OperatorPagePresent() { return op.pagePresent; }
+
+void OperatorPageAction(const Action& action) {
+  if (op.pagePresent) op.page.push_back(Step{Origin::kPrevious, 0, action});
+}
+
 bool OperatorTakeAction(uint64_t nowMs, bool waiting, Action* action) {
   std::deque<Step>* queue = ActiveQueue(waiting);
   if (!queue || queue->empty()) return false;
@@ -309,6 +332,7 @@ uint64_t OperatorNextDue(bool waiting) {
 }
 
 std::string DescribeAction(const Action& a) {
+  std::string card = a.card ? " (card " + a.card->pan + ")" : "";
   switch (a.kind) {
     case ActionKind::kKey:
       for (const auto& k : kKeyNames)
@@ -317,13 +341,14 @@ std::string DescribeAction(const Action& a) {
     case ActionKind::kSwipe:
       if (a.unreadable) return "swipe a card the reader cannot read";
       return "swipe tracks" + std::string(a.tracks & 1 ? " 1" : "") + (a.tracks & 2 ? " 2" : "") +
-             (a.tracks & 4 ? " 3" : "");
+             (a.tracks & 4 ? " 3" : "") + card;
     case ActionKind::kInsert:
-      return a.mute ? "insert mute chip card" : "insert chip card";
+      return (a.mute ? "insert mute chip card" : "insert chip card") + card;
     case ActionKind::kRemove:
       return "remove card";
     case ActionKind::kTap:
-      return a.stripeOnly ? "tap contactless card read as a stripe" : "tap contactless card";
+      return (a.stripeOnly ? "tap contactless card read as a stripe" : "tap contactless card") +
+             card;
     case ActionKind::kMenu:
       return "menu option " + std::to_string(a.choice);
   }

@@ -136,6 +136,14 @@ const OptionRow kOptions[] = {
        o->preloadTables = true;
        return std::string();
      }},
+    {"--ui", "127.0.0.1:PORT",
+     "Serve a page that draws the PIN pad (display, keys, cards, trace) on this loopback "
+     "address (PORT 0 picks a free port); its address is printed after the PIN pad's. While "
+     "a page is open, the person on it is the operator.",
+     [](Options* o, const std::string& v) {
+       o->uiAddress = v;
+       return std::string();
+     }},
     {"--trace", "FILE",
      "Write a decoded trace of what is received and sent to FILE (- for standard error).",
      [](Options* o, const std::string& v) {

@@ -51,6 +51,7 @@ struct Options {
   bool noNotify = false;
   bool preloadTables = false;
   std::string traceFile;
+  std::string uiAddress;  // the page's 127.x.y.z:PORT; empty: from the settings
   Faults faults;
   std::string calcPinBlock;
   std::string calcEnb;

@@ -18,6 +18,7 @@ namespace {
 struct Trace {
   FILE* file = nullptr;
   bool ownsFile = false;
+  TraceSink sink = nullptr;
 };
 
 Trace trace;
@@ -62,40 +63,8 @@ std::string DecodeRecords(const Command& command) {
   return text.empty() ? " (no records)" : text;
 }
 
-}  // namespace
-
-bool TraceOpen(const std::string& path) {
-  TraceClose();
-  if (path == "-") {
-    trace.file = stderr;
-    return true;
-  }
-  trace.file = std::fopen(path.c_str(), "a");
-  trace.ownsFile = trace.file != nullptr;
-  return trace.file != nullptr;
-}
-
-void TraceClose() {
-  if (trace.ownsFile) std::fclose(trace.file);
-  trace = Trace();
-}
-
-bool TraceEnabled() { return trace.file != nullptr; }
-
-bool IsRecordCommand(const char* code) {
-  for (const char* c : kRecordCommands)
-    if (std::strncmp(code, c, 3) == 0) return true;
-  return false;
-}
-
-void TraceNote(const std::string& text) {
-  if (!trace.file) return;
-  std::fprintf(trace.file, "%s %s\n", Stamp().c_str(), text.c_str());
-  std::fflush(trace.file);
-}
-
-void TracePayload(const char* direction, const uint8_t* payload, int length, bool enciphered) {
-  if (!trace.file) return;
+// The decoded form of a payload: code, status and fields, or an ABECS 2 command's records.
+std::string Decoded(const char* direction, const uint8_t* payload, int length, bool enciphered) {
   bool response = std::strcmp(direction, "TX") == 0;
   std::string line = std::string(direction) + (enciphered ? " [enciphered] " : " ");
   Command parsed;
@@ -125,7 +94,69 @@ void TracePayload(const char* direction, const uint8_t* payload, int length, boo
                 Shown(FieldText(parsed, i)) + "\"";
     }
   }
-  TraceNote(line);
+  return line;
+}
+
+// A GPN answer's first field begins with the enciphered PIN block: code (3), status (3), the
+// field's length (3), then the block's 16 hexadecimal digits.
+constexpr int kPinBlockOffset = 9, kPinBlockLength = 16;
+
+bool HoldsPinBlock(const uint8_t* payload, int length) {
+  return length >= kPinBlockOffset + kPinBlockLength && std::memcmp(payload, "GPN", 3) == 0;
+}
+
+// One line to the file (fileText) and to the page (pageText).
+void Write(TraceKind kind, const std::string& fileText, const std::string& pageText) {
+  if (!trace.file && !trace.sink) return;
+  std::string stamp = Stamp();
+  if (trace.file) {
+    std::fprintf(trace.file, "%s %s\n", stamp.c_str(), fileText.c_str());
+    std::fflush(trace.file);
+  }
+  if (trace.sink) trace.sink(kind, stamp, pageText);
+}
+
+}  // namespace
+
+bool TraceOpen(const std::string& path) {
+  TraceClose();
+  if (path == "-") {
+    trace.file = stderr;
+    return true;
+  }
+  trace.file = std::fopen(path.c_str(), "a");
+  trace.ownsFile = trace.file != nullptr;
+  return trace.file != nullptr;
+}
+
+void TraceClose() {
+  if (trace.ownsFile) std::fclose(trace.file);
+  trace.file = nullptr;
+  trace.ownsFile = false;
+}
+
+void TraceSetSink(TraceSink sink) { trace.sink = sink; }
+
+bool TraceEnabled() { return trace.file != nullptr; }
+
+bool IsRecordCommand(const char* code) {
+  for (const char* c : kRecordCommands)
+    if (std::strncmp(code, c, 3) == 0) return true;
+  return false;
+}
+
+void TraceNote(const std::string& text) { Write(TraceKind::kNote, text, text); }
+
+void TracePayload(const char* direction, const uint8_t* payload, int length, bool enciphered) {
+  if (!trace.file && !trace.sink) return;
+  std::string line = Decoded(direction, payload, length, enciphered);
+  bool response = std::strcmp(direction, "TX") == 0;
+  if (!trace.sink || !response || !HoldsPinBlock(payload, length))
+    return Write(response ? TraceKind::kSent : TraceKind::kReceived, line, line);
+  std::string masked(reinterpret_cast<const char*>(payload), length);
+  masked.replace(kPinBlockOffset, kPinBlockLength, kPinBlockLength, '*');
+  Write(TraceKind::kSent, line,
+        Decoded(direction, reinterpret_cast<const uint8_t*>(masked.data()), length, enciphered));
 }
 
 }  // namespace sim

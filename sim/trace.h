@@ -15,6 +15,14 @@ bool TraceOpen(const std::string& path);
 void TraceClose();
 bool TraceEnabled();
 
+// What a trace line is about.
+enum class TraceKind { kNote, kReceived, kSent };
+
+// A second reader of the trace, the page of --ui: it gets every line (time stamp apart) on the
+// simulator's thread, with the PIN block of a GPN answer shown as asterisks. nullptr: none.
+using TraceSink = void (*)(TraceKind kind, const std::string& stamp, const std::string& text);
+void TraceSetSink(TraceSink sink);
+
 // A free-form line.
 void TraceNote(const std::string& text);
 
