@@ -365,11 +365,12 @@ TEST_F(ToolTest, TwoPinPadsFoundAreListedAndTheOneNotChosenIsBlanked) {
   ASSERT_TRUE(run.Answer("3 - Colocar porta serial manualmente.\n", "2")) << run.console();
   ASSERT_TRUE(run.Expect("PIN-pad ABECS (?)"));
   EXPECT_EQ(Leave(kMainMenuAbecs), 0);
+  // Each PIN pad with its model and serial number.
   EXPECT_TRUE(Holds(run.Log(), Crlf("\nForam encontrados mais de um PIN-Pad. Escolha uma das "
                                     "opcoes abaixo:\n"
-                                    "\n1 - Com[03] [BRAVIK SIMULADOR    ] [SIMPAD-100         C]"
+                                    "\n1 - Com[03] [SIMPAD-100         C] [SIM100000001        ]"
                                     " ABECS(?)[N]"
-                                    "\n2 - Com[25] [BRAVIK SIMULADOR    ] [SIMPAD-200         C]"
+                                    "\n2 - Com[25] [SIMPAD-200         C] [SIM200000001        ]"
                                     " ABECS(?)[S]"
                                     "\n3 - Colocar porta serial manualmente.\n")));
   EXPECT_TRUE(Holds(run.Log(), Crlf("[SIM]\nPorta serial..................[25]\n\n")));
@@ -385,7 +386,7 @@ TEST_F(ToolTest, TenPinPadsFoundListNineAndZeroPicksTheManualEntry) {
   StartTool(ports);
   ASSERT_TRUE(run.Answer(kConnectionMenu, "1"));
   ASSERT_TRUE(
-      run.Answer("\n9 - Com[18] [BRAVIK SIMULADOR    ] [SIMPAD-100         C] "
+      run.Answer("\n9 - Com[18] [SIMPAD-100         C] [SIM100000001        ] "
                  "ABECS(?)[N]\n10 - Colocar porta serial manualmente.\n",
                  "0"))
       << run.console();
@@ -410,15 +411,18 @@ TEST_F(ToolTest, EndOfInputAtTheChoiceListEndsTheRunWithOneAndSaysSo) {
                             "\n *** Fim da entrada de teclas: nenhum PIN-pad escolhido ***\n\n")));
 }
 
-TEST_F(ToolTest, NoPinPadFoundNamesPort00AndTheMenuComesBack) {
+TEST_F(ToolTest, NoPinPadFoundIsSaidAfterEachPassAndTheMenuComesBack) {
   StartTool({});
   ASSERT_TRUE(run.Answer(kConnectionMenu, "1"));
-  ASSERT_TRUE(run.Answer(
-      std::string("Erro: 30 na conexao na porta 00! - Tente novamente.\n\n") + kConnectionMenu,
-      "0"));
+  const char kNoneFound[] =
+      "\n\nProcurando porta serial...\n\n"
+      "Nenhum PIN-pad respondeu; nova busca a partir da porta 01 (2 de 3)...\n"
+      "Nenhum PIN-pad respondeu; nova busca a partir da porta 01 (3 de 3)...\n"
+      "Nenhum PIN-pad encontrado nas portas seriais 01 a 48.\n\n";
+  ASSERT_TRUE(run.Answer(kConnectionMenu, "0")) << run.console();
   EXPECT_EQ(run.Finish(), 0);
-  EXPECT_TRUE(Holds(run.Log(), Crlf("\n\nProcurando porta serial...\n\n"
-                                    "Erro: 30 na conexao na porta 00! - Tente novamente.\n\n")));
+  EXPECT_TRUE(Holds(run.Log(), Crlf(std::string(kNoneFound) + kConnectionMenu)));
+  EXPECT_EQ(run.Log().find("Erro:"), std::string::npos) << "no connection is tried";
 }
 
 TEST_F(ToolTest, TheManualPortFieldHoldsTheDigitsItShows) {
@@ -473,7 +477,7 @@ TEST_F(ToolTest, ALibraryWithoutTheSecureOpenGivesCode18) {
   StartTool({{5, sim.where()}}, "[Libs]\nBRAVIK=" LIBRARY_WITHOUT_OPENSEC "\n");
   ASSERT_TRUE(run.Answer(kConnectionMenu, "1"));
   ASSERT_TRUE(run.Answer(
-      std::string("Erro: 18 na conexao na porta 00! - Tente novamente.\n\n") + kConnectionMenu,
+      std::string("Nenhum PIN-pad encontrado nas portas seriais 01 a 48.\n\n") + kConnectionMenu,
       "2"));
   ASSERT_TRUE(run.Answer("-> Porta : [01", "\b\b05\r"));
   ASSERT_TRUE(run.Answer(

@@ -360,7 +360,8 @@ TEST_F(TerminalTest, CtrlCDuringACardWaitAbortsItClosesTheSessionAndKeepsTheLog)
 }
 
 TEST_F(TerminalTest, ASecondCtrlCEndsAtOnceKeepingTheLogsLastLineAndTheReport) {
-  Simulator& sim = StartSim({"--operator", "passive"});
+  // Tables loaded: the chip test goes straight to the card wait.
+  Simulator& sim = StartSim({"--operator", "passive", "--preload-tables"});
   const std::string report = run.folder() + "/report.json";
   TerminalRun terminal(run.folder(), Settings({{7, sim.where()}}),
                        {"--port", "07", "--report", report});
