@@ -476,8 +476,8 @@ void EndAtOnce(void* context) {
   Pinpad& pinpad = *static_cast<Pinpad*>(context);
   {
     LockGuard guard(pinpad.lock);
+    // Its first line end ends the last line, as when the run ends as interrupted.
     if (pinpad.log.file && !pinpad.filesWritten) {
-      if (pinpad.log.lineOpen) WriteToLog(pinpad, '\n');
       for (const char* p = "\n *** Finalizado por interrupcao! ***\n\n"; *p; ++p)
         WriteToLog(pinpad, *p);
     }

@@ -221,8 +221,8 @@ int RunRack(const CommandLine& options) {
   if (!PrepareMembers(rack)) return EndEarly(rack, RunEnd::kFailed, 1);
   StartMembers(rack);
   const bool inPlace = ConsoleRedrawsInPlace();
-  EchoFormat(rack.console, false, "%-5s %-14s %-14s %-17s %3s %6s %s\n", "Porta", "Modelo", "Serie",
-             "Teste em curso", "OK", "Falhas", "Veredito");
+  EchoFormat(rack.console, false, "\n%-5s %-14s %-14s %-17s %3s %6s %s\n", "Porta", "Modelo",
+             "Serie", "Teste em curso", "OK", "Falhas", "Veredito");
   for (bool first = true; !ShowRows(rack, inPlace, first); first = false) SleepMs(kRowRefreshMs);
   FreeSessions(rack);
   int failed = 0;

@@ -2,12 +2,14 @@
 // Dravinoscope against simulated PIN pads, through the real library: start-up and exit
 // codes, the session log, the binding, the search for PIN pads, the identity reports, the
 // menus and the end sequence.
+#include <pty.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -423,6 +425,73 @@ TEST_F(ToolTest, NoPinPadFoundIsSaidAfterEachPassAndTheMenuComesBack) {
   EXPECT_EQ(run.Finish(), 0);
   EXPECT_TRUE(Holds(run.Log(), Crlf(std::string(kNoneFound) + kConnectionMenu)));
   EXPECT_EQ(run.Log().find("Erro:"), std::string::npos) << "no connection is tried";
+}
+
+TEST_F(ToolTest, APassOpensEveryPortAtOnceSoSilentPortsTakeAboutAsLongAsOne) {
+  // Devices on ports 01 to 47 that never answer: a PIN pad's open spends some 6 s on each.
+  std::map<int, std::string> ports;
+  std::vector<int> silent;
+  for (int port = 1; port <= 47; ++port) {
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ports[port] = ttyname(slave);
+    silent.insert(silent.end(), {master, slave});
+  }
+  Simulator& sim = StartSim();
+  ports[48] = sim.where();
+  StartTool(ports);
+  ASSERT_TRUE(run.Answer(kConnectionMenu, "1"));
+  const auto start = std::chrono::steady_clock::now();
+  // The console names the ports being opened.
+  ASSERT_TRUE(run.Expect("Verificando as portas seriais 01 02 03 04 05 06 ...")) << run.console();
+  ASSERT_TRUE(run.Expect("PIN-pad ABECS (?)", 60000)) << run.console();
+  // One after the other, the silent ports would take 47 times as long.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
+  EXPECT_EQ(Leave(kMainMenuAbecs), 0);
+  // The one PIN pad found is connected at once, its log as before.
+  EXPECT_TRUE(Holds(run.Log(), Crlf(AbecsReport("48"))));
+  for (int fd : silent) close(fd);
+}
+
+TEST_F(ToolTest, APortOpenInAnotherProgramIsRefusedAndTheSearchesShowItInUse) {
+  Simulator& sim = StartSim({"--profile", "classic"});
+  const std::string settings = PortSettings({{7, sim.where()}});
+  // The first program holds the PIN pad on port 07 at its main menu.
+  StartTool({{7, sim.where()}}, "", {"--port", "07"});
+  ASSERT_TRUE(run.Expect("PIN-pad ABECS (?)")) << run.console();
+
+  ToolRun second;
+  second.Start(settings, {"--port", "07", "--run", "chaves"});
+  EXPECT_EQ(second.Finish(), 1);
+  EXPECT_TRUE(EndsWith(second.Log(), Crlf("Erro: 30 na conexao na porta 07! - Tente novamente.\n\n"
+                                          "Porta serial 07 em uso por outro programa.\n\n")));
+
+  ToolRun third;
+  third.Start(settings);
+  ASSERT_TRUE(third.Answer(kConnectionMenu, "1"));
+  ASSERT_TRUE(third.Answer(
+      std::string("Nenhum PIN-pad encontrado nas portas seriais 01 a 48.\n\n") + kConnectionMenu,
+      "0"))
+      << third.console();
+  EXPECT_EQ(third.Finish(), 0);
+  // Shown once, in the first pass.
+  EXPECT_TRUE(Holds(third.Log(),
+                    Crlf("\n\nProcurando porta serial...\n\n"
+                         "Porta serial 07 em uso por outro programa: ignorada\n"
+                         "Nenhum PIN-pad respondeu; nova busca a partir da porta 01 (2 de 3)...\n"
+                         "Nenhum PIN-pad respondeu; nova busca a partir da porta 01 (3 de 3)...\n"
+                         "Nenhum PIN-pad encontrado nas portas seriais 01 a 48.\n\n")));
+
+  // A rack of every PIN pad found finds none.
+  ToolRun fourth;
+  fourth.Start(settings, {"--port", "all", "--run", "chaves"});
+  EXPECT_EQ(fourth.Finish(), 1);
+  EXPECT_TRUE(Holds(fourth.console(), "Porta serial 07 em uso por outro programa: ignorada\n"));
+
+  // The first program goes on undisturbed: its PIN pad saw one open, its own.
+  EXPECT_EQ(Leave(kMainMenuClassic), 0);
+  const std::string trace = SimTrace(0);
+  EXPECT_EQ(trace.find("RX OPN", trace.find("RX OPN") + 1), std::string::npos) << trace;
 }
 
 TEST_F(ToolTest, TheManualPortFieldHoldsTheDigitsItShows) {
