@@ -115,8 +115,7 @@ bool ProbeAtOnce(Pinpad& pinpad, PortProbe* probes) {
   for (int i = 0; i < kSearchedPorts; ++i) {
     PortProbe& probe = probes[i];
     probe.lock = &lock;
-    probe.library = pinpad.library;
-    probe.library.session = nullptr;
+    probe.library = {&bound, &SilentConsole(), nullptr};
     if (bound.createSession(&probe.library.session, nullptr) != PP_OK ||
         !probe.thread.Start(ProbeOnThread, &probe)) {
       probe.result = PP_ERR_OVERFLOW;

@@ -76,8 +76,9 @@ void TestRackPinpad(void* context) {
   RunUnattended(pinpad);
 }
 
-// The row of a PIN pad, and what of it a line is printed for when it changes (key).
-void DescribeRow(const RackPinpad& member, char* row, char* key) {
+// The row of a PIN pad, and what of it a line is printed for when it changes (key): true
+// once its run has ended.
+bool DescribeRow(const RackPinpad& member, char* row, char* key) {
   Pinpad& pinpad = *member.pinpad;
   LockGuard guard(pinpad.lock);
   int passed = 0;
@@ -95,6 +96,7 @@ void DescribeRow(const RackPinpad& member, char* row, char* key) {
                 verdict);
   std::snprintf(key, kRowSize, "%.17s|%.14s|%s", pinpad.running, pinpad.identity.serialNumber,
                 verdict);
+  return pinpad.filesWritten;
 }
 
 // Rows: in place, all of them redrawn; otherwise a line for each row whose test or verdict
@@ -104,13 +106,9 @@ bool ShowRows(Rack& rack, bool inPlace, bool first) {
   if (inPlace && !first) ConsoleCursorUp(static_cast<int>(rack.members.size()));
   for (const auto& member : rack.members) {
     char row[kRowSize], key[kRowSize];
-    DescribeRow(*member, row, key);
-    {
-      LockGuard guard(member->pinpad->lock);
-      allEnded = allEnded && member->pinpad->filesWritten;
-    }
-    const bool changed = std::strcmp(key, member->shownKey) != 0;
-    if (inPlace || changed) EchoFormat(rack.console, false, "%-*s\n", kRowColumns, row);
+    allEnded = DescribeRow(*member, row, key) && allEnded;
+    if (inPlace || std::strcmp(key, member->shownKey) != 0)
+      EchoFormat(rack.console, false, "%-*s\n", kRowColumns, row);
     std::memcpy(member->shownKey, key, sizeof member->shownKey);
   }
   return allEnded;

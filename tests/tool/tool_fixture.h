@@ -140,6 +140,16 @@ inline std::vector<std::string> FilesIn(const std::string& folder, const std::st
   return names;
 }
 
+// The last row a rack's console shows for port ("07"), without the spaces that end it; ""
+// when it shows none.
+inline std::string LastRow(const std::string& console, const std::string& port) {
+  const size_t start = console.rfind("\n" + port + "    ");
+  if (start == std::string::npos) return "";
+  std::string row = console.substr(start + 1, console.find_first_of("\r\n", start + 1) - start - 1);
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
+}
+
 class ToolTest : public ::testing::Test {
  protected:
   // A file in the tool's folder; returns its path.

@@ -125,12 +125,9 @@ TEST_F(RackTest, EightPinPadsAtOnceEachWithALogAndAReportOfItsOwnAndTheRacksVerd
   };
   for (const auto& pinpad : expected) {
     SCOPED_TRACE("port " + PortText(pinpad.port));
-    const std::string row = PortText(pinpad.port) + "    ";
-    const size_t last = console.rfind("\n" + row);
-    ASSERT_NE(last, std::string::npos) << console;
-    const std::string line = console.substr(last + 1, console.find('\n', last + 1) - last - 1);
-    EXPECT_NE(line.find(SerialOf(pinpad.port)), std::string::npos) << line;
-    EXPECT_NE(line.find(std::string(" ") + pinpad.verdict), std::string::npos) << line;
+    const std::string row = LastRow(console, PortText(pinpad.port));
+    EXPECT_NE(row.find(SerialOf(pinpad.port)), std::string::npos) << row;
+    EXPECT_TRUE(EndsWith(row, std::string(" ") + pinpad.verdict)) << console;
 
     // Its log: named after its port and serial number, about it alone, whole.
     EXPECT_TRUE(IsLogName(LogName(pinpad.port),

@@ -488,6 +488,14 @@ TEST_F(ToolTest, APortOpenInAnotherProgramIsRefusedAndTheSearchesShowItInUse) {
   EXPECT_EQ(fourth.Finish(), 1);
   EXPECT_TRUE(Holds(fourth.console(), "Porta serial 07 em uso por outro programa: ignorada\n"));
 
+  // A rack row says why it did not connect.
+  ToolRun fifth;
+  fifth.Start(settings, {"--port", "06-07", "--run", "chaves"});
+  EXPECT_EQ(fifth.Finish(), 1);
+  const std::string absent = LastRow(fifth.console(), "06"), inUse = LastRow(fifth.console(), "07");
+  EXPECT_EQ(absent.substr(absent.size() - 12), " SEM CONEXAO") << fifth.console();
+  EXPECT_EQ(inUse.substr(inUse.size() - 13), " PORTA EM USO") << fifth.console();
+
   // The first program goes on undisturbed: its PIN pad saw one open, its own.
   EXPECT_EQ(Leave(kMainMenuClassic), 0);
   const std::string trace = SimTrace(0);
