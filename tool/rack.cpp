@@ -33,7 +33,10 @@ struct RackPinpad {
   char port[3];
   std::unique_ptr<Pinpad> pinpad;
   Thread thread;
-  char shownKey[kRowSize];  // what was last shown of it as a line: its test and verdict
+  char row[kRowSize];       // its row as it stands
+  char key[kRowSize];       // what of it a line is printed for: its test and verdict
+  char shownRow[kRowSize];  // as last shown
+  char shownKey[kRowSize];
 };
 
 struct Rack {
@@ -76,9 +79,8 @@ void TestRackPinpad(void* context) {
   RunUnattended(pinpad);
 }
 
-// The row of a PIN pad, and what of it a line is printed for when it changes (key): true
-// once its run has ended.
-bool DescribeRow(const RackPinpad& member, char* row, char* key) {
+// The member's row and key as its record stands: true once its run has ended.
+bool DescribeRow(RackPinpad& member) {
   Pinpad& pinpad = *member.pinpad;
   LockGuard guard(pinpad.lock);
   int passed = 0;
@@ -91,25 +93,29 @@ bool DescribeRow(const RackPinpad& member, char* row, char* key) {
                   : kVerdicts[static_cast<int>(pinpad.end)];
   else if (pinpad.port[0] == '\0')
     verdict = "conectando";
-  std::snprintf(row, kRowSize, "%-5s %-14.14s %-14.14s %-17.17s %3d %6d %s", member.port,
+  std::snprintf(member.row, kRowSize, "%-5s %-14.14s %-14.14s %-17.17s %3d %6d %s", member.port,
                 pinpad.identity.model, pinpad.identity.serialNumber, pinpad.running, passed, failed,
                 verdict);
-  std::snprintf(key, kRowSize, "%.17s|%.14s|%s", pinpad.running, pinpad.identity.serialNumber,
-                verdict);
+  std::snprintf(member.key, kRowSize, "%.17s|%.14s|%s", pinpad.running,
+                pinpad.identity.serialNumber, verdict);
   return pinpad.filesWritten;
 }
 
-// Rows: in place, all of them redrawn; otherwise a line for each row whose test or verdict
-// changed. True when every PIN pad's run has ended.
+// Rows: in place, all of them redrawn when one changed; otherwise a line for each row whose
+// test or verdict changed. True when every PIN pad's run has ended.
 bool ShowRows(Rack& rack, bool inPlace, bool first) {
-  bool allEnded = true;
+  bool allEnded = true, changed = first;
+  for (const auto& member : rack.members) {
+    allEnded = DescribeRow(*member) && allEnded;
+    changed = changed || std::strcmp(member->row, member->shownRow) != 0;
+  }
+  if (inPlace && !changed) return allEnded;
   if (inPlace && !first) ConsoleCursorUp(static_cast<int>(rack.members.size()));
   for (const auto& member : rack.members) {
-    char row[kRowSize], key[kRowSize];
-    allEnded = DescribeRow(*member, row, key) && allEnded;
-    if (inPlace || std::strcmp(key, member->shownKey) != 0)
-      EchoFormat(rack.console, false, "%-*s\n", kRowColumns, row);
-    std::memcpy(member->shownKey, key, sizeof member->shownKey);
+    if (inPlace || std::strcmp(member->key, member->shownKey) != 0)
+      EchoFormat(rack.console, false, "%-*s\n", kRowColumns, member->row);
+    std::memcpy(member->shownRow, member->row, sizeof member->shownRow);
+    std::memcpy(member->shownKey, member->key, sizeof member->shownKey);
   }
   return allEnded;
 }
