@@ -90,8 +90,8 @@ void ClearSearchProgress(Pinpad& pinpad) {
   EchoFormat(pinpad, false, "\r%*s\r", kProgressColumns, "");
 }
 
-// The ports of a pass one after the other, on the PIN pad's session: false when Esc or an
-// interruption stopped it, once the port being opened has answered or failed.
+// The ports of a pass one after the other, on the PIN pad's (the default) session: false when
+// Esc or an interruption stopped it, once the port being opened has answered or failed.
 bool ProbeOneByOne(Pinpad& pinpad, PortProbe* probes) {
   for (int i = 0; i < kSearchedPorts; ++i) {
     PortProbe& probe = probes[i];
@@ -169,7 +169,6 @@ bool SearchPass(Pinpad& pinpad, SearchResult* result, bool* inUseShown) {
   result->foundCount = 0;
   for (int i = 0; i < kSearchedPorts; ++i) {
     const PortProbe& probe = probes[i];
-    result->inUse[i] = probe.inUse;
     if (probe.inUse && !inUseShown[i]) {
       EchoFormat(pinpad, true, "Porta serial %s em uso por outro programa: ignorada\n", probe.port);
       inUseShown[i] = true;

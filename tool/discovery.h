@@ -34,7 +34,6 @@ struct FoundPinpad {
 struct SearchResult {
   FoundPinpad found[kSearchedPorts];
   int foundCount;
-  bool inUse[kSearchedPorts];  // port i + 1 is open in another program or session
 };
 
 // Searches ports 01-48, a pass at a time, up to three passes until one finds a PIN pad.
