@@ -407,7 +407,9 @@ TEST_F(TerminalTest, ARacksRowsAreRedrawnInPlace) {
       terminal.Expect("Porta Modelo         Serie          Teste em curso     OK Falhas "
                       "Veredito\r\n"))
       << terminal.screen();
-  EXPECT_TRUE(ExitedWith(terminal.Wait(60000), 0)) << terminal.screen();
+  ASSERT_TRUE(terminal.Expect("\r\n\r\n *** Finalizado com sucesso! ***\r\n", 60000))
+      << terminal.screen();
+  EXPECT_TRUE(ExitedWith(terminal.Wait(), 0)) << terminal.screen();
   // The cursor goes back up over the two rows, which are written again.
   const std::string screen = terminal.screen();
   const size_t redrawn = screen.rfind("\x1b[2A\r");
@@ -419,7 +421,6 @@ TEST_F(TerminalTest, ARacksRowsAreRedrawnInPlace) {
                               "38      0 PASSOU"));
   EXPECT_TRUE(Holds(
       last, "\r\n02    SIMPAD-100     SIM100000001" + std::string(22, ' ') + "27      0 PASSOU"));
-  EXPECT_TRUE(Holds(last, "\r\n\r\n *** Finalizado com sucesso! ***\r\n"));
 }
 
 TEST_F(TerminalTest, ASecondCtrlCInARackWritesEveryReportAndTheSummaryAtOnce) {
