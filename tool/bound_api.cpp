@@ -9,9 +9,15 @@
 namespace dravinoscope {
 
 const char* const kBoundNames[kBoundEntryCount] = {
-#define DRAVINOSCOPE_ENTRY_NAME(name) #name,
+#define DRAVINOSCOPE_ENTRY_NAME(name) "PP_" #name,
     DRAVINOSCOPE_BOUND_API(DRAVINOSCOPE_ENTRY_NAME)
 #undef DRAVINOSCOPE_ENTRY_NAME
+};
+
+const char* const kBoundSessionNames[kBoundEntryCount] = {
+#define DRAVINOSCOPE_SESSION_ENTRY_NAME(name) "BV_" #name,
+    DRAVINOSCOPE_BOUND_API(DRAVINOSCOPE_SESSION_ENTRY_NAME)
+#undef DRAVINOSCOPE_SESSION_ENTRY_NAME
 };
 
 int LoadConfiguredLibrary(BoundApi* bound) {
@@ -26,11 +32,20 @@ int LoadConfiguredLibrary(BoundApi* bound) {
 
 int BindLibrary(BoundApi* bound) {
   std::memset(bound->entries, 0, sizeof bound->entries);
+  std::memset(bound->sessionEntries, 0, sizeof bound->sessionEntries);
   if (LoadConfiguredLibrary(bound) != 0) return 1;
-  for (int i = 0; i < kBoundEntryCount; ++i)
+  for (int i = 0; i < kBoundEntryCount; ++i) {
     bound->entries[i] = FindEntryPoint(bound->library, kBoundNames[i]);
+    bound->sessionEntries[i] = FindEntryPoint(bound->library, kBoundSessionNames[i]);
+  }
+  bound->createSession =
+      reinterpret_cast<CreateSessionFunction>(FindEntryPoint(bound->library, "BV_Create"));
+  bound->freeSession =
+      reinterpret_cast<FreeSessionFunction>(FindEntryPoint(bound->library, "BV_Free"));
   return 0;
 }
+
+bool HasSessions(const BoundApi& bound) { return bound.createSession && bound.freeSession; }
 
 const char* LibraryVersion(const BoundApi& bound) {
   return bound.getVersion ? bound.getVersion() : nullptr;

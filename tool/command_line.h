@@ -1,7 +1,8 @@
 // SPDX-License-Identifier: MIT
-// The command line: help, version, a port to connect to without the connection menu, a
-// test group run without the keyboard, its time limit and the keys it requires, and the
-// files of the run: the report, the folder of reports and the folder of session logs.
+// The command line: help, version, a port to connect to without the connection menu (or a
+// rack: several ports, or every port the search finds, tested at once), a test group run
+// without the keyboard, its time limit and the keys it requires, and the files of the run:
+// the report, the folder of reports and the folder of session logs.
 #pragma once
 
 #include <cstdio>
@@ -23,10 +24,16 @@ constexpr int kMaxRequiredKeys = 64;
 constexpr int kRunTimeLimitS = 180;
 constexpr int kMaxTimeLimitS = 86400;
 
+// The most ports a rack names: 00 to 99.
+constexpr int kMaxRackPorts = 100;
+
 struct CommandLine {
   bool help;
   bool version;
-  char port[3];  // two digits, "" when not given
+  char port[3];                      // two digits, "" when not given or when --port names a rack
+  char rackPorts[kMaxRackPorts][3];  // --port with a list or ranges: each port, two digits
+  int rackPortCount;
+  bool searchAll;  // --port all: the rack is every PIN pad the search finds
   RunChoice run;
   int timeLimitS;  // each test's limit; 0: none
   bool allKeysRequired;
@@ -43,6 +50,9 @@ constexpr int kUsageExitCode = 2;
 // Reads the arguments into *options: 0, or kUsageExitCode after saying on standard error
 // what is wrong, followed by the usage.
 int ParseCommandLine(int argc, char** argv, CommandLine* options);
+
+// True when --port names a rack (a list, ranges or all) rather than one port.
+bool IsRack(const CommandLine& options);
 
 // True when the key (its id as in the report) must be present for the run to pass: every
 // key with "all"; a test that is no key row (key "") only with "all".

@@ -13,17 +13,20 @@
 
 namespace dravinoscope {
 
-Pinpad::Pinpad(const CommandLine& commandLine, const BoundApi& boundApi, ConsoleSink consoleSink)
+Pinpad::Pinpad(const CommandLine& commandLine, const BoundApi& boundApi, ConsoleSink consoleSink,
+               BV_Session* session, bool partOfRack)
     : options(commandLine),
       bound(boundApi),
+      inRack(partOfRack),
       console(consoleSink),
-      library{&boundApi, &console},
+      library{&boundApi, &console, session},
       keyboard{false, kNoKey},
       log{},
       port{},
       abecs(0),
       ctls(0),
       connectError(0),
+      portInUse(false),
       identity{},
       started{},
       running{},
@@ -31,6 +34,8 @@ Pinpad::Pinpad(const CommandLine& commandLine, const BoundApi& boundApi, Console
       deadline(0),
       interrupted(false),
       filesWritten(false),
+      end(RunEnd::kPassed),
+      exitCode(0),
       centeredText{} {
   UtcTimestamp(started);
 }
@@ -95,6 +100,12 @@ void WriteToProgramConsole(void*, const char* bytes, int length) { ConsoleWrite(
 
 void FlushProgramConsole(void*) { ConsoleFlush(); }
 
+void WriteNowhere(void*, const char*, int) {}
+
+void FlushNothing(void*) {}
+
+const ConsoleSink kSilentConsole = {WriteNowhere, FlushNothing, nullptr};
+
 // The next key: the one looked at before, or one from the console (waitMs < 0: until one
 // comes); kInterrupted once the run is interrupted.
 int TakeKey(Pinpad& pinpad, int waitMs) {
@@ -120,6 +131,13 @@ bool IsDigit(int key) { return key >= '0' && key <= '9'; }
 }  // namespace
 
 ConsoleSink ProgramConsole() { return {WriteToProgramConsole, FlushProgramConsole, nullptr}; }
+
+const ConsoleSink& SilentConsole() { return kSilentConsole; }
+
+void KeepNoLog(Pinpad& pinpad) {
+  LockGuard guard(pinpad.lock);
+  pinpad.log.unavailable = true;
+}
 
 void EchoChar(Pinpad& pinpad, int ch, bool toLog) {
   if (!pinpad.log.file && !pinpad.log.unavailable) OpenSessionLog(pinpad);
@@ -184,6 +202,18 @@ void PrintBanner(Pinpad& pinpad, const char* text) {
     if (column >= 0 && column < kBannerColumns) line[column] = text[i];
   }
   EchoText(pinpad, line, true);
+  EchoChar(pinpad, '\n', true);
+}
+
+void PrintProgramBanner(Pinpad& pinpad) {
+  bravik::LocalTime now;
+  bravik::LocalTimeNow(&now);
+  PrintBanner(pinpad, "");
+  PrintBanner(pinpad, "Tarvex - Test PIN-pad");
+  char notice[100];
+  std::snprintf(notice, sizeof notice, "%s - Teste de PIN-pads ABECS - Licenca MIT - 2012-%04u",
+                kToolVersion, now.year % 10000);
+  PrintBanner(pinpad, notice);
   EchoChar(pinpad, '\n', true);
 }
 
@@ -305,6 +335,15 @@ bool EscapeWaiting(Pinpad& pinpad) {
   if (keyboard.lookahead != kEsc) return false;
   keyboard.lookahead = kNoKey;
   return true;
+}
+
+bool EscapeWithin(Pinpad& pinpad, int waitMs) {
+  Keyboard& keyboard = pinpad.keyboard;
+  if (keyboard.ignored || keyboard.lookahead != kNoKey)
+    Pause(pinpad, waitMs);
+  else
+    keyboard.lookahead = TakeKey(pinpad, waitMs);
+  return EscapeWaiting(pinpad);
 }
 
 void Pause(Pinpad& pinpad, int ms) {
@@ -437,8 +476,8 @@ void EndAtOnce(void* context) {
   Pinpad& pinpad = *static_cast<Pinpad*>(context);
   {
     LockGuard guard(pinpad.lock);
+    // Its first line end ends the last line, as when the run ends as interrupted.
     if (pinpad.log.file && !pinpad.filesWritten) {
-      if (pinpad.log.lineOpen) WriteToLog(pinpad, '\n');
       for (const char* p = "\n *** Finalizado por interrupcao! ***\n\n"; *p; ++p)
         WriteToLog(pinpad, *p);
     }

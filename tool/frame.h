@@ -40,8 +40,14 @@ enum BoxCharacter {
   kBoxCross = 206,           // ╬
 };
 
-// The program's console, for a run of one PIN pad.
+// The program's console, for a run of one PIN pad and for a rack's own lines.
 ConsoleSink ProgramConsole();
+// Text that goes nowhere: a rack's PIN pads, each shown as a row built from its record, and
+// the sessions of a search.
+const ConsoleSink& SilentConsole();
+// From now on the console alone gets the PIN pad's text, and no log is made: the console of
+// a rack, which has a log per PIN pad but none of its own.
+void KeepNoLog(Pinpad& pinpad);
 
 // Session log: a new file, Dravinoscope_YYMMDD_HHMMSS.txt in --log-dir (default: the working
 // folder), "_2", "_3"... added when another file has the name: never another run's file,
@@ -75,6 +81,8 @@ void PrintField(Pinpad& pinpad, const char* label, const char* value, int length
 void EndLogLine(Pinpad& pinpad);
 // A 79-column line of "=" with the text centred over it; logged.
 void PrintBanner(Pinpad& pinpad, const char* text);
+// The program's banner: its name, version, notice and years; logged.
+void PrintProgramBanner(Pinpad& pinpad);
 // For code 0 nothing; else prints and logs "<message> Codigo do erro: (<code>)". Returns code.
 int ReportError(Pinpad& pinpad, int code, const char* message);
 // A box rule of width - 1 characters and a terminator: left at column 0, junction at each
@@ -134,6 +142,10 @@ int CheckEscape(Pinpad& pinpad, int cancelled);
 // when the run was interrupted; any other key stays for the next read. Does not wait. For
 // steps between commands.
 bool EscapeWaiting(Pinpad& pinpad);
+// EscapeWaiting after waiting up to waitMs for a key; when the keyboard is ignored or a key
+// other than Esc is waiting already, after waiting waitMs (less when the run is
+// interrupted).
+bool EscapeWithin(Pinpad& pinpad, int waitMs);
 // Sleeps for ms milliseconds, less when the run is interrupted.
 void Pause(Pinpad& pinpad, int ms);
 

@@ -2,16 +2,17 @@
 // Dravinoscope: a console tool for technicians that checks a payment PIN pad through the
 // BRAVIK library. Start-up: the command line and the folders it names, the PIN pad's
 // session log, the library, the banner; then the connection step and the menus, or the
-// test group the command line names. Everything printed is copied to a dated log file.
+// test group the command line names, or the rack of PIN pads it names. Everything printed
+// about a PIN pad is copied to its own dated log file.
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
-#include "clock.h"
 #include "command_line.h"
 #include "discovery.h"
 #include "frame.h"
 #include "platform/console.h"
+#include "rack.h"
 #include "runner.h"
 
 using namespace dravinoscope;
@@ -30,18 +31,6 @@ void PrintVersion() {
   std::printf("Biblioteca %s, versao %s\n", LibraryFile(bound), version ? version : "desconhecida");
 }
 
-void PrintBanners(Pinpad& pinpad) {
-  bravik::LocalTime now;
-  bravik::LocalTimeNow(&now);
-  PrintBanner(pinpad, "");
-  PrintBanner(pinpad, "Tarvex - Test PIN-pad");
-  char notice[100];
-  std::snprintf(notice, sizeof notice, "%s - Teste de PIN-pads ABECS - Licenca MIT - 2012-%04u",
-                kToolVersion, now.year % 10000);
-  PrintBanner(pinpad, notice);
-  EchoChar(pinpad, '\n', true);
-}
-
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -58,6 +47,7 @@ int main(int argc, char** argv) {
   // A report or a log that could not be written is found before any test runs.
   if (CheckOutputFolders(options) != 0) return kUsageExitCode;
   ConsoleBegin();
+  if (IsRack(options)) std::exit(RunRack(options));
   BoundApi bound = {};
   Pinpad pinpad(options, bound, ProgramConsole());
   ConsoleOnSecondInterrupt(EndAtOnce, &pinpad);
@@ -73,7 +63,7 @@ int main(int argc, char** argv) {
     if (options.run == RunChoice::kNone) ReadKey(pinpad);
     EndProgram(pinpad, 1, RunEnd::kLibraryNotLoaded);
   }
-  PrintBanners(pinpad);
+  PrintProgramBanner(pinpad);
   if (options.port[0] == '\0')
     RunConnectionStep(pinpad);
   else if (!ConnectToPort(pinpad, options.port))

@@ -15,6 +15,7 @@
 #include "platform/lock.h"
 #include "platform/system.h"
 #include "results.h"
+#include "run_report.h"
 
 namespace dravinoscope {
 
@@ -25,27 +26,35 @@ constexpr int kIdentityValueSize = 101;  // a GIX value has at most 100 characte
 constexpr int kNetworkCount = 9;         // GIN indexes 01 to 09
 constexpr int kTestNameSize = 320;       // five key row cells, the owner's name the longest
 
-// Where a PIN pad's console text goes: the program's console when one PIN pad is tested.
+// Where a PIN pad's console text goes: the program's console when one PIN pad is tested;
+// nowhere in a rack, whose console shows a row per PIN pad built from its record.
 struct ConsoleSink {
   void (*write)(void* context, const char* bytes, int length);
   void (*flush)(void* context);
   void* context;
 };
 
-// The library calls made to one PIN pad: one member per bound entry point, with the
-// arguments and result of the library's function, answering kMissingFunction when the
-// loaded library lacks the name. Every call first shows on the PIN pad's console what is
-// waiting to be shown, so that the operator reads the instructions while the tool waits.
+// The library calls made to one PIN pad: one member per bound entry point, named as the PP_
+// function, with its arguments and result. A PIN pad with a session of its own is driven
+// through the BV_ form on that session, one without through the PP_ function on the
+// library's default session; either answers kMissingFunction when the loaded library lacks
+// the name. Every call first shows on the PIN pad's console what is waiting to be shown, so
+// that the operator reads the instructions while the tool waits.
 struct PinpadLibrary {
   const BoundApi* bound;
   const ConsoleSink* console;
+  BV_Session* session;  // null: the default session
 
-#define DRAVINOSCOPE_PINPAD_CALL(name)                                         \
-  template <typename... Args>                                                  \
-  int name(Args... args) const {                                               \
-    auto entry = reinterpret_cast<decltype(&::name)>(bound->entries[k##name]); \
-    console->flush(console->context);                                          \
-    return entry ? entry(args...) : kMissingFunction;                          \
+#define DRAVINOSCOPE_PINPAD_CALL(name)                                                            \
+  template <typename... Args>                                                                     \
+  int PP_##name(Args... args) const {                                                             \
+    console->flush(console->context);                                                             \
+    if (session) {                                                                                \
+      auto entry = reinterpret_cast<decltype(&::BV_##name)>(bound->sessionEntries[kEntry##name]); \
+      return entry ? entry(session, args...) : kMissingFunction;                                  \
+    }                                                                                             \
+    auto entry = reinterpret_cast<decltype(&::PP_##name)>(bound->entries[kEntry##name]);          \
+    return entry ? entry(args...) : kMissingFunction;                                             \
   }
   DRAVINOSCOPE_BOUND_API(DRAVINOSCOPE_PINPAD_CALL)
 #undef DRAVINOSCOPE_PINPAD_CALL
@@ -98,15 +107,18 @@ struct TestResult {
   bool passed;  // counts for the verdict: OK, or an absent key that is not required
 };
 
-// Fields that a second Ctrl-C's writer reads (the log, the port and kind, the identity, the
-// record) change with the lock held.
+// Fields that a second Ctrl-C's writer or a rack's console reads (the log, the port and
+// kind, the identity, the record, the end) change with the lock held.
 struct Pinpad {
-  Pinpad(const CommandLine& commandLine, const BoundApi& boundApi, ConsoleSink consoleSink);
+  // session: the PIN pad's own session (a rack's), or null for the default session.
+  Pinpad(const CommandLine& commandLine, const BoundApi& boundApi, ConsoleSink consoleSink,
+         BV_Session* session = nullptr, bool partOfRack = false);
   Pinpad(const Pinpad&) = delete;
   Pinpad& operator=(const Pinpad&) = delete;
 
   const CommandLine& options;  // the run's settings, read only
   const BoundApi& bound;       // the loaded library
+  const bool inRack;           // one of several tested at once: the rack writes summary.json
   ConsoleSink console;
   PinpadLibrary library;
   Keyboard keyboard;
@@ -116,6 +128,7 @@ struct Pinpad {
   int abecs;         // 1: it took the secure session and speaks ABECS 2
   int ctls;          // 1: it has a contactless reader
   int connectError;  // the open's code when the connection failed, else 0
+  bool portInUse;    // the port that did not connect is open in another program or session
   PinpadIdentity identity;
 
   char started[kTimestampSize];     // UTC
@@ -126,6 +139,8 @@ struct Pinpad {
   uint32_t deadline;            // TickMs() value
   bool interrupted;             // the run was interrupted: tests stop, nothing more is recorded
   bool filesWritten;            // its report and summary are written: the run is over
+  RunEnd end;                   // how its run ended, once filesWritten
+  int exitCode;                 // its run's exit code, once filesWritten
 
   char centeredText[100];  // CenterText16's result
   Lock lock;               // the log and the record, against a second Ctrl-C's writer

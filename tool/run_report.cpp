@@ -19,7 +19,8 @@ constexpr int kReasonSize = 300;
 // In the order of RunEnd.
 const char* const kRunEndNames[] = {
     "passed",        "failed",      "interrupted",        "left",
-    "not_connected", "input_ended", "library_not_loaded", "log_not_created"};
+    "not_connected", "input_ended", "library_not_loaded", "log_not_created",
+    "none_found"};
 
 Json TextOrNull(const char* text) { return text && text[0] ? Json(text) : Json(nullptr); }
 
@@ -40,6 +41,15 @@ Json Groups(const Pinpad& pinpad) {
   for (const char* group : pinpad.groups) groups.push_back(group);
   return groups;
 }
+
+Json Ending(RunEnd end, int exitCode) {
+  char now[kTimestampSize];
+  UtcTimestamp(now);
+  return {{"ended", now}, {"status", kRunEndNames[static_cast<int>(end)]}, {"exit_code", exitCode}};
+}
+
+// The name of the PIN pad's report in --report-dir: its log's, with ".json".
+std::string ReportName(const Pinpad& pinpad) { return std::string(pinpad.log.stem) + ".json"; }
 
 bool Connected(const Pinpad& pinpad) { return pinpad.port[0] != '\0' && pinpad.connectError == 0; }
 
@@ -96,16 +106,16 @@ Json Tests(const Pinpad& pinpad) {
 }
 
 // The head of both files: the tool, the library and the test groups.
-Json Head(const Pinpad& pinpad) {
+Json Head(const BoundApi& bound, const Json& groups) {
   return {{"schema_version", kReportSchemaVersion},
           {"tool", "Dravinoscope"},
           {"tool_version", kToolVersion},
-          {"library", Library(pinpad.bound)},
-          {"groups", Groups(pinpad)}};
+          {"library", Library(bound)},
+          {"groups", groups}};
 }
 
 Json PinpadReport(const Pinpad& pinpad, const Json& ending) {
-  Json report = Head(pinpad);
+  Json report = Head(pinpad.bound, Groups(pinpad));
   report["port"] = TextOrNull(pinpad.port);
   report["abecs"] = Connected(pinpad) ? Json(pinpad.abecs == 1) : Json(nullptr);
   report["identity"] = Identity(pinpad);
@@ -119,17 +129,22 @@ Json PinpadReport(const Pinpad& pinpad, const Json& ending) {
   return report;
 }
 
+// A PIN pad's entry in the summary, with how its own run ended.
+Json SummaryEntry(const Pinpad& pinpad, const char* status) {
+  return {{"port", TextOrNull(pinpad.port)},
+          {"serial_number", TextOrNull(pinpad.identity.serialNumber)},
+          {"model", TextOrNull(pinpad.identity.model)},
+          {"status", status},
+          {"counts", Counts(pinpad)},
+          {"report", ReportName(pinpad)},
+          {"log", TextOrNull(pinpad.log.path)}};
+}
+
 // The run's summary: one entry per PIN pad tested, with the name of its report.
-Json Summary(const Pinpad& pinpad, const Json& ending, const std::string& reportName) {
-  Json summary = Head(pinpad);
-  summary["pinpads"] = Json::array({{{"port", TextOrNull(pinpad.port)},
-                                     {"serial_number", TextOrNull(pinpad.identity.serialNumber)},
-                                     {"model", TextOrNull(pinpad.identity.model)},
-                                     {"status", ending["status"]},
-                                     {"counts", Counts(pinpad)},
-                                     {"report", reportName},
-                                     {"log", TextOrNull(pinpad.log.path)}}});
-  summary["started"] = pinpad.started;
+Json Summary(const Json& head, const Json& entries, const char* started, const Json& ending) {
+  Json summary = head;
+  summary["pinpads"] = entries;
+  summary["started"] = started;
   summary.update(ending);
   return summary;
 }
@@ -141,8 +156,7 @@ std::string WriteDocument(const std::string& path, const Json& document, bool at
     // Texts from the PIN pad are printable ASCII by now; a file name in another encoding
     // gets replacement characters rather than no report.
     const std::string text = document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
-    if (WriteWholeFile(path.c_str(), text.data(), text.size(), !atOnce, reason, sizeof reason) ==
-        0)
+    if (WriteWholeFile(path.c_str(), text.data(), text.size(), !atOnce, reason, sizeof reason) == 0)
       return "";
   } catch (const std::exception& error) {
     std::snprintf(reason, sizeof reason, "%s", error.what());
@@ -176,24 +190,45 @@ int WriteRunFiles(Pinpad& pinpad, RunEnd end, int exitCode, bool atOnce) {
     LockGuard guard(pinpad.lock);
     if (pinpad.filesWritten) return 0;
     pinpad.filesWritten = true;
-    char now[kTimestampSize];
-    UtcTimestamp(now);
-    const Json ending = {
-        {"ended", now}, {"status", kRunEndNames[static_cast<int>(end)]}, {"exit_code", exitCode}};
+    pinpad.end = end;
+    pinpad.exitCode = exitCode;
+    const Json ending = Ending(end, exitCode);
     const Json report = PinpadReport(pinpad, ending);
     if (pinpad.options.reportPath)
       failures += WriteDocument(pinpad.options.reportPath, report, atOnce);
     if (pinpad.options.reportDir) {
       const std::string folder = std::string(pinpad.options.reportDir) + "/";
-      const std::string reportName = std::string(pinpad.log.stem) + ".json";
-      failures += WriteDocument(folder + reportName, report, atOnce);
-      failures +=
-          WriteDocument(folder + "summary.json", Summary(pinpad, ending, reportName), atOnce);
+      failures += WriteDocument(folder + ReportName(pinpad), report, atOnce);
+      if (!pinpad.inRack) {
+        const Json entries =
+            Json::array({SummaryEntry(pinpad, kRunEndNames[static_cast<int>(end)])});
+        failures += WriteDocument(
+            folder + "summary.json",
+            Summary(Head(pinpad.bound, Groups(pinpad)), entries, pinpad.started, ending), atOnce);
+      }
     }
+    if (!failures.empty() && exitCode == 0) pinpad.exitCode = 1;
   }
   // Said once the lock is free: the console's text may open the log again.
   if (failures.empty()) return 0;
   EchoText(pinpad, failures.c_str(), false);
+  return 1;
+}
+
+int WriteRackSummary(Pinpad& console, const std::vector<Pinpad*>& pinpads, const char* started,
+                     RunEnd end, int exitCode, bool atOnce) {
+  if (!console.options.reportDir) return 0;
+  Json entries = Json::array();
+  for (Pinpad* pinpad : pinpads) {
+    LockGuard guard(pinpad->lock);
+    entries.push_back(SummaryEntry(*pinpad, kRunEndNames[static_cast<int>(pinpad->end)]));
+  }
+  const Json groups = Json::array({RunChoiceName(console.options.run)});
+  const std::string failures = WriteDocument(
+      std::string(console.options.reportDir) + "/summary.json",
+      Summary(Head(console.bound, groups), entries, started, Ending(end, exitCode)), atOnce);
+  if (failures.empty()) return 0;
+  EchoText(console, failures.c_str(), false);
   return 1;
 }
 

@@ -6,6 +6,8 @@
 // either complete or absent.
 #pragma once
 
+#include <vector>
+
 namespace dravinoscope {
 
 struct CommandLine;
@@ -24,6 +26,7 @@ enum class RunEnd {
   kInputEnded,        // standard input ended where only a choice could go on
   kLibraryNotLoaded,  // the library could not be loaded
   kLogNotCreated,     // the session log could not be created
+  kNoneFound,         // the search of a rack found no PIN pad
 };
 
 // Before anything runs: 0 when the folders of --report, --report-dir and --log-dir take
@@ -31,9 +34,18 @@ enum class RunEnd {
 int CheckOutputFolders(const CommandLine& options);
 
 // Writes the PIN pad's report files with the end time, how the run ended and its exit
-// code: 0, or 1 when one could not be written (its console then says which file and why).
-// Once only: the files of a run that already has them are not written again. atOnce: the
-// program ends right after, and does not wait for the disk to hold them.
+// code, which the PIN pad keeps: 0, or 1 when one could not be written (its console then
+// says which file and why). A PIN pad tested alone also gets summary.json; a rack's is
+// written by WriteRackSummary. Once only: the files of a run that already has them are not
+// written again. atOnce: the program ends right after, and does not wait for the disk to
+// hold them.
 int WriteRunFiles(Pinpad& pinpad, RunEnd end, int exitCode, bool atOnce);
+
+// The summary.json of a rack in --report-dir (nothing without it): the run's group, start,
+// end, how it ended and its exit code, and an entry per PIN pad, each as its report files
+// say. console: the rack's own, which gives the options and the library, and says which
+// file could not be written and why. 0, or 1 when it could not be written.
+int WriteRackSummary(Pinpad& console, const std::vector<Pinpad*>& pinpads, const char* started,
+                     RunEnd end, int exitCode, bool atOnce);
 
 }  // namespace dravinoscope

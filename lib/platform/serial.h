@@ -5,6 +5,7 @@
 #include <cstdint>
 
 #include "port.h"
+#include "serial_path.h"
 
 namespace bravik {
 
@@ -13,11 +14,6 @@ struct LineSettings {
   int stopBits;  // 1 or 2
   char parity;   // 'n', 'e' or 'o'
 };
-
-// The device of serial port `portNumber` (1 and above): `configured` ([Ports] COM<n>) when
-// it is not empty, else on POSIX 1-16 /dev/ttyS0-15, 17-32 /dev/ttyUSB0-15,
-// 33-48 /dev/ttyACM0-15, above 48 /dev/ttyS<n-1>; on Windows \\.\COM<n>.
-void SerialDevicePath(int portNumber, const char* configured, char* path, int size);
 
 // Opens and configures the device of serial port `portNumber` in raw mode and installs it
 // in `port`: PORT_OK, PORT_BADCONFIG (bit rate or line settings refused), PORT_IOERR.

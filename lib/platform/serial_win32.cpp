@@ -74,13 +74,6 @@ const PortOperations kCallersDevice = {ReleaseCallersDevice, Clear, Write, ReadB
 
 }  // namespace
 
-void SerialDevicePath(int portNumber, const char* configured, char* path, int size) {
-  if (configured[0] != '\0')
-    std::snprintf(path, static_cast<size_t>(size), "%s", configured);
-  else
-    std::snprintf(path, static_cast<size_t>(size), "\\\\.\\COM%d", portNumber);
-}
-
 int SerialOpen(Port* port, int portNumber, const char* configured, uint32_t bitRate,
                const LineSettings& line) {
   char device[kDevicePathSize];
@@ -99,7 +92,7 @@ int SerialOpen(Port* port, int portNumber, const char* configured, uint32_t bitR
   dcb.XoffChar = 0x13;
 
   HANDLE handle = CreateFileA(device, GENERIC_READ | GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
-                            FILE_ATTRIBUTE_NORMAL, nullptr);
+                              FILE_ATTRIBUTE_NORMAL, nullptr);
   if (handle == INVALID_HANDLE_VALUE) return PORT_IOERR;
 
   COMMTIMEOUTS timeouts;

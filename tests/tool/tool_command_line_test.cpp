@@ -3,12 +3,10 @@
 // group run without the keyboard with its time limit and the keys it requires, the folders
 // of reports and logs, and the JSON report of a run, read back with a JSON parser, whole
 // after a pass, a failure and an interruption.
-#include <dirent.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <chrono>
 #include <string>
 #include <vector>
@@ -23,19 +21,6 @@ namespace {
 std::string DefaultLibraryFile() {
   const std::string program = DRAVINOSCOPE;
   return program.substr(0, program.rfind('/') + 1) + "libbravik.so.1";
-}
-
-// The files in folder whose names start with prefix.
-std::vector<std::string> FilesStartingWith(const std::string& folder, const std::string& prefix) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != ".." && name.rfind(prefix, 0) == 0) names.push_back(name);
-    }
-    closedir(dir);
-  }
-  return names;
 }
 
 // The standard error of the tool run with these arguments (standard output goes nowhere),
@@ -92,13 +77,29 @@ TEST_F(CommandLineTest, VersionNamesTheLibraryAStartWouldLoadAndTheVersionItRepo
 
 TEST_F(CommandLineTest, AnArgumentNotUnderstoodPrintsTheUsageOnStandardErrorAndEndsWithTwo) {
   const std::vector<std::vector<std::string>> cases = {
-      {"--bogus"},         {"help"},
-      {"--port"},          {"--port", "123"},
-      {"--port", "x7"},    {"--run=tudo"},
-      {"--report", ""},    {"--help=yes"},
-      {"--timeout", "-1"}, {"--timeout", "1.5"},
-      {"--timeout=99999"}, {"--require-key", "MK-3DES-PIN-13"},
-      {"--log-dir="},      {"--report-dir", ""},
+      {"--bogus"},
+      {"help"},
+      {"--port"},
+      {"--port", "123"},
+      {"--port", "x7"},
+      {"--run=tudo"},
+      {"--report", ""},
+      {"--help=yes"},
+      {"--timeout", "-1"},
+      {"--timeout", "1.5"},
+      {"--timeout=99999"},
+      {"--require-key", "MK-3DES-PIN-13"},
+      {"--log-dir="},
+      {"--report-dir", ""},
+      // A rack: ports one to two digits, ranges upwards, each port once, only with --run,
+      // and a report per PIN pad in a folder rather than one file.
+      {"--port", "01-"},
+      {"--port", "05-03"},
+      {"--port", "01,,02"},
+      {"--port", "07,7", "--run", "chaves"},
+      {"--port", "03,07"},
+      {"--port", "all"},
+      {"--port", "01-04", "--run", "chaves", "--report", "r.json"},
   };
   for (const auto& arguments : cases) {
     SCOPED_TRACE(arguments[0] + (arguments.size() > 1 ? " " + arguments[1] : ""));
@@ -168,8 +169,7 @@ TEST_F(CommandLineTest, TheCompleteTestRunsUnattendedAndItsReportHasEveryResult)
   EXPECT_LE(report["started"], report["ended"]);
   EXPECT_EQ(report["status"], "passed");
   EXPECT_EQ(report["exit_code"], 0);
-  EXPECT_EQ(FilesStartingWith(run.folder(), "pinpad-0001"),
-            std::vector<std::string>{"pinpad-0001.json"})
+  EXPECT_EQ(FilesIn(run.folder(), "pinpad-0001"), std::vector<std::string>{"pinpad-0001.json"})
       << "no temporary file left";
 }
 
@@ -488,14 +488,13 @@ TEST_F(CommandLineTest, TheFoldersGetALogAndAReportPerPinPadAndASummary) {
             {"--port", "07", "--run", "chaves", "--log-dir", logs, "--report-dir", reports});
   EXPECT_EQ(run.Finish(), 0) << run.console();
   EXPECT_TRUE(run.LogNames().empty()) << "no log in the working folder";
-  const std::vector<std::string> logNames = FilesStartingWith(logs, "");
+  const std::vector<std::string> logNames = FilesIn(logs);
   ASSERT_EQ(logNames.size(), 1u);
   EXPECT_TRUE(IsLogName(logNames[0], "_porta07_SIM200000001")) << logNames[0];
   EXPECT_TRUE(
       EndsWith(ReadFile(logs + "/" + logNames[0]), Crlf("\n *** Finalizado com sucesso! ***\n\n")));
   const std::string stem = logNames[0].substr(0, logNames[0].size() - 4);
-  std::vector<std::string> reportNames = FilesStartingWith(reports, "");
-  std::sort(reportNames.begin(), reportNames.end());
+  const std::vector<std::string> reportNames = FilesIn(reports);
   ASSERT_EQ(reportNames, (std::vector<std::string>{stem + ".json", "summary.json"}));
   const Json report = Json::parse(ReadFile(reports + "/" + stem + ".json"));
   EXPECT_EQ(report["status"], "passed");

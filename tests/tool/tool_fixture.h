@@ -3,9 +3,11 @@
 // in the tool's private folder, and the tool itself (tool_run.h).
 #pragma once
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <time.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <fstream>
@@ -122,6 +124,30 @@ inline std::vector<std::string> LogNamesFrom(time_t start, int seconds, int vari
       names.push_back(std::string(base) + "_" + std::to_string(n) + ".txt");
   }
   return names;
+}
+
+// The files in folder whose names start with prefix, sorted.
+inline std::vector<std::string> FilesIn(const std::string& folder, const std::string& prefix = "") {
+  std::vector<std::string> names;
+  if (DIR* dir = opendir(folder.c_str())) {
+    while (dirent* entry = readdir(dir)) {
+      const std::string name = entry->d_name;
+      if (name != "." && name != ".." && name.rfind(prefix, 0) == 0) names.push_back(name);
+    }
+    closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
+
+// The last row a rack's console shows for port ("07"), without the spaces that end it; ""
+// when it shows none.
+inline std::string LastRow(const std::string& console, const std::string& port) {
+  const size_t start = console.rfind("\n" + port + "    ");
+  if (start == std::string::npos) return "";
+  std::string row = console.substr(start + 1, console.find_first_of("\r\n", start + 1) - start - 1);
+  row.erase(row.find_last_not_of(' ') + 1);
+  return row;
 }
 
 class ToolTest : public ::testing::Test {

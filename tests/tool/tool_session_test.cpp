@@ -2,12 +2,14 @@
 // Dravinoscope against simulated PIN pads, through the real library: start-up and exit
 // codes, the session log, the binding, the search for PIN pads, the identity reports, the
 // menus and the end sequence.
+#include <pty.h>
 #include <sys/stat.h>
 #include <time.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -365,11 +367,12 @@ TEST_F(ToolTest, TwoPinPadsFoundAreListedAndTheOneNotChosenIsBlanked) {
   ASSERT_TRUE(run.Answer("3 - Colocar porta serial manualmente.\n", "2")) << run.console();
   ASSERT_TRUE(run.Expect("PIN-pad ABECS (?)"));
   EXPECT_EQ(Leave(kMainMenuAbecs), 0);
+  // Each PIN pad with its model and serial number.
   EXPECT_TRUE(Holds(run.Log(), Crlf("\nForam encontrados mais de um PIN-Pad. Escolha uma das "
                                     "opcoes abaixo:\n"
-                                    "\n1 - Com[03] [BRAVIK SIMULADOR    ] [SIMPAD-100         C]"
+                                    "\n1 - Com[03] [SIMPAD-100         C] [SIM100000001        ]"
                                     " ABECS(?)[N]"
-                                    "\n2 - Com[25] [BRAVIK SIMULADOR    ] [SIMPAD-200         C]"
+                                    "\n2 - Com[25] [SIMPAD-200         C] [SIM200000001        ]"
                                     " ABECS(?)[S]"
                                     "\n3 - Colocar porta serial manualmente.\n")));
   EXPECT_TRUE(Holds(run.Log(), Crlf("[SIM]\nPorta serial..................[25]\n\n")));
@@ -385,7 +388,7 @@ TEST_F(ToolTest, TenPinPadsFoundListNineAndZeroPicksTheManualEntry) {
   StartTool(ports);
   ASSERT_TRUE(run.Answer(kConnectionMenu, "1"));
   ASSERT_TRUE(
-      run.Answer("\n9 - Com[18] [BRAVIK SIMULADOR    ] [SIMPAD-100         C] "
+      run.Answer("\n9 - Com[18] [SIMPAD-100         C] [SIM100000001        ] "
                  "ABECS(?)[N]\n10 - Colocar porta serial manualmente.\n",
                  "0"))
       << run.console();
@@ -410,15 +413,93 @@ TEST_F(ToolTest, EndOfInputAtTheChoiceListEndsTheRunWithOneAndSaysSo) {
                             "\n *** Fim da entrada de teclas: nenhum PIN-pad escolhido ***\n\n")));
 }
 
-TEST_F(ToolTest, NoPinPadFoundNamesPort00AndTheMenuComesBack) {
+TEST_F(ToolTest, NoPinPadFoundIsSaidAfterEachPassAndTheMenuComesBack) {
   StartTool({});
   ASSERT_TRUE(run.Answer(kConnectionMenu, "1"));
-  ASSERT_TRUE(run.Answer(
-      std::string("Erro: 30 na conexao na porta 00! - Tente novamente.\n\n") + kConnectionMenu,
-      "0"));
+  const char kNoneFound[] =
+      "\n\nProcurando porta serial...\n\n"
+      "Nenhum PIN-pad respondeu; nova busca a partir da porta 01 (2 de 3)...\n"
+      "Nenhum PIN-pad respondeu; nova busca a partir da porta 01 (3 de 3)...\n"
+      "Nenhum PIN-pad encontrado nas portas seriais 01 a 48.\n\n";
+  ASSERT_TRUE(run.Answer(kConnectionMenu, "0")) << run.console();
   EXPECT_EQ(run.Finish(), 0);
-  EXPECT_TRUE(Holds(run.Log(), Crlf("\n\nProcurando porta serial...\n\n"
-                                    "Erro: 30 na conexao na porta 00! - Tente novamente.\n\n")));
+  EXPECT_TRUE(Holds(run.Log(), Crlf(std::string(kNoneFound) + kConnectionMenu)));
+  EXPECT_EQ(run.Log().find("Erro:"), std::string::npos) << "no connection is tried";
+}
+
+TEST_F(ToolTest, APassOpensEveryPortAtOnceSoSilentPortsTakeAboutAsLongAsOne) {
+  // Devices on ports 01 to 47 that never answer: a PIN pad's open spends some 6 s on each.
+  std::map<int, std::string> ports;
+  std::vector<int> silent;
+  for (int port = 1; port <= 47; ++port) {
+    int master, slave;
+    ASSERT_EQ(openpty(&master, &slave, nullptr, nullptr, nullptr), 0);
+    ports[port] = ttyname(slave);
+    silent.insert(silent.end(), {master, slave});
+  }
+  Simulator& sim = StartSim();
+  ports[48] = sim.where();
+  StartTool(ports);
+  ASSERT_TRUE(run.Answer(kConnectionMenu, "1"));
+  const auto start = std::chrono::steady_clock::now();
+  // The console names the ports being opened.
+  ASSERT_TRUE(run.Expect("Verificando as portas seriais 01 02 03 04 05 06 ...")) << run.console();
+  ASSERT_TRUE(run.Expect("PIN-pad ABECS (?)", 60000)) << run.console();
+  // One after the other, the silent ports would take 47 times as long.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(25));
+  EXPECT_EQ(Leave(kMainMenuAbecs), 0);
+  // The one PIN pad found is connected at once, its log as before.
+  EXPECT_TRUE(Holds(run.Log(), Crlf(AbecsReport("48"))));
+  for (int fd : silent) close(fd);
+}
+
+TEST_F(ToolTest, APortOpenInAnotherProgramIsRefusedAndTheSearchesShowItInUse) {
+  Simulator& sim = StartSim({"--profile", "classic"});
+  const std::string settings = PortSettings({{7, sim.where()}});
+  // The first program holds the PIN pad on port 07 at its main menu.
+  StartTool({{7, sim.where()}}, "", {"--port", "07"});
+  ASSERT_TRUE(run.Expect("PIN-pad ABECS (?)")) << run.console();
+
+  ToolRun second;
+  second.Start(settings, {"--port", "07", "--run", "chaves"});
+  EXPECT_EQ(second.Finish(), 1);
+  EXPECT_TRUE(EndsWith(second.Log(), Crlf("Erro: 30 na conexao na porta 07! - Tente novamente.\n\n"
+                                          "Porta serial 07 em uso por outro programa.\n\n")));
+
+  ToolRun third;
+  third.Start(settings);
+  ASSERT_TRUE(third.Answer(kConnectionMenu, "1"));
+  ASSERT_TRUE(third.Answer(
+      std::string("Nenhum PIN-pad encontrado nas portas seriais 01 a 48.\n\n") + kConnectionMenu,
+      "0"))
+      << third.console();
+  EXPECT_EQ(third.Finish(), 0);
+  // Shown once, in the first pass.
+  EXPECT_TRUE(Holds(third.Log(),
+                    Crlf("\n\nProcurando porta serial...\n\n"
+                         "Porta serial 07 em uso por outro programa: ignorada\n"
+                         "Nenhum PIN-pad respondeu; nova busca a partir da porta 01 (2 de 3)...\n"
+                         "Nenhum PIN-pad respondeu; nova busca a partir da porta 01 (3 de 3)...\n"
+                         "Nenhum PIN-pad encontrado nas portas seriais 01 a 48.\n\n")));
+
+  // A rack of every PIN pad found finds none.
+  ToolRun fourth;
+  fourth.Start(settings, {"--port", "all", "--run", "chaves"});
+  EXPECT_EQ(fourth.Finish(), 1);
+  EXPECT_TRUE(Holds(fourth.console(), "Porta serial 07 em uso por outro programa: ignorada\n"));
+
+  // A rack row says why it did not connect.
+  ToolRun fifth;
+  fifth.Start(settings, {"--port", "06-07", "--run", "chaves"});
+  EXPECT_EQ(fifth.Finish(), 1);
+  const std::string absent = LastRow(fifth.console(), "06"), inUse = LastRow(fifth.console(), "07");
+  EXPECT_EQ(absent.substr(absent.size() - 12), " SEM CONEXAO") << fifth.console();
+  EXPECT_EQ(inUse.substr(inUse.size() - 13), " PORTA EM USO") << fifth.console();
+
+  // The first program goes on undisturbed: its PIN pad saw one open, its own.
+  EXPECT_EQ(Leave(kMainMenuClassic), 0);
+  const std::string trace = SimTrace(0);
+  EXPECT_EQ(trace.find("RX OPN", trace.find("RX OPN") + 1), std::string::npos) << trace;
 }
 
 TEST_F(ToolTest, TheManualPortFieldHoldsTheDigitsItShows) {
@@ -473,7 +554,7 @@ TEST_F(ToolTest, ALibraryWithoutTheSecureOpenGivesCode18) {
   StartTool({{5, sim.where()}}, "[Libs]\nBRAVIK=" LIBRARY_WITHOUT_OPENSEC "\n");
   ASSERT_TRUE(run.Answer(kConnectionMenu, "1"));
   ASSERT_TRUE(run.Answer(
-      std::string("Erro: 18 na conexao na porta 00! - Tente novamente.\n\n") + kConnectionMenu,
+      std::string("Nenhum PIN-pad encontrado nas portas seriais 01 a 48.\n\n") + kConnectionMenu,
       "2"));
   ASSERT_TRUE(run.Answer("-> Porta : [01", "\b\b05\r"));
   ASSERT_TRUE(run.Answer(

@@ -2,12 +2,14 @@
 // Dravinoscope in a terminal, as a technician meets it: keys without Enter and without
 // echo, keys typed ahead dropped before a menu, instructions shown while the PIN pad waits,
 // Esc in the search, the key table and the wait for a card left in the reader, Ctrl-Z and
-// fg, Ctrl-C, and the terminal's own mode back at every exit.
+// fg, Ctrl-C, the terminal's own mode back at every exit, and a rack's rows redrawn in
+// place.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
 #include <signal.h>
 #include <sys/ioctl.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -309,11 +311,15 @@ TEST_F(TerminalTest, TheSearchNamesThePortItOpensAndEscStopsIt) {
   ASSERT_TRUE(terminal.Expect("Verificando a porta serial 03...")) << terminal.screen();
   EXPECT_EQ(terminal.Following(300).find("porta serial 04"), std::string::npos)
       << "port 03 is still being opened";
+  const auto esc = std::chrono::steady_clock::now();
   terminal.Type(kEsc);
   ASSERT_TRUE(terminal.Expect("2- Entrar com a porta do PIN-pad", 15000)) << terminal.screen();
   const std::string search = terminal.screen();
   EXPECT_EQ(search.find("porta serial 04"), std::string::npos) << "stopped after port 03";
   EXPECT_EQ(search.find("Erro:"), std::string::npos) << "no connection was tried";
+  EXPECT_EQ(search.find("Nenhum PIN-pad"), std::string::npos) << "no pass was finished";
+  // The open of port 03 is ended at once: it would take some 6 s.
+  EXPECT_LT(std::chrono::steady_clock::now() - esc, std::chrono::seconds(3));
   EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(15));
   terminal.Type("0");
   EXPECT_TRUE(ExitedWith(terminal.Wait(), 0));
@@ -390,6 +396,67 @@ TEST_F(TerminalTest, ASecondCtrlCEndsAtOnceKeepingTheLogsLastLineAndTheReport) {
   EXPECT_EQ(written["exit_code"], kInterruptedExitCode);
   EXPECT_EQ(written["running"], "CHIP");
   EXPECT_EQ(written["groups"], Json::array({"chip"}));
+}
+
+TEST_F(TerminalTest, ARacksRowsAreRedrawnInPlace) {
+  Simulator& first = StartSim();
+  Simulator& second = StartSim({"--profile", "classic"});
+  TerminalRun terminal(run.folder(), Settings({{1, first.where()}, {2, second.where()}}),
+                       {"--port", "01-02", "--run", "chaves"});
+  ASSERT_TRUE(
+      terminal.Expect("Porta Modelo         Serie          Teste em curso     OK Falhas "
+                      "Veredito\r\n"))
+      << terminal.screen();
+  ASSERT_TRUE(terminal.Expect("\r\n\r\n *** Finalizado com sucesso! ***\r\n", 60000))
+      << terminal.screen();
+  EXPECT_TRUE(ExitedWith(terminal.Wait(), 0)) << terminal.screen();
+  // The cursor goes back up over the two rows, which are written again.
+  const std::string screen = terminal.screen();
+  const size_t redrawn = screen.rfind("\x1b[2A\r");
+  ASSERT_NE(redrawn, std::string::npos) << screen;
+  EXPECT_NE(screen.find("\x1b[2A\r"), redrawn) << "redrawn more than once";
+  const std::string last = screen.substr(redrawn);
+  // Port, model, serial number, no test running, 38 and 27 passed, none failed, the verdict.
+  EXPECT_TRUE(Holds(last, "\x1b[2A\r01    SIMPAD-200     SIM200000001" + std::string(22, ' ') +
+                              "38      0 PASSOU"));
+  EXPECT_TRUE(Holds(
+      last, "\r\n02    SIMPAD-100     SIM100000001" + std::string(22, ' ') + "27      0 PASSOU"));
+}
+
+TEST_F(TerminalTest, ASecondCtrlCInARackWritesEveryReportAndTheSummaryAtOnce) {
+  Simulator& first = StartSim({"--operator", "passive"});
+  Simulator& second = StartSim({"--profile", "classic", "--operator", "passive"});
+  const std::string reports = run.folder() + "/reports";
+  ASSERT_EQ(mkdir(reports.c_str(), 0700), 0);
+  TerminalRun terminal(run.folder(), Settings({{1, first.where()}, {2, second.where()}}),
+                       {"--port", "01,02", "--run", "chaves", "--report-dir", reports});
+  ASSERT_TRUE(SimTraceShows(0, "GPN ["));
+  ASSERT_TRUE(SimTraceShows(1, "GPN ["));
+  // A PIN pad that stopped answering holds the first Ctrl-C's abort of its PIN entry.
+  kill(first.pid(), SIGSTOP);
+  terminal.Type("\x03");
+  usleep(300000);
+  const auto again = std::chrono::steady_clock::now();
+  terminal.Type("\x03");
+  const int status = terminal.Wait();
+  EXPECT_LT(std::chrono::steady_clock::now() - again, std::chrono::seconds(2));
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGINT) << status;
+  EXPECT_EQ(terminal.LocalModes() & kKeyModeOff, kKeyModeOff);
+  kill(first.pid(), SIGCONT);
+  const Json summary = Json::parse(ReadFile(reports + "/summary.json"));
+  EXPECT_EQ(summary["status"], "interrupted");
+  EXPECT_EQ(summary["exit_code"], kInterruptedExitCode);
+  ASSERT_EQ(summary["pinpads"].size(), 2u) << summary;
+  for (const Json& entry : summary["pinpads"]) {
+    EXPECT_EQ(entry["status"], "interrupted") << entry;
+    const Json report = Json::parse(ReadFile(reports + "/" + entry["report"].get<std::string>()));
+    EXPECT_EQ(report["status"], "interrupted");
+    EXPECT_EQ(report["running"], "MK DES PIN 03 SOFTWARE EXPRESS");
+    // Its log's last line, which had no line end yet, and the interruption.
+    EXPECT_TRUE(EndsWith(ReadFile(run.folder() + "/" + entry["log"].get<std::string>()),
+                         Crlf("+" + std::string(kEndedByInterruption))))
+        << entry["log"];
+  }
 }
 
 }  // namespace

@@ -1,9 +1,9 @@
 // SPDX-License-Identifier: MIT
-// The Windows build of Dravinoscope under wine, with BRAVIK.DLL beside it, against the
-// simulated PIN pad on a COM port mapped to the simulator's pseudo-terminal: a session
-// through the menus with the keypad tests, and the complete test run from the command line
-// with its report, its log in a folder of logs and its files in a folder of reports.
-#include <dirent.h>
+// The Windows build of Dravinoscope under wine, with BRAVIK.DLL beside it, against
+// simulated PIN pads on COM ports mapped to the simulators' pseudo-terminals: a session
+// through the menus with the keypad tests, the complete test run from the command line
+// with its report, its log in a folder of logs and its files in a folder of reports, and a
+// rack of PIN pads tested at once.
 #include <sys/stat.h>
 
 #include <algorithm>
@@ -18,25 +18,18 @@
 namespace bravik_test {
 namespace {
 
-// The files in folder.
-std::vector<std::string> FilesIn(const std::string& folder) {
-  std::vector<std::string> names;
-  if (DIR* dir = opendir(folder.c_str())) {
-    while (dirent* entry = readdir(dir)) {
-      const std::string name = entry->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    closedir(dir);
-  }
-  return names;
-}
-
 class WineToolTest : public ToolTest {
  protected:
   // The simulator on COM7 of the wine prefix, the tool started with these arguments.
   void StartWindowsTool(const std::vector<std::string>& arguments) {
-    Simulator& sim = StartSim();
-    prefix_.MapComPort(7, sim.where());
+    StartWindowsTool({{7, {}}}, arguments);
+  }
+  // Simulators with these options on these COM ports of the wine prefix, the tool started
+  // with these arguments.
+  void StartWindowsTool(const std::map<int, std::vector<std::string>>& simulators,
+                        const std::vector<std::string>& arguments) {
+    for (const auto& simulator : simulators)
+      prefix_.MapComPort(simulator.first, StartSim(simulator.second).where());
     prefix_.WriteSettings("[Config]\r\nBaudrate=19200\r\n");
     run.Start(std::make_unique<WineProgram>("tool/Dravinoscope.exe", arguments, run.Options()));
   }
@@ -104,6 +97,40 @@ TEST_F(WineToolTest, TheWindowsToolRunsTheCompleteTestUnattendedAndReportsIt) {
   EXPECT_EQ(Json::parse(ReadFile(run.folder() + "/reports/" + stem + ".json")), report);
   EXPECT_EQ(Json::parse(ReadFile(run.folder() + "/reports/summary.json"))["pinpads"][0]["report"],
             stem + ".json");
+}
+
+TEST_F(WineToolTest, TheWindowsToolTestsARackOfPinPadsAtOnce) {
+  ASSERT_EQ(mkdir((run.folder() + "/logs").c_str(), 0700), 0);
+  ASSERT_EQ(mkdir((run.folder() + "/reports").c_str(), 0700), 0);
+  StartWindowsTool(
+      {{3, {}}, {4, {"--profile", "classic"}}},
+      {"--port", "03,04", "--run", "chaves", "--log-dir", "logs", "--report-dir", "reports"});
+  EXPECT_EQ(run.Finish(240000), 0) << run.console();
+  EXPECT_TRUE(EndsWith(run.console(), Crlf("\n *** Finalizado com sucesso! ***\n\n")));
+
+  const std::vector<std::string> logs = FilesIn(run.folder() + "/logs");
+  ASSERT_EQ(logs.size(), 2u);
+  EXPECT_TRUE(IsLogName(logs[0], "_porta03_SIM200000001") ||
+              IsLogName(logs[1], "_porta03_SIM200000001"))
+      << logs[0] << " " << logs[1];
+  EXPECT_TRUE(IsLogName(logs[0], "_porta04_SIM100000001") ||
+              IsLogName(logs[1], "_porta04_SIM100000001"))
+      << logs[0] << " " << logs[1];
+  const Json summary = Json::parse(ReadFile(run.folder() + "/reports/summary.json"));
+  ASSERT_EQ(summary["pinpads"].size(), 2u) << summary;
+  for (const Json& entry : summary["pinpads"]) {
+    EXPECT_EQ(entry["status"], "passed") << entry;
+    const Json report =
+        Json::parse(ReadFile(run.folder() + "/reports/" + entry["report"].get<std::string>()));
+    EXPECT_EQ(report["port"], entry["port"]);
+    EXPECT_EQ(report["counts"]["failed"], 0) << report["counts"];
+    const std::string log = ReadFile(run.folder() + "/" + entry["log"].get<std::string>());
+    EXPECT_TRUE(Holds(
+        log, Crlf("\nPorta serial..................[" + entry["port"].get<std::string>() + "]\n")));
+    EXPECT_TRUE(EndsWith(log, Crlf("\n *** Finalizado com sucesso! ***\n\n")));
+  }
+  EXPECT_EQ(summary["status"], "passed");
+  EXPECT_EQ(summary["exit_code"], 0);
 }
 
 }  // namespace

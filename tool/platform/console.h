@@ -34,6 +34,13 @@ void ConsoleOnSecondInterrupt(void (*end)(void* context), void* context);
 void ConsoleWrite(const char* bytes, int length);
 void ConsoleFlush();
 
+// True when standard output is a terminal (a console window on Windows) whose cursor can go
+// back to lines already written, so that rows can be redrawn in place.
+bool ConsoleRedrawsInPlace();
+// Moves the cursor to the start of the line `lines` above the current one (with
+// ConsoleRedrawsInPlace only).
+void ConsoleCursorUp(int lines);
+
 // Drops the keys typed ahead when input is a console, and returns true; input from a pipe
 // or a file keeps every byte (false).
 bool ConsoleDiscardTypeAhead();

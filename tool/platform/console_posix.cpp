@@ -241,6 +241,13 @@ void ConsoleWrite(const char* bytes, int length) {
 
 void ConsoleFlush() { std::fflush(stdout); }
 
+bool ConsoleRedrawsInPlace() { return isatty(1) == 1; }
+
+void ConsoleCursorUp(int lines) {
+  std::printf("\x1b[%dA\r", lines);
+  std::fflush(stdout);
+}
+
 bool ConsoleDiscardTypeAhead() {
   if (!console.terminal) return false;
   tcflush(kStdin, TCIFLUSH);

@@ -169,6 +169,21 @@ void ConsoleWrite(const char* bytes, int length) {
 
 void ConsoleFlush() { std::fflush(stdout); }
 
+bool ConsoleRedrawsInPlace() {
+  CONSOLE_SCREEN_BUFFER_INFO screen;
+  return GetConsoleScreenBufferInfo(GetStdHandle(STD_OUTPUT_HANDLE), &screen) != 0;
+}
+
+void ConsoleCursorUp(int lines) {
+  std::fflush(stdout);
+  const HANDLE output = GetStdHandle(STD_OUTPUT_HANDLE);
+  CONSOLE_SCREEN_BUFFER_INFO screen;
+  if (!GetConsoleScreenBufferInfo(output, &screen)) return;
+  COORD start = {0, static_cast<SHORT>(screen.dwCursorPosition.Y - lines)};
+  if (start.Y < 0) start.Y = 0;
+  SetConsoleCursorPosition(output, start);
+}
+
 bool ConsoleDiscardTypeAhead() {
   if (!console.isConsole) return false;
   FlushConsoleInputBuffer(console.input);
