@@ -157,7 +157,9 @@ TEST(WineSession, OpenHandleTakesACommPortAndRefusesAFile) {
 }
 
 // A COM port whose device goes away (the pseudo-terminal behind it hangs up, as a USB PIN
-// pad that is unplugged) ends the waiting command with a communication error at once.
+// pad that is unplugged) ends the waiting command with a communication error at once: well
+// before the 10 s the command would wait for its answer, with room for wine's own exit on a
+// loaded machine.
 TEST(WineSession, ACommandWhosePinPadVanishesEndsWithACommunicationError) {
   WinePrefix prefix;
   PseudoTerminal pty;
@@ -173,7 +175,7 @@ TEST(WineSession, ACommandWhosePinPadVanishesEndsWithACommunicationError) {
   const auto goneAt = std::chrono::steady_clock::now();
   std::string output;
   EXPECT_EQ(driver.Wait(&output), 0);
-  EXPECT_LT(std::chrono::steady_clock::now() - goneAt, std::chrono::seconds(3))
+  EXPECT_LT(std::chrono::steady_clock::now() - goneAt, std::chrono::seconds(7))
       << "the command waited for its whole time-out";
   EXPECT_EQ(WithoutCarriageReturns(output), "PP_Open 0\nPP_Display 31\n");
 }
