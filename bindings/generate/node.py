@@ -131,9 +131,9 @@ def generate(api):
                       _object_rows((e["name"], e["value"]) for e in api["statuses"]))
     text += _constant("Key", None, "Key codes: PP_GetKey's result and a key event's two digits.",
                       _object_rows((e["name"], e["value"]) for e in api.get("keys", [])))
-    text += _constant("CardType", None, "How PP_GetCard read the card: the first two "
-                      "characters of its answer.",
-                      _object_rows((e["name"], e["code"]) for e in rules["card_types"]))
+    text += _constant("CardType", None, "How PP_GetCard read the card (CARD_TYPES gives the "
+                      "code of each, the first two characters of its answer).",
+                      _object_rows((e["name"], e["name"]) for e in rules["card_types"]))
     text += _constant("EventKind", None, "The kinds of event PP_CheckEvent reports.",
                       _object_rows((e["name"], e["name"]) for e in api["events"]["cke"]))
     text += _constant("CODE_MEANINGS", None, "What each library code means.",

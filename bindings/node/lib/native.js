@@ -105,12 +105,12 @@ const Key = Object.freeze({
 }
 );
 
-// How PP_GetCard read the card: the first two characters of its answer.
+// How PP_GetCard read the card (CARD_TYPES gives the code of each, the first two characters of its answer).
 const CardType = Object.freeze({
-  "MAGNETIC_STRIPE": "00",
-  "CHIP": "03",
-  "CONTACTLESS_MAGNETIC_STRIPE": "05",
-  "CONTACTLESS_CHIP": "06",
+  "MAGNETIC_STRIPE": "MAGNETIC_STRIPE",
+  "CHIP": "CHIP",
+  "CONTACTLESS_MAGNETIC_STRIPE": "CONTACTLESS_MAGNETIC_STRIPE",
+  "CONTACTLESS_CHIP": "CONTACTLESS_CHIP",
 }
 );
 

@@ -122,6 +122,17 @@ function twoDigits(value) {
   return String(value).padStart(2, '0');
 }
 
+/**
+ * The arguments of a PP_ function as the library reads them: its texts end with a NUL, as
+ * C strings do, so that a text read up to its end never runs past the Buffer.
+ */
+function cArguments(fn, args) {
+  const params = native.PARAMS[fn];
+  return args.map((value, index) => (Buffer.isBuffer(value)
+    && (params[index][1] === 'text' || params[index][1] === 'cstring')
+    ? Buffer.concat([value, Buffer.alloc(1)]) : value));
+}
+
 /** A koffi asynchronous call as a promise of its result. */
 function callAsync(fn, ...args) {
   return new Promise((resolve, reject) => {
@@ -219,12 +230,13 @@ class Pinpad {
         this.#check('PP_OpenHandle', await callAsync(lib.BV_OpenHandle, this.#session, variable));
       } else if (key !== null) {
         const answer = output('PP_OpenSec');
-        this.#check('PP_OpenSec', await callAsync(lib.BV_OpenSec, this.#session, portField,
-          key.publicKeyText(), key.privateExponentText(), answer));
+        this.#check('PP_OpenSec', await callAsync(lib.BV_OpenSec, this.#session,
+          ...cArguments('PP_OpenSec', [portField, key.publicKeyText(), key.privateExponentText(), answer])));
         this.#secure = answer.toString('latin1', 0, 1) === '1';
       } else {
         const name = fast ? 'PP_OpenFast' : 'PP_Open';
-        this.#check(name, await callAsync(lib[sessionForm(name)], this.#session, portField));
+        this.#check(name, await callAsync(lib[sessionForm(name)], this.#session,
+          ...cArguments(name, [portField])));
       }
     } catch (error) {
       // A failed open leaves no session.
@@ -267,12 +279,13 @@ class Pinpad {
     try {
       if (interrupting) this.#requestCancel(new LibraryError(Code.PP_ERR_CLOSED, 'PP_Close'));
       // A close ends the wait of a library call in progress (PP_ERR_CLOSED there).
-      result = await callAsync(lib.BV_Close, this.#session, text);
+      const closeArguments = cArguments('PP_Close', [text]);
+      result = await callAsync(lib.BV_Close, this.#session, ...closeArguments);
       if (result === Code.PP_ERR_INVCALL && interrupting) {
         // The other call's command is pending between two polls: end it first.
         await this.#inflight;
         await callAsync(lib.BV_Abort, this.#session);
-        result = await callAsync(lib.BV_Close, this.#session, text);
+        result = await callAsync(lib.BV_Close, this.#session, ...closeArguments);
       }
     } finally {
       await this.#inflight;
@@ -363,7 +376,7 @@ class Pinpad {
    * close cuts it short with PP_ERR_CLOSED. */
   async #onSession(fn, ...args) {
     if (this.#closed) return Code.PP_ERR_CLOSED;
-    const call = callAsync(this.#functions[sessionForm(fn)], this.#session, ...args);
+    const call = callAsync(this.#functions[sessionForm(fn)], this.#session, ...cArguments(fn, args));
     this.#inflight = call.then(() => undefined, () => undefined);
     const result = await call;
     return this.#closed && result !== Code.PP_OK ? Code.PP_ERR_CLOSED : result;
@@ -372,7 +385,7 @@ class Pinpad {
   /** A function that does no I/O, on this Pinpad's session. */
   #local(fn, ...args) {
     if (this.#closed) return Code.PP_ERR_CLOSED;
-    return this.#functions[sessionForm(fn)](this.#session, ...args);
+    return this.#functions[sessionForm(fn)](this.#session, ...cArguments(fn, args));
   }
 
   /** A blocking command: rejects unless it returns PP_OK. */
