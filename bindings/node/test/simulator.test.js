@@ -445,3 +445,30 @@ test('stray bytes reach the debug callback, which cannot call the Pinpad', () =>
   assert.deepEqual(received, []);
   assert.ok(!sim.trace().includes('DE DENTRO'));
 }));
+
+for (const tcp of [false, true]) {
+  test(`the example takes every step (${tcp ? 'TCP' : 'pseudo-terminal'})`, () => withSim({ tcp, options: ['--preload-tables'] }, async (sim) => {
+    const { execFile } = require('node:child_process');
+    const example = path.join(__dirname, '..', 'example', 'host_example.js');
+    // The example requires the package by its name, as an integrator's program does.
+    const modules = fs.mkdtempSync(path.join(require('node:os').tmpdir(), 'bravik-example-'));
+    fs.symlinkSync(path.join(__dirname, '..'), path.join(modules, 'bravik'));
+    const nodePath = [modules, process.env.NODE_PATH].filter(Boolean).join(path.delimiter);
+    try {
+      const { code, stdout } = await new Promise((resolve) => {
+        execFile(process.execPath, [example, sim.port], { env: { ...process.env, NODE_PATH: nodePath }, timeout: 60000 },
+          (error, out, err) => resolve({ code: error ? error.code : 0, stdout: out + err }));
+      });
+      assert.equal(code, 0, stdout);
+      assert.match(stdout, /all steps worked\n$/);
+      assert.ok(stdout.includes('PIN block') && stdout.includes('PAN 4761739001010010'), stdout);
+      assert.equal(stdout.includes('parameter 0x8001   SIM200000001'), PROFILE === 'abecs2');
+      const trace = sim.trace();
+      for (const command of ['GIN', 'DSP', 'GPN', 'GCR', 'RMC', 'CLO']) {
+        assert.ok(trace.includes(` ${command} `) || trace.includes(` ${command} [`), command);
+      }
+    } finally {
+      fs.rmSync(modules, { recursive: true, force: true });
+    }
+  }));
+}
