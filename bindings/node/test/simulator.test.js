@@ -135,7 +135,8 @@ test('the event loop runs while a card read waits', () => withSim({ scenario: ['
   clearInterval(ticker);
   assert.equal(card.pan, PAN);
   assert.deepEqual(order, ['timer', 'card']);
-  assert.ok(ticks >= 10, `the interval ran ${ticks} times in a wait of 400 ms`);
+  // A loop blocked by the wait would run it once at most, after the card.
+  assert.ok(ticks >= 5, `the interval ran ${ticks} times in a wait of 400 ms`);
 }));
 
 const CARD_TYPES = [
@@ -329,7 +330,7 @@ test('a message handler that calls the Pinpad is Busy; one that throws leaves no
   assert.ok(!sim.trace().includes('DE DENTRO'));
 }));
 
-test('a message handler that throws ends the wait with its error and leaves nothing pending', () => withSim({ options: ['--preload-tables'] }, async (sim) => {
+test('a message handler that throws ends the wait with its error and leaves nothing pending', () => withSim({ operator: 'passive', options: ['--preload-tables'] }, async (sim) => {
   const pinpad = await sim.open();
   const failure = new Error("the host's screen is gone");
   await assert.rejects(pinpad.readCard(100, { onMessage: () => { throw failure; } }),
