@@ -103,7 +103,8 @@ public final class Pinpad implements AutoCloseable {
 
     private Pinpad(String port, KeyPair key, PinpadOptions options) {
         PinpadOptions chosen = options != null ? options : new PinpadOptions();
-        byte[] portField = Fields.portText(port);
+        // A port number is read at its two digits, a path or an address up to its NUL.
+        byte[] portField = Fields.terminated(Fields.portText(port));
         Fields.screen(chosen.closeMessage, "closeMessage");
         closeMessage = chosen.closeMessage;
         pollPauseMs = chosen.pollPauseMs;
