@@ -16,6 +16,46 @@ import json
 import bravik_api
 
 OUTPUT = "bindings/java/src/main/java/br/com/bravik/BravikNative.java"
+POM = "bindings/java/pom.xml"
+# The JNA that Debian ships (libjna-java), which the tests run with.
+JNA_VERSION = "5.13.0"
+
+POM_TEXT = """\
+<?xml version="1.0" encoding="UTF-8"?>
+<!-- SPDX-License-Identifier: MIT -->
+<!-- Generated from bindings/bravik_api.json by `python3 -m bindings.generate --write`: do not edit. -->
+<!-- bravik.jar from these sources: mvn install (the library itself comes with libbravik1). -->
+<project xmlns="http://maven.apache.org/POM/4.0.0"
+         xmlns:xsi="http://www.w3.org/2001/XMLSchema-instance"
+         xsi:schemaLocation="http://maven.apache.org/POM/4.0.0 http://maven.apache.org/xsd/maven-4.0.0.xsd">
+  <modelVersion>4.0.0</modelVersion>
+  <groupId>br.com.bravik</groupId>
+  <artifactId>bravik</artifactId>
+  <version>%(version)s</version>
+  <packaging>jar</packaging>
+  <name>bravik</name>
+  <description>BRAVIK from Java: a session with a payment PIN pad that speaks the ABECS protocol</description>
+  <licenses>
+    <license>
+      <name>MIT</name>
+    </license>
+  </licenses>
+  <properties>
+    <project.build.sourceEncoding>UTF-8</project.build.sourceEncoding>
+    <maven.compiler.release>11</maven.compiler.release>
+  </properties>
+  <dependencies>
+    <dependency>
+      <groupId>net.java.dev.jna</groupId>
+      <artifactId>jna</artifactId>
+      <version>%(jna)s</version>
+    </dependency>
+  </dependencies>
+  <build>
+    <finalName>bravik</finalName>
+  </build>
+</project>
+"""
 WIDTH = 100
 
 JAVA_TYPES = {
@@ -444,4 +484,4 @@ def generate(api):
     writer.line("}")
     writer.lines.extend(LOAD.rstrip("\n").split("\n"))
     writer.lines.append("}")
-    return {OUTPUT: writer.text()}
+    return {OUTPUT: writer.text(), POM: POM_TEXT % {"version": api["version"], "jna": JNA_VERSION}}
