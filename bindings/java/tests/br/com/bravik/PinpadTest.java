@@ -523,13 +523,85 @@ class PinpadTest {
 
     // ---- Blocking commands, tables, ABECS 2
 
+    /** What the simulator computes itself for an option of its own ("--calc-enb", a request). */
+    private static String simulatorCalculation(String option, String request) throws IOException {
+        Process calc = new ProcessBuilder(System.getenv("PINPAD_SIM"), option, request).start();
+        return new String(calc.getInputStream().readAllBytes(), StandardCharsets.UTF_8).trim();
+    }
+
     @Test
-    void encryptBufferAndTheKeySerialNumber() {
+    void encryptBufferAndTheKeySerialNumber() throws IOException {
         try (Simulator sim = start(); Pinpad pinpad = Pinpad.open(sim.port())) {
-            String enciphered = pinpad.encryptBuffer("0123456789ABCDEF", 12, WORKING_KEY, 1);
-            assertTrue(enciphered.matches("[0-9A-F]{16}"), enciphered);
-            assertFalse(enciphered.equals("0123456789ABCDEF"));
-            assertEquals(20, pinpad.dukptKsn(1, 3).length());
+            assertEquals(simulatorCalculation("--calc-enb", "1:12:" + WORKING_KEY + ":3030303030303030"),
+                         pinpad.encryptBuffer("3030303030303030", 12, WORKING_KEY, 1));
+            assertEquals("FFFF0222000005E00001", pinpad.dukptKsn(5, 3));
+        }
+    }
+
+    @Test
+    void anAcquirerNetworksDataOrThePinPadsStatus() {
+        try (Simulator sim = start(); Pinpad pinpad = Pinpad.open(sim.port())) {
+            assertTrue(pinpad.networkInfo(1).sams.isEmpty());
+            PinpadException error = assertThrows(PinpadException.class, () -> pinpad.networkInfo(77));
+            assertEquals("INVPARM", error.name());
+        }
+    }
+
+    @Test
+    void workingKeyParametersKeyLoadAndACommandOfTheHostsOwnCode() {
+        try (Simulator sim = start(); Pinpad pinpad = Pinpad.open(sim.port())) {
+            assertEquals(256, pinpad.defineWkpan(2, "1" + "0".repeat(262)).length());
+            assertEquals(null, pinpad.defineWkpan(1, "0".repeat(36)));
+            assertThrows(IllegalArgumentException.class, () -> pinpad.defineWkpan(1, "0".repeat(35)));
+            pinpad.changeParameter("0102");
+            pinpad.keyLoad("0".repeat(56));
+            String trace = sim.trace();
+            assertTrue(trace.contains("CNG [6]\"020102\"") && trace.contains("KLD [56]\"" + "0".repeat(56) + "\""),
+                       trace);
+            PinpadException error = assertThrows(PinpadException.class, () -> pinpad.sendPropCmd("XYZ", "DADOS"));
+            assertTrue(error.isErr());
+            assertEquals(10, error.code());
+        }
+    }
+
+    @Test
+    void theChipStepsOfATransaction() {
+        // What the simulated chip card answers when powered on.
+        String atr = "3B6500002063CB6A00";
+        try (Simulator sim = Simulator.start(options().scenario("@0 insert"));
+             Pinpad pinpad = Pinpad.open(sim.port())) {
+            assertEquals(atr, pinpad.chipDirect(1, ""));
+            ChipResult result = pinpad.goOnChip("0".repeat(83), "", "9F02", "9F279F26", null);
+            assertEquals('2', result.head.charAt(0), "go online");
+            assertTrue(result.dataC.startsWith("9F270180" + "9F2608"), result.dataC);
+            ChipFinish finish = pinpad.finishChip("0000", "8A023030", "", "");
+            assertEquals(Arrays.asList("0", "9F270140", "", ""),
+                         Arrays.asList(finish.decision, finish.dataA, finish.dataK, finish.dataD));
+            String trace = sim.trace();
+            assertTrue(trace.contains("GOC [86]\"" + "0".repeat(83) + "000\" [7]\"0029F02\" [11]\"0049F279F26\""), trace);
+            assertTrue(trace.contains("FNC [18]\"00000048A023030000\" [3]\"000\""), trace);
+        }
+    }
+
+    @Test
+    void chipStepsWithoutACardAreThePinPadsStatusAndWrongWidthsAreRefused() {
+        try (Simulator sim = start(); Pinpad pinpad = Pinpad.open(sim.port())) {
+            assertThrows(IllegalArgumentException.class, () -> pinpad.goOnChip("0".repeat(82), "", "", "", null));
+            assertThrows(IllegalArgumentException.class, () -> pinpad.chipDirect(2, "ABC"));
+            assertThrows(IllegalArgumentException.class, () -> pinpad.chipDirect(3, "01020304"));
+            assertFalse(sim.trace().contains("GOC") || sim.trace().contains("CHP"), sim.trace());
+            PinpadException error = assertThrows(PinpadException.class,
+                                                 () -> pinpad.goOnChip("0".repeat(83), "", "", "", null));
+            assertEquals(43, error.code());
+            assertEquals("NOCARD", error.name());
+        }
+    }
+
+    @Test
+    void theGenericCommandReturnsItsAnswersData() {
+        try (Simulator sim = start(); Pinpad pinpad = Pinpad.open(sim.port())) {
+            assertEquals("ECO DE TESTE", pinpad.genericCommand("ECO DE TESTE"));
+            assertTrue(sim.trace().contains("GEN [17]\"00012ECO DE TESTE\""), sim.trace());
         }
     }
 

@@ -883,6 +883,11 @@ public final class Pinpad implements AutoCloseable {
         });
     }
 
+    /** A direct exchange with the chip card, with the lead "0" (see {@link #chipDirect(int, String, String)}). */
+    public String chipDirect(int operation, String data) {
+        return chipDirect(operation, data, "0");
+    }
+
     /**
      * A direct exchange with the chip card: operation 0 to 2 with data in hexadecimal digits
      * (operation 3, the PIN-related one, takes the 41 characters that follow its length); the
@@ -912,6 +917,11 @@ public final class Pinpad implements AutoCloseable {
                   () -> library.BV_ChipDirect(handle(), output), null, null, Collections.emptySet());
             return Results.text(Fields.parse("chip_direct", output, "PP_ChipDirect"), "data");
         });
+    }
+
+    /** The generic command with {@code data} and the lead "00"; the data of its answer. */
+    public String genericCommand(String data) {
+        return genericCommand(data, "00", null);
     }
 
     /** The generic command with {@code data} (and its two-character lead); the data of its answer. */
