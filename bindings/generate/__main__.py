@@ -25,7 +25,7 @@ if HERE not in sys.path:
 
 import bravik_api  # noqa: E402  (found through the path set above)
 
-LANGUAGES = ("library", "python", "csharp", "pascal", "node")
+LANGUAGES = ("library", "python", "csharp", "pascal", "java", "node")
 
 
 def present_languages():
