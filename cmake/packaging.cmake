@@ -103,7 +103,8 @@ file bravik.pc, the CMake package (find_package(bravik), target
 bravik::bravik) and example host programs in C and Python; and, under
 /usr/share/bravik/bindings, the bindings with their examples: Python (the
 package bravik, its sources and wheel), C# (Bravik.cs, Bravik.dll and its
-NuGet package) and Pascal (the unit Bravik).")
+NuGet package), Pascal (the unit Bravik), Java (bravik.jar, its sources
+and pom.xml) and Node.js (the npm package bravik).")
 
 set(CPACK_DEBIAN_TOOLS_PACKAGE_NAME bravik-tools)
 set(CPACK_DEBIAN_TOOLS_PACKAGE_SECTION utils)
