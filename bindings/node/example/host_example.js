@@ -1,4 +1,3 @@
-#!/usr/bin/env node
 // SPDX-License-Identifier: MIT
 // host_example.js: a payment host's first steps with the bravik package, to copy from.
 //
