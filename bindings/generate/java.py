@@ -19,6 +19,8 @@ OUTPUT = "bindings/java/src/main/java/br/com/bravik/BravikNative.java"
 POM = "bindings/java/pom.xml"
 # The JNA that Debian ships (libjna-java), which the tests run with.
 JNA_VERSION = "5.13.0"
+# The JUnit 5 that Debian ships (junit5), which the simulator's extension is built against.
+JUNIT_VERSION = "5.9.2"
 
 POM_TEXT = """\
 <?xml version="1.0" encoding="UTF-8"?>
@@ -49,6 +51,13 @@ POM_TEXT = """\
       <groupId>net.java.dev.jna</groupId>
       <artifactId>jna</artifactId>
       <version>%(jna)s</version>
+    </dependency>
+    <!-- Only for br.com.bravik.testing.SimulatorExtension, in an integrator's tests. -->
+    <dependency>
+      <groupId>org.junit.jupiter</groupId>
+      <artifactId>junit-jupiter-api</artifactId>
+      <version>%(junit)s</version>
+      <optional>true</optional>
     </dependency>
   </dependencies>
   <build>
@@ -484,4 +493,5 @@ def generate(api):
     writer.line("}")
     writer.lines.extend(LOAD.rstrip("\n").split("\n"))
     writer.lines.append("}")
-    return {OUTPUT: writer.text(), POM: POM_TEXT % {"version": api["version"], "jna": JNA_VERSION}}
+    return {OUTPUT: writer.text(), POM: POM_TEXT % {"version": api["version"], "jna": JNA_VERSION,
+                                                    "junit": JUNIT_VERSION}}

@@ -1,10 +1,12 @@
 # SPDX-License-Identifier: MIT
 # Checks what the development component installs of the Java binding: the sources, pom.xml,
 # the README and the example as they are in the tree, bravik.jar as the build made it, nothing
-# else; and that the installed sources build the classes alone, with Debian's JNA.
+# else; and that the installed sources build the classes alone, with what pom.xml names
+# (Debian's JNA and JUnit's API).
 #
 #   cmake -DBUILD=<build folder> -DSOURCE=<bindings/java> -DSCRATCH=<folder> -DJAR=<bravik.jar>
-#         -DJAVAC=<javac> -DJNA=<jna.jar> -P check_install.cmake
+#         -DJAVAC=<javac> -DCLASS_PATH=<jna.jar:junit-jupiter-api.jar:...>
+#         -P check_install.cmake
 cmake_minimum_required(VERSION 3.21)
 file(REMOVE_RECURSE ${SCRATCH})
 execute_process(COMMAND ${CMAKE_COMMAND} --install ${BUILD} --prefix ${SCRATCH} --component development
@@ -37,7 +39,7 @@ if(different)
 endif()
 
 file(GLOB_RECURSE sources ${installed}/src/*.java)
-execute_process(COMMAND ${JAVAC} --release 11 -encoding UTF-8 -Xlint:all -Werror -cp ${JNA}
+execute_process(COMMAND ${JAVAC} --release 11 -encoding UTF-8 -Xlint:all -Werror -cp ${CLASS_PATH}
                         -d ${SCRATCH}/classes ${sources}
                 RESULT_VARIABLE result OUTPUT_VARIABLE output ERROR_VARIABLE output)
 file(REMOVE_RECURSE ${SCRATCH})
