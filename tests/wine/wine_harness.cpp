@@ -3,6 +3,8 @@
 
 #include <unistd.h>
 
+#include <cstdio>
+
 #include <fstream>
 #include <stdexcept>
 
@@ -19,16 +21,21 @@ std::vector<std::string> WineCommand(const std::string& program,
   return command;
 }
 
+std::string SettingsPath() { return kPrefix + "/drive_c/windows/bravik.ini"; }
+
 }  // namespace
 
 WinePrefix::WinePrefix() {
   WineProgram init("--init", {});
   std::string ignored;
   if (init.Wait(&ignored, 120000) != 0) throw std::runtime_error("cannot create the wine prefix");
+  // The prefix is shared: a test starts with no settings but its own, never an earlier test's
+  // (whose [Ports] would send port 07 to a device that is gone).
+  std::remove(SettingsPath().c_str());
 }
 
 void WinePrefix::WriteSettings(const std::string& contents) {
-  std::ofstream(kPrefix + "/drive_c/windows/bravik.ini", std::ios::binary | std::ios::trunc)
+  std::ofstream(SettingsPath(), std::ios::binary | std::ios::trunc)
       << contents;
 }
 

@@ -13,7 +13,7 @@ namespace bravik_test {
 
 class WinePrefix {
  public:
-  WinePrefix();  // creates the prefix on first use
+  WinePrefix();  // creates the prefix on first use; removes an earlier test's bravik.ini
   // bravik.ini in the prefix's Windows folder, where the profile functions look for it.
   void WriteSettings(const std::string& contents);
   // COM<n> of the prefix becomes the given device (a pseudo-terminal's slave).
