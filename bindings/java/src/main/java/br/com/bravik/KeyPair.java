@@ -8,7 +8,6 @@ import java.security.KeyPairGenerator;
 import java.security.NoSuchAlgorithmException;
 import java.security.interfaces.RSAPrivateKey;
 import java.security.interfaces.RSAPublicKey;
-import java.security.spec.RSAKeyGenParameterSpec;
 import java.util.HashMap;
 import java.util.Map;
 
@@ -52,13 +51,13 @@ public final class KeyPair {
                            privateKey.getPrivateExponent());
     }
 
-    /** A new 2048-bit pair with the public exponent 65537. */
+    /** A new 2048-bit pair with the public exponent 65537 (the JDK's RSA default). */
     public static KeyPair generate() {
         try {
             KeyPairGenerator generator = KeyPairGenerator.getInstance("RSA");
-            generator.initialize(new RSAKeyGenParameterSpec(MODULUS_BYTES * 8, RSAKeyGenParameterSpec.F4));
+            generator.initialize(MODULUS_BYTES * 8);
             return of(generator.generateKeyPair());
-        } catch (NoSuchAlgorithmException | java.security.InvalidAlgorithmParameterException e) {
+        } catch (NoSuchAlgorithmException e) {
             throw new IllegalStateException("this JDK makes no RSA keys", e);
         }
     }
